@@ -1,0 +1,72 @@
+# Shared build settings and helpers.
+
+set(VESK_WARNINGS -Wall -Wextra)
+
+if(VESK_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# mold links much faster than bfd where it is installed.
+find_program(VESK_MOLD mold)
+if(VESK_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# Links (or creates) a static library of this project with the common settings.
+function(vesk_static_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_compile_options(${name} PRIVATE ${VESK_WARNINGS})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# One GoogleTest executable per test folder:
+#   vesk_test(tests/core/json LIBS vesk_core_json [SOURCES ...] [LABEL name] [NO_DISCOVER])
+# Sources default to every *.cpp of the folder. Each test runs offscreen.
+function(vesk_test folder)
+  cmake_parse_arguments(VT "NO_DISCOVER" "LABEL;TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  string(REPLACE "/" "_" target ${folder})
+  string(REGEX REPLACE "^tests_" "test_" target ${target})
+  if(NOT VT_SOURCES)
+    file(GLOB VT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  endif()
+  if(NOT VT_LABEL)
+    string(REGEX REPLACE "^tests/" "" VT_LABEL ${folder})
+  endif()
+  if(NOT VT_TIMEOUT)
+    set(VT_TIMEOUT 300)
+  endif()
+  add_executable(${target} ${VT_SOURCES})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_options(${target} PRIVATE ${VESK_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${VT_LIBS} vesk_test_main)
+  set(env
+    QT_QPA_PLATFORM=offscreen
+    QT_QUICK_BACKEND=software
+    QT_SCALE_FACTOR=1
+    QT_FONT_DPI=96
+    VESK_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+    VESK_BIN_DIR=${VESK_BIN_DIR}
+    VESK_QML_DIR=${CMAKE_BINARY_DIR}/qml)
+  if(VT_NO_DISCOVER)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES LABELS ${VT_LABEL} ENVIRONMENT "${env}" TIMEOUT ${VT_TIMEOUT})
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${VT_LABEL} ENVIRONMENT "${env}" TIMEOUT ${VT_TIMEOUT})
+  endif()
+endfunction()
+
+# Adds every immediate subfolder that has a CMakeLists.txt, in name order, so
+# a new area needs no edit of its parent.
+macro(vesk_add_subdirectories)
+  file(GLOB _vesk_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _vesk_children)
+  foreach(_vesk_child IN LISTS _vesk_children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_vesk_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_vesk_child}/CMakeLists.txt)
+      add_subdirectory(${_vesk_child})
+    endif()
+  endforeach()
+endmacro()
