@@ -38,7 +38,15 @@ int formatDouble(double value, char* out)
         }
         ++p;
     }
-    const int exponent = std::atoi(p + 1);
+    // The exponent runs to result.ptr; the buffer has no terminator.
+    ++p;
+    const bool negativeExponent = *p == '-';
+    ++p;
+    int exponent = 0;
+    std::from_chars(p, result.ptr, exponent);
+    if (negativeExponent) {
+        exponent = -exponent;
+    }
     const int n = exponent + 1;
     if (k <= n && n <= 21) {
         for (int i = 0; i < k; ++i) {

@@ -17,14 +17,11 @@ struct ParseOutcome {
     QString error;
 };
 
-} // namespace
-
-QCoro::Task<JsonValue> parseJsonAsync(QByteArray utf8, JsonParseOptions options)
+// Kept out of the coroutine: GCC 12 mishandles lambda temporaries inside a
+// co_await expression (a captured QByteArray was released twice).
+QFuture<ParseOutcome> parseOnWorker(QByteArray utf8, JsonParseOptions options)
 {
-    if (utf8.size() <= kJsonWorkerThreshold) {
-        co_return parseJson(utf8, options);
-    }
-    ParseOutcome outcome = co_await QtConcurrent::run([utf8, options]() {
+    return QtConcurrent::run([utf8 = std::move(utf8), options]() {
         ParseOutcome result;
         try {
             result.value = parseJson(utf8, options);
@@ -33,6 +30,17 @@ QCoro::Task<JsonValue> parseJsonAsync(QByteArray utf8, JsonParseOptions options)
         }
         return result;
     });
+}
+
+} // namespace
+
+QCoro::Task<JsonValue> parseJsonAsync(QByteArray utf8, JsonParseOptions options)
+{
+    if (utf8.size() <= kJsonWorkerThreshold) {
+        co_return parseJson(utf8, options);
+    }
+    QFuture<ParseOutcome> future = parseOnWorker(std::move(utf8), options);
+    ParseOutcome outcome = co_await future;
     if (!outcome.value) {
         throw FormatError(outcome.error);
     }
