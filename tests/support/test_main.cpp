@@ -1,12 +1,46 @@
+#include "tests/support/network_isolation.h"
+#include "tests/support/test_pki.h"
+
+#include <QFont>
 #include <QGuiApplication>
 #include <QNetworkProxyFactory>
+#include <QSslConfiguration>
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
+
+namespace {
+
+// CTest discovery only lists the tests: no namespaces, no CA.
+bool onlyListing(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Trust the test CA and nothing else: nothing in a test may reach a real host.
+void trustOnlyTheTestCa()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates({vesk::test::testPki().caCertificate()});
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // Before anything may start a thread: unshare refuses threaded processes.
+    const bool listing = onlyListing(argc, argv);
+    if (!listing) {
+        vesk::test::isolateProcess();
+    }
     // Discovery runs the binary without the test environment: default it here.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -17,6 +51,12 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // Qt would otherwise apply http(s)_proxy from the environment by itself.
     QNetworkProxyFactory::setUseSystemConfiguration(false);
+    // One font everywhere, so QML layouts and grabs do not depend on the machine.
+    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    if (!listing) {
+        trustOnlyTheTestCa();
+    }
     return RUN_ALL_TESTS();
 }
