@@ -1,0 +1,97 @@
+#include "vesk_voice_codec/binding/prepare_chat_voice_source.h"
+
+#include "core/util/errors.h"
+#include "vesk_voice_codec/binding/voice_codec_engine.h"
+#include "vesk_voice_codec/binding/voice_conversion_queue.h"
+#include "vesk_voice_codec/binding/voice_file_sniffing.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <exception>
+
+namespace vesk {
+
+namespace {
+
+constexpr qint64 kMaxVoiceFileBytes = 64 * 1024 * 1024;
+
+// The local file a source names, or "" when it is no existing local file.
+QString localFileOf(const QString& source)
+{
+    const QUrl url(source, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().compare(QLatin1StringView("file"), Qt::CaseInsensitive) != 0) {
+        return {};
+    }
+    const QString path = url.toLocalFile();
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+bool stillCurrent(const std::function<bool()>& isCurrent)
+{
+    return !isCurrent || isCurrent();
+}
+
+[[noreturn]] void ownerChanged()
+{
+    throw StateError(QStringLiteral("voice_owner_changed"));
+}
+
+} // namespace
+
+QCoro::Task<PreparedVoiceSource> prepareChatVoiceSource(VoiceConversionRuntime runtime, ChatVoiceServices state,
+                                                        QString source, std::function<bool()> isCurrent,
+                                                        std::shared_ptr<const VoiceCodecEngine> codec)
+{
+    const QString file = localFileOf(source);
+    if (file.isEmpty() || !co_await isOpusVoiceFile(file)) {
+        co_return PreparedVoiceSource(source);
+    }
+    if (!codec) {
+        codec = std::make_shared<const NativeVoiceCodecEngine>(runtime.codec);
+    }
+    if (!codec->available()) {
+        throw StateError(QStringLiteral("voice_codec_unavailable"));
+    }
+    if (QFileInfo(file).size() > kMaxVoiceFileBytes) {
+        throw FormatError(QStringLiteral("voice_codec_input_limit"));
+    }
+    if (!stillCurrent(isCurrent)) {
+        ownerChanged();
+    }
+
+    const std::shared_ptr<ChatCryptoServiceInterface> crypto = state.crypto;
+    const qint64 generation = crypto->temporaryPlaintextGeneration();
+    const std::optional<QString> allocated
+        = co_await crypto->createTemporaryPlaintextFile(QStringLiteral("wav"), generation);
+    if (!allocated) {
+        ownerChanged();
+    }
+    const QString temporary = *allocated;
+
+    std::exception_ptr failure;
+    try {
+        auto turnIsCurrent = [isCurrent, crypto, generation]() {
+            return stillCurrent(isCurrent) && crypto->temporaryPlaintextGeneration() == generation;
+        };
+        co_await runtime.queue->run(turnIsCurrent, [codec, file, temporary]() {
+            return codec->decode(file, temporary);
+        });
+        if (!stillCurrent(isCurrent) || !crypto->trackTemporaryPlaintext(temporary, generation)) {
+            ownerChanged();
+        }
+        state.attachmentCache->registerTemporaryPlaintext(state.signedInUserId(), temporary);
+        co_return PreparedVoiceSource(QUrl::fromLocalFile(temporary).toString(QUrl::FullyEncoded),
+                                      [crypto, temporary]() { return crypto->discardTemporaryPlaintext(temporary); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await crypto->discardTemporaryPlaintext(temporary);
+    } catch (...) {
+        // The conversion's own error is the one to report.
+    }
+    std::rethrow_exception(failure);
+}
+
+} // namespace vesk
