@@ -43,7 +43,7 @@ public:
         QString host = QStringLiteral("api.vesk.test");
         quint16 port = kServicePort; // 0: any free port
         bool tls = true;
-        QHostAddress address;        // null: the host's test address
+        QHostAddress address{};      // null: the host's test address
     };
 
     explicit FakeService(QObject* parent = nullptr);

@@ -15,7 +15,7 @@ namespace vesk::test {
 // One message a client sent to the fake service over a WebSocket.
 struct WebSocketMessage {
     int socket = -1; // index in FakeWebSocketHub order
-    QByteArray data;
+    QByteArray data{};
     bool binary = false;
 };
 

@@ -12,15 +12,15 @@ namespace vesk::test {
 struct RecordedRequest {
     int index = -1;          // order of arrival at the service
     int connectionId = -1;   // the connection it came on
-    QByteArray method;
-    QByteArray target;       // the request target exactly as sent
-    QByteArray version;      // "HTTP/1.1"
-    QByteArray rawPath;      // the target's path, still percent-encoded
-    QString path;            // the same, decoded
-    QByteArray rawQuery;     // after "?", without it
-    QUrlQuery query;
-    HttpHeaders headers;
-    QByteArray body;         // decoded (chunked bodies joined)
+    QByteArray method{};
+    QByteArray target{};       // the request target exactly as sent
+    QByteArray version{};      // "HTTP/1.1"
+    QByteArray rawPath{};      // the target's path, still percent-encoded
+    QString path{};            // the same, decoded
+    QByteArray rawQuery{};     // after "?", without it
+    QUrlQuery query{};
+    HttpHeaders headers{};
+    QByteArray body{};         // decoded (chunked bodies joined)
     bool chunked = false;
     bool webSocketUpgrade = false;
 

@@ -19,11 +19,11 @@ struct ScriptedResponse {
     enum class Cut { None, Close, Reset };
 
     int status = 200;
-    QByteArray reason;                      // empty: the usual phrase
-    HttpHeaders headers;
-    QByteArray body;
+    QByteArray reason{};                    // empty: the usual phrase
+    HttpHeaders headers{};
+    QByteArray body{};
 
-    std::optional<qint64> contentLength;    // a deliberately wrong length
+    std::optional<qint64> contentLength{};  // a deliberately wrong length
     bool omitContentLength = false;         // body delimited by closing
     bool chunked = false;                   // Transfer-Encoding: chunked
     bool closeAfter = false;                // Connection: close, then close

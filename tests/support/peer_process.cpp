@@ -1,0 +1,68 @@
+#include "tests/support/peer_process.h"
+
+#include "tests/support/wait_until.h"
+
+#include <QTcpSocket>
+
+namespace vesk::test {
+
+bool acceptsConnections(const QHostAddress& address, quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(address, port);
+    const bool connected = probe.waitForConnected(1000);
+    probe.abort();
+    return connected;
+}
+
+PeerProcess::~PeerProcess()
+{
+    stop();
+}
+
+bool PeerProcess::start(const QString& program, const QStringList& arguments, const QHostAddress& address,
+                        quint16 port, QString* error)
+{
+    // Otherwise another listener's answer would pass for the peer's.
+    if (acceptsConnections(address, port)) {
+        if (error) {
+            *error = program + QStringLiteral(": ") + address.toString() + QLatin1Char(':') + QString::number(port)
+                + QStringLiteral(" is already in use");
+        }
+        return false;
+    }
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(program, arguments);
+    if (!m_process.waitForStarted(10000)) {
+        if (error) {
+            *error = program + QStringLiteral(": ") + m_process.errorString();
+        }
+        return false;
+    }
+    const bool ready = waitUntil([&] { return !isRunning() || acceptsConnections(address, port); });
+    if (ready && isRunning()) {
+        return true;
+    }
+    if (error) {
+        *error = program + (isRunning() ? QStringLiteral(" does not accept on ") : QStringLiteral(" exited before accepting on "))
+            + address.toString() + QLatin1Char(':') + QString::number(port) + QStringLiteral(": ")
+            + QString::fromUtf8(output());
+    }
+    stop();
+    return false;
+}
+
+void PeerProcess::stop()
+{
+    if (!isRunning()) {
+        return;
+    }
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    m_output += m_process.readAll();
+}
+
+} // namespace vesk::test
