@@ -81,7 +81,7 @@ public:
 
     // Waits for a connection slot to the URL's host and returns the request.
     // Callers bound the wait; a late request is dropped (aborted).
-    [[nodiscard]] virtual QCoro::Task<std::unique_ptr<HttpRequest>> open(QByteArray method, QUrl url) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::shared_ptr<HttpRequest>> open(QByteArray method, QUrl url) = 0;
 
     // Refuses new requests. With `force`, aborts every exchange in flight
     // (an HttpProtocolError) and drops idle connections.

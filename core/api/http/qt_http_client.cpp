@@ -98,7 +98,7 @@ bool QtHttpClient::isClosed() const
     return m_core->closed;
 }
 
-QCoro::Task<std::unique_ptr<HttpRequest>> QtHttpClient::open(QByteArray method, QUrl url)
+QCoro::Task<std::shared_ptr<HttpRequest>> QtHttpClient::open(QByteArray method, QUrl url)
 {
     std::shared_ptr<QtHttpClientCore> core = m_core;
     if (core->closed) {
@@ -116,7 +116,7 @@ QCoro::Task<std::unique_ptr<HttpRequest>> QtHttpClient::open(QByteArray method, 
     }
     auto exchange = std::make_shared<QtHttpExchange>(weak, std::move(method), std::move(url), std::move(slot));
     core->track(exchange);
-    co_return std::make_unique<QtHttpRequest>(std::move(exchange));
+    co_return std::make_shared<QtHttpRequest>(std::move(exchange));
 }
 
 void QtHttpClient::close(bool force)

@@ -18,7 +18,7 @@ public:
     ~QtHttpClient() override;
 
     [[nodiscard]] const HttpClientOptions& options() const override;
-    [[nodiscard]] QCoro::Task<std::unique_ptr<HttpRequest>> open(QByteArray method, QUrl url) override;
+    [[nodiscard]] QCoro::Task<std::shared_ptr<HttpRequest>> open(QByteArray method, QUrl url) override;
     void close(bool force) override;
     [[nodiscard]] bool isClosed() const override;
 

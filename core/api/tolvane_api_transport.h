@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace vesk {
+
+class Clock;
+class HttpClient;
+class TimerSource;
+class VeskRouteBootstrap;
+class VeskRouteController;
+struct BackendRouteState;
+
+// What a client and every view made from it share.
+struct TolvaneApiTransport {
+    QString baseUrl;
+    std::shared_ptr<HttpClient> httpClient;
+    std::shared_ptr<HttpClient> callControlHttpClient;
+    std::shared_ptr<HttpClient> mediaHttpClient;
+    qint64 requestTimeoutMicros = 0;
+    int maxGetAttempts = 2;
+    qint64 maxJsonBytes = 0;
+    std::shared_ptr<VeskRouteController> routeController;
+    std::shared_ptr<VeskRouteBootstrap> routeBootstrap;
+    std::shared_ptr<BackendRouteState> backendRouteState;
+    const Clock* clock = nullptr;
+    std::shared_ptr<TimerSource> timers;
+};
+
+} // namespace vesk
