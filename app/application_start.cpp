@@ -1,0 +1,43 @@
+#include "app/application_start.h"
+
+#include "app/app_log.h"
+#include "app/root_item_loader.h"
+#include "engine/vesk_app_host.h"
+
+#include <QQuickItem>
+
+namespace vesk {
+
+QUrl applicationRootUrl()
+{
+    return QUrl(QStringLiteral("qrc:/Vesk/App/Main.qml"));
+}
+
+int startApplication(const VeskAppHost* host, const QUrl& rootUrl)
+{
+    if (!host) {
+        qCCritical(lcApp) << "vesk_app_main was called without a host";
+        return 1;
+    }
+    if (host->abiVersion != kVeskAppHostAbiVersion) {
+        qCCritical(lcApp) << "vesk_app_main: the host speaks version" << host->abiVersion << "but the application needs"
+                          << kVeskAppHostAbiVersion;
+        return 1;
+    }
+    if (!host->qmlEngine || !host->window || !host->messenger || !host->plugins) {
+        qCCritical(lcApp) << "vesk_app_main: the host lacks its QML engine, window, messenger or plugin registry";
+        return 1;
+    }
+    qCDebug(lcApp) << "arguments:" << host->arguments;
+
+    QString error;
+    if (!loadRootItem(*host->qmlEngine, *host->window, rootUrl, &error)) {
+        qCCritical(lcApp).noquote() << "The application's root failed to load:" << error;
+        return 1;
+    }
+    qCInfo(lcApp).noquote() << "Application root loaded from" << rootUrl.toString() << "with"
+                            << host->arguments.size() << "arguments";
+    return 0;
+}
+
+} // namespace vesk

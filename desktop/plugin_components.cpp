@@ -1,0 +1,62 @@
+#include "desktop/plugin_components.h"
+
+#include "desktop/desktop_log.h"
+#include "desktop/unavailable_plugin_component.h"
+#include "engine/plugin_keys.h"
+#include "engine/plugin_registry.h"
+
+#include <array>
+#include <memory>
+
+namespace vesk {
+namespace {
+
+using ComponentFactory = std::unique_ptr<PluginComponent> (*)(const QString& key);
+
+std::unique_ptr<PluginComponent> unavailable(const QString& key)
+{
+    return std::make_unique<UnavailablePluginComponent>(key);
+}
+
+struct ComponentEntry {
+    QLatin1StringView key;
+    ComponentFactory create;
+};
+
+// The registration order. Each Linux layer replaces its stand-in here.
+constexpr std::array kComponents{
+    ComponentEntry{plugin_keys::kCameraCapture, &unavailable},
+    ComponentEntry{plugin_keys::kFileSelection, &unavailable},
+    ComponentEntry{plugin_keys::kSecureStore, &unavailable},
+    ComponentEntry{plugin_keys::kTextToSpeech, &unavailable},
+    ComponentEntry{plugin_keys::kWebRtc, &unavailable},
+    ComponentEntry{plugin_keys::kGeolocation, &unavailable},
+    ComponentEntry{plugin_keys::kMpvLibraries, &unavailable},
+    ComponentEntry{plugin_keys::kMpvVideoOutput, &unavailable},
+    ComponentEntry{plugin_keys::kSharing, &unavailable},
+    ComponentEntry{plugin_keys::kSpeechToText, &unavailable},
+    ComponentEntry{plugin_keys::kUrlOpening, &unavailable},
+    ComponentEntry{plugin_keys::kSystemVideoPlayer, &unavailable},
+};
+
+} // namespace
+
+QStringList pluginComponentOrder()
+{
+    QStringList keys;
+    for (const ComponentEntry& entry : kComponents) {
+        keys.append(QString(entry.key));
+    }
+    return keys;
+}
+
+void registerPluginComponents(PluginRegistry& registry)
+{
+    for (const ComponentEntry& entry : kComponents) {
+        if (!registry.registerComponent(entry.create(QString(entry.key)))) {
+            qCWarning(lcDesktop) << "The plugin component" << entry.key << "was not registered";
+        }
+    }
+}
+
+} // namespace vesk
