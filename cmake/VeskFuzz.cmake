@@ -3,6 +3,12 @@
 # In an ordinary build the target links a plain driver that replays the corpus,
 # registered with CTest (label "fuzz-replay"). With -DVESK_FUZZ=ON (clang-14)
 # it links libFuzzer instead; scripts/fuzz builds and runs those for a bounded time.
+# Instrument every library of a fuzz build, not only the fuzz targets' own sources.
+if(VESK_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 function(vesk_fuzz_target name)
   cmake_parse_arguments(VF "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   set(target fuzz_${name})
