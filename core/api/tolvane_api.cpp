@@ -1,7 +1,7 @@
 #include "core/api/tolvane_api.h"
 
 #include "core/api/api_base_url.h"
-#include "core/api/api_build_settings.h"
+#include "core/config/build_settings.h"
 #include "core/api/http/http_client.h"
 #include "core/api/http/http_overrides.h"
 #include "core/api/manifest/vesk_route_bootstrap.h"
@@ -61,7 +61,7 @@ std::shared_ptr<TolvaneApi> TolvaneApi::create(TolvaneApiOptions options)
 TolvaneApi::TolvaneApi(Tag, TolvaneApiOptions options) : m_transport(std::make_shared<TolvaneApiTransport>())
 {
     TolvaneApiTransport& t = *m_transport;
-    t.baseUrl = validatedApiBaseUrl(options.baseUrl ? *options.baseUrl : QString::fromUtf16(build::defaultApiBaseUrl));
+    t.baseUrl = validatedApiBaseUrl(options.baseUrl ? *options.baseUrl : config::activeBuildSettings().defaultApiBaseUrl);
     t.clock = options.clock != nullptr ? options.clock : &SystemClock::system();
     t.timers = options.timers ? options.timers : std::make_shared<QtTimerSource>();
     t.routeController = std::make_shared<VeskRouteController>(t.baseUrl, *t.clock);

@@ -1,6 +1,6 @@
 #include "core/api/manifest/vesk_route_manifest_verifier.h"
 
-#include "core/api/api_build_settings.h"
+#include "core/api/route_key_settings.h"
 #include "core/api/json_text_form.h"
 #include "core/api/manifest/base64url.h"
 #include "core/api/routes/verified_route_manifest.h"
@@ -49,8 +49,8 @@ std::optional<VeskRouteManifestVerifier> VeskRouteManifestVerifier::fromEnvironm
 
 std::optional<VeskRouteManifestVerifier> VeskRouteManifestVerifier::fromEnvironment(const Clock& clock)
 {
-    return fromSettings(QString::fromUtf16(build::routePinnedKeys), QString::fromUtf16(build::routeSingleKey),
-                        clock);
+    const RouteKeySettings& keys = activeRouteKeySettings();
+    return fromSettings(keys.pinnedKeys, keys.singleKey, clock);
 }
 
 std::optional<VeskRouteManifestVerifier>

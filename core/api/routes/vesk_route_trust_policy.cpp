@@ -1,6 +1,6 @@
 #include "core/api/routes/vesk_route_trust_policy.h"
 
-#include "core/api/api_build_settings.h"
+#include "core/config/build_settings.h"
 
 #include <QHostAddress>
 
@@ -34,7 +34,7 @@ VeskRouteTrustPolicy::VeskRouteTrustPolicy(const QStringList& allowedHostSuffixe
 
 QStringList VeskRouteTrustPolicy::configuredSuffixes()
 {
-    return QString::fromUtf16(build::routeHostSuffixes).split(u',');
+    return config::activeBuildSettings().routeHostSuffixes.split(u',');
 }
 
 QString normalizedRouteHost(QStringView host)
