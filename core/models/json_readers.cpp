@@ -443,6 +443,15 @@ double readDouble(const JsonValue& value) noexcept
     return 0.0;
 }
 
+qint64 saturatingAdd(qint64 a, qint64 b) noexcept
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    }
+    return sum;
+}
+
 // ---- dates -------------------------------------------------------------------
 
 Instant now()

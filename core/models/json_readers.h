@@ -120,6 +120,9 @@ struct IdOptions {
 // round(x) half away from zero into int64, clamped; NaN gives the fallback.
 [[nodiscard]] qint64 roundToInt(double value, qint64 fallback = 0) noexcept;
 
+// a + b, held at the ends of the 64-bit range: hostile counts cannot overflow.
+[[nodiscard]] qint64 saturatingAdd(qint64 a, qint64 b) noexcept;
+
 // ---- dates -----------------------------------------------------------------
 
 // The current time, as every date fallback uses it.
