@@ -1,0 +1,130 @@
+#include "app/application_start.h"
+#include "app/root_item_loader.h"
+#include "engine/binary_messenger.h"
+#include "engine/plugin_registry.h"
+#include "engine/vesk_app_host.h"
+#include "engine/vesk_engine.h"
+
+#include <QColor>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Vesk_AppPlugin)
+
+namespace vesk {
+namespace {
+
+// What vesk hands over, minus the program around it.
+class ApplicationStartTest : public ::testing::Test {
+protected:
+    ApplicationStartTest()
+    {
+        qmlEngine.addImportPath(QStringLiteral("qrc:/"));
+        window.setGeometry(10, 10, 1320, 820);
+        host.arguments = {QStringLiteral("--one")};
+        host.qmlEngine = &qmlEngine;
+        host.window = &window;
+        host.messenger = &engine.messenger();
+        host.plugins = &engine.plugins();
+    }
+
+    [[nodiscard]] QQuickItem* root() const
+    {
+        return window.contentItem()->findChild<QQuickItem*>(QStringLiteral("app-root"));
+    }
+
+    VeskEngine engine;
+    QQmlEngine qmlEngine;
+    QQuickWindow window;
+    VeskAppHost host;
+};
+
+TEST_F(ApplicationStartTest, PutsTheEmptyRootIntoTheWindow)
+{
+    ASSERT_EQ(startApplication(&host, applicationRootUrl()), 0);
+    QQuickItem* item = root();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->parentItem(), window.contentItem());
+    EXPECT_EQ(item->parent(), window.contentItem()) << "owned by the window's content";
+    EXPECT_TRUE(item->childItems().isEmpty()) << "no screen is faked";
+    EXPECT_EQ(item->property("color").value<QColor>(), QColor(QStringLiteral("#FFFFFF")));
+
+    window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->size() == QSizeF(1320, 820); }, 5000))
+        << item->width() << "x" << item->height();
+}
+
+TEST_F(ApplicationStartTest, RootUrlIsTheModulesMainQml)
+{
+    EXPECT_EQ(applicationRootUrl(), QUrl(QStringLiteral("qrc:/Vesk/App/Main.qml")));
+}
+
+TEST_F(ApplicationStartTest, RefusesAMissingHost)
+{
+    EXPECT_EQ(startApplication(nullptr, applicationRootUrl()), 1);
+}
+
+TEST_F(ApplicationStartTest, RefusesAHostOfAnotherVersion)
+{
+    host.abiVersion = kVeskAppHostAbiVersion + 1;
+    EXPECT_EQ(startApplication(&host, applicationRootUrl()), 1);
+    EXPECT_EQ(root(), nullptr);
+}
+
+TEST_F(ApplicationStartTest, RefusesAnIncompleteHost)
+{
+    for (int missing = 0; missing < 4; ++missing) {
+        VeskAppHost incomplete = host;
+        switch (missing) {
+        case 0: incomplete.qmlEngine = nullptr; break;
+        case 1: incomplete.window = nullptr; break;
+        case 2: incomplete.messenger = nullptr; break;
+        default: incomplete.plugins = nullptr; break;
+        }
+        EXPECT_EQ(startApplication(&incomplete, applicationRootUrl()), 1) << missing;
+    }
+    EXPECT_EQ(root(), nullptr);
+}
+
+TEST_F(ApplicationStartTest, FailsWhenTheRootFailsToLoad)
+{
+    EXPECT_EQ(startApplication(&host, QUrl(QStringLiteral("qrc:/test_roots/Broken.qml"))), 1);
+    EXPECT_TRUE(window.contentItem()->childItems().isEmpty());
+}
+
+struct BadRoot {
+    const char* name;
+    const char* url;
+    const char* errorFragment;
+};
+
+void PrintTo(const BadRoot& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class RootItemLoaderRefuses : public ApplicationStartTest, public ::testing::WithParamInterface<BadRoot> { };
+
+TEST_P(RootItemLoaderRefuses, WithAMessageNamingTheProblem)
+{
+    QString error;
+    EXPECT_EQ(loadRootItem(qmlEngine, window, QUrl(QString::fromLatin1(GetParam().url)), &error), nullptr);
+    EXPECT_TRUE(error.contains(QString::fromLatin1(GetParam().errorFragment))) << error.toStdString();
+    EXPECT_TRUE(window.contentItem()->childItems().isEmpty()) << "nothing half-made stays in the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roots, RootItemLoaderRefuses,
+    ::testing::Values(BadRoot{"missing_file", "qrc:/test_roots/Missing.qml", "qrc:/test_roots/Missing.qml"},
+                      BadRoot{"syntax_error", "qrc:/test_roots/Broken.qml", "qrc:/test_roots/Broken.qml:5"},
+                      BadRoot{"not_an_item", "qrc:/test_roots/NotAnItem.qml", "the root is not an Item"},
+                      BadRoot{"required_property_unset", "qrc:/test_roots/RequiredProperty.qml", "depth"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vesk
