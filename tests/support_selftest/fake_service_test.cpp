@@ -5,6 +5,8 @@
 
 #include <QWebSocket>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace vesk::test {
@@ -54,6 +56,46 @@ TEST_F(FakeServiceTest, OpensWssOnTheSameHostAndPort)
     service.webSockets().close(0, QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("bye"));
     ASSERT_TRUE(waitUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(client.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+}
+
+TEST_F(FakeServiceTest, WebSocketHandlerAnswersAndAbortIsSeenByTheClient)
+{
+    service.webSockets().setHandler([](QWebSocket& socket, const WebSocketMessage& message) {
+        socket.sendTextMessage(QStringLiteral("echo:") + QString::fromUtf8(message.data));
+    });
+    QWebSocket client;
+    QList<QString> received;
+    QObject::connect(&client, &QWebSocket::textMessageReceived, [&](const QString& text) { received.append(text); });
+    client.open(service.webSocketUrl());
+    ASSERT_TRUE(service.webSockets().waitForSockets(1));
+    ASSERT_TRUE(waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+    client.sendBinaryMessage("raw");
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(received.first(), QStringLiteral("echo:raw"));
+    EXPECT_TRUE(service.webSockets().messages().first().binary);
+    EXPECT_TRUE(service.connections().first().webSocket);
+
+    // No close frame: the client sees the connection drop (6.4 has `error`, not errorOccurred).
+    std::optional<QAbstractSocket::SocketError> failure;
+    QObject::connect(&client, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), [&](QAbstractSocket::SocketError e) { failure = e; });
+    service.webSockets().abort(0);
+    ASSERT_TRUE(waitUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(failure, QAbstractSocket::RemoteHostClosedError);
+    EXPECT_TRUE(service.waitForConnectionsClosed(1));
+}
+
+TEST_F(FakeServiceTest, PlainHttpModeOnAFreePort)
+{
+    FakeService plain(FakeService::Options{.host = QStringLiteral("api.vesk.test"), .port = 0, .tls = false});
+    ASSERT_TRUE(plain.start()) << plain.errorString().toStdString();
+    plain.on("*", QStringLiteral("/any/*"), ScriptedResponse::text(201, "made"));
+    EXPECT_EQ(plain.url(QStringLiteral("/x")).scheme(), QStringLiteral("http"));
+    EXPECT_NE(plain.url().port(), -1);
+    const ClientResult result = fetch(manager, clientRequest(plain.url(QStringLiteral("/any/thing"))), "PUT", "body");
+    EXPECT_EQ(result.status, 201);
+    ASSERT_EQ(plain.requests().size(), 1);
+    EXPECT_EQ(plain.requests().first().method, "PUT");
+    EXPECT_EQ(plain.requests().first().body, "body");
 }
 
 } // namespace
