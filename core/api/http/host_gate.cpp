@@ -37,7 +37,7 @@ void HostGate::State::release(const QString& key)
     }
 }
 
-QCoro::Task<std::unique_ptr<HostGate::Slot>> HostGate::acquire(QString key)
+QCoro::Task<std::shared_ptr<HostGate::Slot>> HostGate::acquire(QString key)
 {
     std::shared_ptr<State> state = m_state;
     if (state->failure) {
@@ -46,7 +46,7 @@ QCoro::Task<std::unique_ptr<HostGate::Slot>> HostGate::acquire(QString key)
     int& count = state->active[key];
     if (count < state->limit) {
         ++count;
-        co_return std::make_unique<Slot>(state, key);
+        co_return std::make_shared<Slot>(state, key);
     }
     auto waiter = std::make_shared<Waiter>();
     state->waiting[key].push_back(waiter);
@@ -54,7 +54,7 @@ QCoro::Task<std::unique_ptr<HostGate::Slot>> HostGate::acquire(QString key)
     state.reset();
     // The slot was handed over by release(); the count already includes it.
     co_await waiter->ready.wait();
-    co_return std::make_unique<Slot>(weak, key);
+    co_return std::make_shared<Slot>(weak, key);
 }
 
 void HostGate::fail(std::exception_ptr error)

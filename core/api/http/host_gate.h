@@ -24,7 +24,7 @@ public:
     HostGate& operator=(const HostGate&) = delete;
 
     // Completes once a slot for `key` is free. Fails with `error` after fail().
-    [[nodiscard]] QCoro::Task<std::unique_ptr<Slot>> acquire(QString key);
+    [[nodiscard]] QCoro::Task<std::shared_ptr<Slot>> acquire(QString key);
     // Fails every waiter and every later acquire with `error`.
     void fail(std::exception_ptr error);
 

@@ -109,7 +109,7 @@ QCoro::Task<std::shared_ptr<HttpRequest>> QtHttpClient::open(QByteArray method, 
         throw ArgumentError(QStringLiteral("Unsupported request URL"));
     }
     std::weak_ptr<QtHttpClientCore> weak = core;
-    std::unique_ptr<HostGate::Slot> slot = co_await core->gate.acquire(hostGateKey(url));
+    std::shared_ptr<HostGate::Slot> slot = co_await core->gate.acquire(hostGateKey(url));
     core = weak.lock();
     if (!core || core->closed) {
         throw HttpProtocolError(QStringLiteral("HTTP client is closed"));

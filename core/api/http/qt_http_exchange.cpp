@@ -21,7 +21,7 @@ constexpr qint64 kChunkBytes = 64 * 1024;
 } // namespace
 
 QtHttpExchange::QtHttpExchange(std::weak_ptr<QtHttpClientCore> client, QByteArray requestMethod, QUrl requestUrl,
-                               std::unique_ptr<HostGate::Slot> slot)
+                               std::shared_ptr<HostGate::Slot> slot)
     : method(std::move(requestMethod)), url(std::move(requestUrl)), m_client(std::move(client)),
       m_slot(std::move(slot))
 {

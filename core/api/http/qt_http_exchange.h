@@ -26,7 +26,7 @@ class QtHttpExchange final : public QObject {
     Q_OBJECT
 public:
     QtHttpExchange(std::weak_ptr<QtHttpClientCore> client, QByteArray method, QUrl url,
-                   std::unique_ptr<HostGate::Slot> slot);
+                   std::shared_ptr<HostGate::Slot> slot);
     ~QtHttpExchange() override;
 
     const QByteArray method;
@@ -62,7 +62,7 @@ private:
     [[nodiscard]] QtHttpClientCore* client() const;
 
     std::weak_ptr<QtHttpClientCore> m_client;
-    std::unique_ptr<HostGate::Slot> m_slot;
+    std::shared_ptr<HostGate::Slot> m_slot;
     QPointer<QNetworkReply> m_reply;
     CountingUploadDevice* m_upload = nullptr;
     OneShot<void> m_head;
