@@ -76,6 +76,8 @@ TEST_F(WithTimeoutTest, AFinishedTaskWinsEvenAgainstAZeroLimit)
     auto late = withTimeout(test::valueAfter(&timers, 1, 4), 0, timers);
     timers.fireDue();
     EXPECT_THROW(blockingWait(std::move(late)), TimeoutError);
+    clock.advance(1); // the work still ends; its value goes nowhere
+    EXPECT_EQ(timers.pendingCount(), 0);
 }
 
 TEST_F(WithTimeoutTest, OrNoneGivesNoneAtTheLimitAndKeepsTaskErrors)
@@ -91,6 +93,8 @@ TEST_F(WithTimeoutTest, OrNoneGivesNoneAtTheLimitAndKeepsTaskErrors)
     EXPECT_TRUE(blockingWait(std::move(voidInTime)));
     EXPECT_FALSE(blockingWait(std::move(voidTooLate)));
     EXPECT_EQ(test::errorMessageOf(failing), QStringLiteral("bad"));
+    clock.advance(10); // lets the late work end
+    EXPECT_EQ(timers.pendingCount(), 0);
 }
 
 TEST(TimeoutError, TextNamesTheLimitAndContainsTimeout)
