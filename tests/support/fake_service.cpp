@@ -178,6 +178,7 @@ void FakeService::onNewConnection()
 void FakeService::record(RecordedRequest& request)
 {
     request.index = int(m_requests.size());
+    request.receivedAt = std::chrono::steady_clock::now();
     m_requests.append(request);
     if (request.connectionId >= 0 && request.connectionId < m_connectionRecords.size()) {
         ++m_connectionRecords[request.connectionId].requests;

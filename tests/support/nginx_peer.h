@@ -18,6 +18,7 @@ struct NginxLogEntry {
     QByteArray uri{};          // $request_uri, as sent
     int status = 0;
     QByteArray host{};
+    double time = 0;           // $msec: seconds since the epoch, millisecond resolution
     HttpHeaders headers{};     // every request header as received, in order and case
     QHash<QByteArray, QByteArray> named{}; // the headers named in the options (lower-case keys), "" when absent
 };

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <chrono>
+
 namespace vesk::test {
 
 // One request as the fake service received it.
@@ -23,6 +25,7 @@ struct RecordedRequest {
     QByteArray body{};         // decoded (chunked bodies joined)
     bool chunked = false;
     bool webSocketUpgrade = false;
+    std::chrono::steady_clock::time_point receivedAt{}; // when the request was complete
 
     [[nodiscard]] QByteArray header(const QByteArray& name) const { return headers.value(name); }
 };

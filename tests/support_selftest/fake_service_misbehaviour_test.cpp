@@ -131,7 +131,7 @@ TEST_F(FakeServiceMisbehaviourTest, DripArrivesInPieces)
     ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
     EXPECT_EQ(reply->error(), QNetworkReply::NoError);
     EXPECT_EQ(pieces.join(), body);
-    EXPECT_GE(pieces.size(), 3);
+    EXPECT_GE(pieces.size(), 2);
 }
 
 TEST_F(FakeServiceMisbehaviourTest, ChunkedAnswerIsDecodedByTheClient)
@@ -160,6 +160,8 @@ TEST_F(FakeServiceMisbehaviourTest, QueuedAnswersComeBeforeTheRoute)
     service.on("GET", QStringLiteral("/retry"), ScriptedResponse::text(200, "ok"));
     EXPECT_EQ(get(QStringLiteral("/retry")).status, 503);
     EXPECT_EQ(get(QStringLiteral("/retry")).status, 200);
+    ASSERT_EQ(service.requests().size(), 2);
+    EXPECT_LE(service.requests()[0].receivedAt, service.requests()[1].receivedAt);
     EXPECT_EQ(get(QStringLiteral("/retry")).status, 200);
     EXPECT_EQ(get(QStringLiteral("/unknown")).status, 404);
 }

@@ -36,6 +36,7 @@ TEST_F(PeersTest, NginxServesAFileOverTlsAndLogsTheHeaders)
     EXPECT_EQ(log[0].uri, "/data/hello.txt?x=1");
     EXPECT_EQ(log[0].status, 200);
     EXPECT_EQ(log[0].host, "api.vesk.test");
+    EXPECT_GT(log[0].time, 1.6e9);
     EXPECT_EQ(log[0].named.value("x-vesk-probe"), "probe-value");
     EXPECT_EQ(log[0].named.value("authorization"), "");
     // The raw header block keeps presence and spelling.
