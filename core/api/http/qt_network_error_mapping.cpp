@@ -19,8 +19,10 @@ QString where(const QUrl& url)
 
 bool isHttpStatusError(QNetworkReply::NetworkError code) noexcept
 {
+    // Qt reports a 400 answer as ProtocolInvalidOperationError.
     const int value = static_cast<int>(code);
-    return (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
+    return (value >= 201 && value <= 299) || (value >= 401 && value <= 499)
+        || code == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 std::exception_ptr mapQtNetworkError(QNetworkReply::NetworkError code, const QString& qtText, const QUrl& url,
