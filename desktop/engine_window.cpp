@@ -49,7 +49,7 @@ bool EngineWindow::create()
     }
 
     registerPluginComponents(engine_->plugins());
-    channels_ = std::make_unique<HostChannels>(engine_->messenger());
+    channels_ = std::make_unique<HostChannels>(engine_->messenger(), window_.get());
 
     if (!startApp()) {
         return false;

@@ -1,5 +1,7 @@
 #include "desktop/host_channels.h"
 
+#include "desktop/theme_channel.h"
+#include "desktop/window_theme_hint.h"
 #include "engine/host_channel_names.h"
 #include "engine/method_channel.h"
 
@@ -15,13 +17,14 @@ std::unique_ptr<MethodChannel> unservedChannel(QLatin1StringView name, BinaryMes
 
 } // namespace
 
-HostChannels::HostChannels(BinaryMessenger& messenger)
+HostChannels::HostChannels(BinaryMessenger& messenger, QWindow* window, AppInfoSources appInfoSources)
 {
     voiceRecorder_ = unservedChannel(host_channels::kVoiceRecorder, messenger);
     videoEditor_ = unservedChannel(host_channels::kVideoEditor, messenger);
-    theme_ = unservedChannel(host_channels::kTheme, messenger);
+    themeHint_ = std::make_unique<DesktopWindowThemeHint>(window);
+    theme_ = std::make_unique<ThemeChannel>(messenger, themeHint_.get());
     mediaExport_ = unservedChannel(host_channels::kMediaExport, messenger);
-    appInfo_ = unservedChannel(host_channels::kAppInfo, messenger);
+    appInfo_ = std::make_unique<AppInfoChannel>(messenger, std::move(appInfoSources));
 }
 
 HostChannels::~HostChannels()

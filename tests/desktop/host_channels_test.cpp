@@ -72,7 +72,7 @@ TEST(HostChannels, ServesTheFiveChannels)
     }
 }
 
-TEST(HostChannels, EveryMethodAnswersNotImplementedForNow)
+TEST(HostChannels, EveryUnservedMethodAnswersNotImplemented)
 {
     VeskEngine engine;
     const HostChannels channels(engine.messenger());
@@ -84,6 +84,11 @@ TEST(HostChannels, EveryMethodAnswersNotImplementedForNow)
     };
     for (const QString& name : kHostChannels) {
         for (const auto& [method, argument] : calls) {
+            // Served since the theme and app-info handlers landed (their own tests).
+            if ((name == host_channels::kTheme && method == u"setDarkMode") ||
+                (name == host_channels::kAppInfo && method == u"getInfo")) {
+                continue;
+            }
             EXPECT_TRUE(answersNotImplemented(engine, name, method, argument))
                 << name.toStdString() << " " << method.toStdString();
         }
