@@ -60,10 +60,12 @@ QCoro::Task<QString> encodeVoiceRecording(VoiceConversionRuntime runtime, QStrin
     const QString output = encodedOutputPath(recording);
     std::exception_ptr failure;
     try {
-        auto codec = runtime.codec;
-        co_await runtime.queue->run(options.isCurrent, [codec, recording, output, options]() {
+        // Named, not a temporary inside the co_await: GCC 12 destroys such
+        // argument temporaries twice.
+        VoiceConversionQueue::Job job = [codec = runtime.codec, recording, output, options]() {
             return codec->encode(recording, output, options.endMs, options.startMs);
-        });
+        };
+        co_await runtime.queue->run(options.isCurrent, std::move(job));
         if (!stillCurrent(options.isCurrent)) {
             throw StateError(QStringLiteral("voice_owner_changed"));
         }

@@ -13,9 +13,9 @@ namespace vesk {
 
 struct EncodeVoiceOptions {
     // Absent: to the end of the recording.
-    std::optional<qint64> endMs;
+    std::optional<qint64> endMs = std::nullopt;
     // The owner of the recording (account, screen) is still the same; absent = always.
-    std::function<bool()> isCurrent;
+    std::function<bool()> isCurrent = {};
     qint64 startMs = 0;
 };
 

@@ -62,8 +62,8 @@ QCoro::Task<PreparedVoiceSource> prepareChatVoiceSource(VoiceConversionRuntime r
 
     const std::shared_ptr<ChatCryptoServiceInterface> crypto = state.crypto;
     const qint64 generation = crypto->temporaryPlaintextGeneration();
-    const std::optional<QString> allocated
-        = co_await crypto->createTemporaryPlaintextFile(QStringLiteral("wav"), generation);
+    const QString extension = QStringLiteral("wav");
+    const std::optional<QString> allocated = co_await crypto->createTemporaryPlaintextFile(extension, generation);
     if (!allocated) {
         ownerChanged();
     }
@@ -71,18 +71,22 @@ QCoro::Task<PreparedVoiceSource> prepareChatVoiceSource(VoiceConversionRuntime r
 
     std::exception_ptr failure;
     try {
-        auto turnIsCurrent = [isCurrent, crypto, generation]() {
+        // Named, not temporaries inside the co_await: GCC 12 destroys such
+        // argument temporaries twice.
+        VoiceConversionQueue::OwnershipCheck turnIsCurrent = [isCurrent, crypto, generation]() {
             return stillCurrent(isCurrent) && crypto->temporaryPlaintextGeneration() == generation;
         };
-        co_await runtime.queue->run(turnIsCurrent, [codec, file, temporary]() {
-            return codec->decode(file, temporary);
-        });
+        VoiceConversionQueue::Job job = [codec, file, temporary]() { return codec->decode(file, temporary); };
+        co_await runtime.queue->run(std::move(turnIsCurrent), std::move(job));
         if (!stillCurrent(isCurrent) || !crypto->trackTemporaryPlaintext(temporary, generation)) {
             ownerChanged();
         }
         state.attachmentCache->registerTemporaryPlaintext(state.signedInUserId(), temporary);
-        co_return PreparedVoiceSource(QUrl::fromLocalFile(temporary).toString(QUrl::FullyEncoded),
-                                      [crypto, temporary]() { return crypto->discardTemporaryPlaintext(temporary); });
+        PreparedVoiceSource::Release release = [crypto, temporary]() {
+            return crypto->discardTemporaryPlaintext(temporary);
+        };
+        PreparedVoiceSource prepared(QUrl::fromLocalFile(temporary).toString(QUrl::FullyEncoded), std::move(release));
+        co_return prepared;
     } catch (...) {
         failure = std::current_exception();
     }

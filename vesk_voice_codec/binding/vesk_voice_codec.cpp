@@ -74,8 +74,11 @@ QCoro::Task<void> convert(QString libraryPath, QString input, QString output, bo
     if (!input.isValidUtf16() || !output.isValidUtf16()) {
         throw VoiceCodecException(7);
     }
-    const CallResult result = co_await QtConcurrent::run(callLibrary, libraryPath, input.toUtf8(), output.toUtf8(),
-                                                         encode, startMs, endMs);
+    // The future is named so no argument temporary lives in the co_await
+    // (GCC 12 may destroy those twice).
+    QFuture<CallResult> call
+        = QtConcurrent::run(callLibrary, libraryPath, input.toUtf8(), output.toUtf8(), encode, startMs, endMs);
+    const CallResult result = co_await call;
     if (!result.loaded) {
         throw StateError(QStringLiteral("voice_codec_unavailable"));
     }
