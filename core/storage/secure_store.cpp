@@ -1,0 +1,7 @@
+#include "core/storage/secure_store.h"
+
+namespace vesk {
+
+SecureStore::~SecureStore() = default;
+
+} // namespace vesk

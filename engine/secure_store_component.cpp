@@ -1,0 +1,7 @@
+#include "engine/secure_store_component.h"
+
+namespace vesk {
+
+SecureStoreComponent::~SecureStoreComponent() = default;
+
+} // namespace vesk
