@@ -31,7 +31,22 @@
 //
 // The names int, bool and double of the service's rules are spelled readInt,
 // readBool and readDouble. Other record groups (community, challenges) have
-// their own readers; these are the models' group.
+// their own readers; these are the models' group. Inside a record's member
+// functions a getter such as id() or mediaUrl() hides the reader of the same
+// name: call those readers qualified (models::id, models::mediaUrl).
+//
+// The shape of a record (see post_item.h):
+//   - a public `Fields` struct in the record's declared field order with a
+//     defaulted ==, an explicit constructor from it, [[nodiscard]] getters;
+//   - `static X fromJson(const JsonObject&)` (or JsonValue where the record
+//     accepts anything), never throwing;
+//   - where there is a copy-with, a `Patch` of std::optional fields, each
+//     with a `{}` initialiser (GCC 12 warns about designated initialisers
+//     that leave a member without one), applied with applyPatch
+//     (patch_apply.h); explicit clears are plain bool fields;
+//   - large nested records that may be absent as Nested<T> (nested.h),
+//     exposed as `const T*` (nullptr when absent);
+//   - credentials as SecretText (secret_text.h), never printed.
 namespace vesk::models {
 
 // ---- absence, key chains and exact tests ---------------------------------
