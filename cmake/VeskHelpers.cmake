@@ -39,7 +39,8 @@ function(vesk_test folder)
   add_executable(${target} ${VT_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_options(${target} PRIVATE ${VESK_WARNINGS})
-  target_link_libraries(${target} PRIVATE ${VT_LIBS} vesk_test_main)
+  # Every test runs on the *.vesk.test profile, never on production hosts.
+  target_link_libraries(${target} PRIVATE ${VT_LIBS} vesk_build_profile_test vesk_test_main)
   set(env
     QT_QPA_PLATFORM=offscreen
     QT_QUICK_BACKEND=software
