@@ -4,6 +4,7 @@
 #include "desktop/unavailable_plugin_component.h"
 #include "engine/plugin_keys.h"
 #include "engine/plugin_registry.h"
+#include "plugins/secure_store/linux_secure_store_component.h"
 
 #include <array>
 #include <memory>
@@ -27,7 +28,7 @@ struct ComponentEntry {
 constexpr std::array kComponents{
     ComponentEntry{plugin_keys::kCameraCapture, &unavailable},
     ComponentEntry{plugin_keys::kFileSelection, &unavailable},
-    ComponentEntry{plugin_keys::kSecureStore, &unavailable},
+    ComponentEntry{plugin_keys::kSecureStore, &createLinuxSecureStore},
     ComponentEntry{plugin_keys::kTextToSpeech, &unavailable},
     ComponentEntry{plugin_keys::kWebRtc, &unavailable},
     ComponentEntry{plugin_keys::kGeolocation, &unavailable},

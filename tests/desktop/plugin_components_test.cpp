@@ -1,6 +1,7 @@
 #include "desktop/plugin_components.h"
 #include "engine/plugin_keys.h"
 #include "engine/plugin_registry.h"
+#include "engine/secure_store_component.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,20 @@ TEST(PluginComponents, StandInsReportUnavailable)
         const PluginComponent* component = registry.component(key);
         ASSERT_NE(component, nullptr) << key.toStdString();
         EXPECT_EQ(component->registrarKey(), key);
-        EXPECT_FALSE(component->isAvailable()) << key.toStdString();
+        // The secure store has its Linux layer.
+        if (key != QString(plugin_keys::kSecureStore)) {
+            EXPECT_FALSE(component->isAvailable()) << key.toStdString();
+        }
     }
+}
+
+TEST(PluginComponents, SecureStoreIsTheLinuxLayer)
+{
+    PluginRegistry registry;
+    registerPluginComponents(registry);
+    const auto* store = registry.component<SecureStoreComponent>(QString(plugin_keys::kSecureStore));
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->isAvailable());
 }
 
 TEST(PluginComponents, RegisteringTwiceKeepsTheFirstSet)
