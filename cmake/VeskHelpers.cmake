@@ -56,7 +56,9 @@ function(vesk_test folder)
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${VT_LABEL} ENVIRONMENT "${env}" TIMEOUT ${VT_TIMEOUT})
+      # The discovery script flattens list values, so only one variable goes
+      # here; the test main defaults the rest (build folders included).
+      PROPERTIES LABELS ${VT_LABEL} ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${VT_TIMEOUT})
   endif()
 endfunction()
 

@@ -10,6 +10,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -45,8 +46,20 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
-        qputenv("QT_QUICK_BACKEND", "software");
+    // The build's folders and the fixed rendering settings, also when a test
+    // binary is started by hand.
+    const std::pair<const char*, const char*> defaults[] = {
+        {"QT_QUICK_BACKEND", "software"},
+        {"QT_SCALE_FACTOR", "1"},
+        {"QT_FONT_DPI", "96"},
+        {"VESK_SOURCE_DIR", VESK_TEST_SOURCE_DIR},
+        {"VESK_BIN_DIR", VESK_TEST_BIN_DIR},
+        {"VESK_QML_DIR", VESK_TEST_QML_DIR},
+    };
+    for (const auto& [name, value] : defaults) {
+        if (qEnvironmentVariableIsEmpty(name)) {
+            qputenv(name, value);
+        }
     }
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
