@@ -22,6 +22,8 @@ QString osError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+} // namespace
+
 bool syncFolderOf(const QString& path, QString* error)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
@@ -37,6 +39,8 @@ bool syncFolderOf(const QString& path, QString* error)
     ::close(fd);
     return synced;
 }
+
+namespace {
 
 bool writeAll(QFileDevice& file, QByteArrayView bytes)
 {

@@ -15,6 +15,10 @@ namespace vesk {
 // on any failure. False with `error` set when it did not save.
 [[nodiscard]] bool writeFileAtomically(const QString& path, QByteArrayView bytes, QString* error);
 
+// Syncs the folder holding `path`, so renames and creations in it survive a
+// crash.
+[[nodiscard]] bool syncFolderOf(const QString& path, QString* error);
+
 // Writes `bytes` to a new or truncated `path` (0600) and flushes it to disk.
 [[nodiscard]] bool writeFileDurably(const QString& path, QByteArrayView bytes, QString* error);
 
