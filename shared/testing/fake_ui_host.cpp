@@ -96,7 +96,7 @@ QCoro::Task<QVariant> FakeUiHost::whenClosed(RouteId route)
             co_return co_await closed.wait();
         }
     }
-    co_return QVariant();
+    co_return m_results.value(route);
 }
 
 void FakeUiHost::setPopGuard(RouteId route, PopGuard guard)
@@ -167,6 +167,7 @@ void FakeUiHost::close(RouteId route, QVariant result)
         if (m_routes[i].id == route) {
             OneShot<QVariant> closed = m_routes[i].closed;
             m_routes.removeAt(i);
+            m_results.insert(route, result);
             closed.complete(std::move(result));
             return;
         }

@@ -67,6 +67,8 @@ private:
     QList<Route> m_routes;
     QList<Call> m_calls;
     QHash<QString, QVariant> m_scripted;
+    // Results of closed routes, for waits that begin after a scripted close.
+    QHash<RouteId, QVariant> m_results;
     RouteId m_nextId = 1;
     std::unique_ptr<AppSnackBars> m_snackBars;
 };
