@@ -22,6 +22,11 @@ QString osError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+bool writeAll(QFileDevice& file, QByteArrayView bytes)
+{
+    return file.write(bytes.data(), bytes.size()) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+}
+
 } // namespace
 
 bool syncFolderOf(const QString& path, QString* error)
@@ -39,15 +44,6 @@ bool syncFolderOf(const QString& path, QString* error)
     ::close(fd);
     return synced;
 }
-
-namespace {
-
-bool writeAll(QFileDevice& file, QByteArrayView bytes)
-{
-    return file.write(bytes.data(), bytes.size()) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-}
-
-} // namespace
 
 bool ensurePrivateFolder(const QString& folder, QString* error)
 {
