@@ -1,7 +1,7 @@
 #include "core/util/async/blocking_wait.h"
 #include "plugins/secure_store/linux_secure_store_component.h"
 #include "plugins/secure_store/secret_service_key_keeper.h"
-#include "tests/plugins/secure_store/child_session.h"
+#include "tests/support/keyring_session.h"
 #include "tests/plugins/secure_store/store_files.h"
 
 #include <QLocalServer>
@@ -17,7 +17,7 @@ namespace {
 using secure_store::KeyLookup;
 using secure_store::SecretServiceKeyKeeper;
 using secure_store::SecretServiceOptions;
-using secure_store::test::ChildSession;
+using test::ChildSession;
 
 template<typename T>
 T valueOf(SecureStoreResult<T> result)

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace vesk::secure_store::test {
+namespace vesk::test {
 
 // Where a test body runs again, in a child process of this test binary.
 enum class ChildSession {
@@ -25,13 +25,13 @@ enum class ChildSession {
 // the test after a generous limit instead of hanging ctest.
 void expectCurrentTestPassesIn(ChildSession session);
 
-} // namespace vesk::secure_store::test
+} // namespace vesk::test
 
 // Opens a test body that must run inside `session`.
 #define VESK_RUN_IN_CHILD_SESSION(session)                                             \
     do {                                                                               \
-        if (!::vesk::secure_store::test::inChildSession()) {                           \
-            ::vesk::secure_store::test::expectCurrentTestPassesIn(session);            \
+        if (!::vesk::test::inChildSession()) {                           \
+            ::vesk::test::expectCurrentTestPassesIn(session);            \
             return;                                                                    \
         }                                                                              \
     } while (false)

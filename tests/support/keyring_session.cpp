@@ -1,4 +1,4 @@
-#include "tests/plugins/secure_store/child_session.h"
+#include "tests/support/keyring_session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-namespace vesk::secure_store::test {
+namespace vesk::test {
 namespace {
 
-constexpr const char* kChildVariable = "VESK_SECURE_STORE_CHILD";
+constexpr const char* kChildVariable = "VESK_TEST_CHILD_SESSION";
 constexpr int kChildLimitMs = 180'000;
 
 // Starts gnome-keyring (it forks into the background and registers on the
@@ -81,4 +81,4 @@ void expectCurrentTestPassesIn(ChildSession session)
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
 }
 
-} // namespace vesk::secure_store::test
+} // namespace vesk::test
