@@ -57,6 +57,8 @@ public:
 
     [[nodiscard]] virtual QCoro::Task<SecureStoreResult<std::optional<QString>>> read(QString key) = 0;
     [[nodiscard]] virtual QCoro::Task<SecureStoreResult<SecureStoreDone>> write(QString key, QString value) = 0;
+    // Writes every entry in one transaction: on failure none of them changed.
+    [[nodiscard]] virtual QCoro::Task<SecureStoreResult<SecureStoreDone>> writeAll(SecureStoreEntries entries) = 0;
     // Removing a missing key succeeds.
     [[nodiscard]] virtual QCoro::Task<SecureStoreResult<SecureStoreDone>> remove(QString key) = 0;
     [[nodiscard]] virtual QCoro::Task<SecureStoreResult<SecureStoreEntries>> readAll() = 0;

@@ -2,6 +2,12 @@
 
 namespace vesk {
 
+bool InMemorySecureStore::fails(SecureStoreOperation operation, const QString& key) const
+{
+    const bool reading = operation == SecureStoreOperation::Read || operation == SecureStoreOperation::ReadAll;
+    return (reading && failReads) || (!reading && failWrites) || (failWhen && failWhen(operation, key));
+}
+
 QCoro::Task<void> InMemorySecureStore::enter(SecureStoreOperation operation, QString key)
 {
     calls.append(Call{operation, key});
@@ -10,8 +16,7 @@ QCoro::Task<void> InMemorySecureStore::enter(SecureStoreOperation operation, QSt
         const std::shared_ptr<OneShot<void>> held = gate;
         co_await held->wait();
     }
-    const bool reading = operation == SecureStoreOperation::Read || operation == SecureStoreOperation::ReadAll;
-    if ((reading && failReads) || (!reading && failWrites) || (failWhen && failWhen(operation, key))) {
+    if (fails(operation, key)) {
         throw SecureStoreError(failureKind, QStringLiteral("Secure store is unavailable"));
     }
 }
@@ -31,6 +36,27 @@ QCoro::Task<void> InMemorySecureStore::write(QString key, QString value)
     co_await enter(SecureStoreOperation::Write, key);
     if (!dropWrites) {
         values.insert(key, value);
+    }
+}
+
+QCoro::Task<void> InMemorySecureStore::writeAll(QMap<QString, QString> entries)
+{
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+        calls.append(Call{SecureStoreOperation::WriteAll, it.key()});
+    }
+    if (gate) {
+        const std::shared_ptr<OneShot<void>> held = gate;
+        co_await held->wait();
+    }
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+        if (fails(SecureStoreOperation::WriteAll, it.key())) {
+            throw SecureStoreError(failureKind, QStringLiteral("Secure store is unavailable"));
+        }
+    }
+    if (!dropWrites) {
+        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+            values.insert(it.key(), it.value());
+        }
     }
 }
 

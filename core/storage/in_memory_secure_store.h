@@ -13,13 +13,16 @@
 
 namespace vesk {
 
-enum class SecureStoreOperation : std::uint8_t { Read, Write, Remove, ReadAll };
+enum class SecureStoreOperation : std::uint8_t { Read, Write, Remove, ReadAll, WriteAll };
 
 // For logic tests: a secure store in memory with failure injection.
 class InMemorySecureStore final : public SecureStore {
 public:
     [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key) override;
     [[nodiscard]] QCoro::Task<void> write(QString key, QString value) override;
+    // One call per key, all checked against the injected failures before
+    // any value changes.
+    [[nodiscard]] QCoro::Task<void> writeAll(QMap<QString, QString> entries) override;
     [[nodiscard]] QCoro::Task<void> remove(QString key) override;
     [[nodiscard]] QCoro::Task<QMap<QString, QString>> readAll() override;
 
@@ -47,6 +50,7 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<void> enter(SecureStoreOperation operation, QString key);
+    [[nodiscard]] bool fails(SecureStoreOperation operation, const QString& key) const;
 };
 
 } // namespace vesk

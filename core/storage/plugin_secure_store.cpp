@@ -56,6 +56,13 @@ QCoro::Task<void> PluginSecureStore::write(QString key, QString value)
     valueOrThrow(std::move(result));
 }
 
+QCoro::Task<void> PluginSecureStore::writeAll(QMap<QString, QString> entries)
+{
+    SecureStoreComponent& store = component();
+    SecureStoreResult<SecureStoreDone> result = co_await store.writeAll(std::move(entries));
+    valueOrThrow(std::move(result));
+}
+
 QCoro::Task<void> PluginSecureStore::remove(QString key)
 {
     SecureStoreComponent& store = component();

@@ -16,6 +16,7 @@ public:
 
     [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key) override;
     [[nodiscard]] QCoro::Task<void> write(QString key, QString value) override;
+    [[nodiscard]] QCoro::Task<void> writeAll(QMap<QString, QString> entries) override;
     [[nodiscard]] QCoro::Task<void> remove(QString key) override;
     [[nodiscard]] QCoro::Task<QMap<QString, QString>> readAll() override;
 

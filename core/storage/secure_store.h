@@ -20,6 +20,9 @@ public:
 
     [[nodiscard]] virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     [[nodiscard]] virtual QCoro::Task<void> write(QString key, QString value) = 0;
+    // Writes every entry in one transaction: after a failure none of them
+    // changed, so values that only work together never mix old and new.
+    [[nodiscard]] virtual QCoro::Task<void> writeAll(QMap<QString, QString> entries) = 0;
     // Removing a missing key succeeds.
     [[nodiscard]] virtual QCoro::Task<void> remove(QString key) = 0;
     // Every entry, by key.

@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 namespace vesk::secure_store {
 namespace {
@@ -235,6 +237,41 @@ SecureStoreResult<SecureStoreDone> EncryptedStore::write(const QString& key, con
     }
     if (!m_database->putRow(storedKey, *row)) {
         return Result(storageFailure("Cannot write the secure store"));
+    }
+    return Result(SecureStoreDone());
+}
+
+SecureStoreResult<SecureStoreDone> EncryptedStore::writeAll(const SecureStoreEntries& entries, quint64 ticket)
+{
+    using Result = SecureStoreResult<SecureStoreDone>;
+    if (std::optional<SecureStoreFailure> failed = ensureOpen(ticket)) {
+        return Result(std::move(*failed));
+    }
+    std::vector<std::pair<QByteArray, SealedRow>> rows;
+    rows.reserve(std::size_t(entries.size()));
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+        QByteArray storedKey = encodeStoredText(it.key());
+        const SecureBytes plaintext = encodeSecretText(it.value());
+        std::optional<SealedRow> row = m_cipher->seal(plaintext.view(), storedKey);
+        if (!row) {
+            return Result(failure(SecureStoreFailureKind::Storage, QStringLiteral("The cipher failed")));
+        }
+        rows.emplace_back(std::move(storedKey), std::move(*row));
+    }
+    if (!m_database->begin()) {
+        return Result(storageFailure("Cannot write the secure store"));
+    }
+    for (const auto& [storedKey, row] : rows) {
+        if (!m_database->putRow(storedKey, row)) {
+            const SecureStoreFailure failed = storageFailure("Cannot write the secure store");
+            m_database->rollback();
+            return Result(failed);
+        }
+    }
+    if (!m_database->commit()) {
+        const SecureStoreFailure failed = storageFailure("Cannot write the secure store");
+        m_database->rollback();
+        return Result(failed);
     }
     return Result(SecureStoreDone());
 }

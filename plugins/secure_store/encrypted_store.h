@@ -37,6 +37,8 @@ public:
 
     [[nodiscard]] SecureStoreResult<std::optional<QString>> read(const QString& key, quint64 ticket);
     [[nodiscard]] SecureStoreResult<SecureStoreDone> write(const QString& key, const QString& value, quint64 ticket);
+    // Every row sealed first, then all written in one database transaction.
+    [[nodiscard]] SecureStoreResult<SecureStoreDone> writeAll(const SecureStoreEntries& entries, quint64 ticket);
     [[nodiscard]] SecureStoreResult<SecureStoreDone> remove(const QString& key, quint64 ticket);
     [[nodiscard]] SecureStoreResult<SecureStoreEntries> readAll(quint64 ticket);
 

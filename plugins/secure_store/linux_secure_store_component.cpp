@@ -80,6 +80,13 @@ QCoro::Task<SecureStoreResult<SecureStoreDone>> LinuxSecureStoreComponent::write
         }));
 }
 
+QCoro::Task<SecureStoreResult<SecureStoreDone>> LinuxSecureStoreComponent::writeAll(SecureStoreEntries entries)
+{
+    return awaitResult(submit<SecureStoreDone>(
+        m_worker.get(), m_store,
+        [entries = std::move(entries)](EncryptedStore& store, quint64 ticket) { return store.writeAll(entries, ticket); }));
+}
+
 QCoro::Task<SecureStoreResult<SecureStoreDone>> LinuxSecureStoreComponent::remove(QString key)
 {
     return awaitResult(submit<SecureStoreDone>(

@@ -34,6 +34,7 @@ public:
 
     [[nodiscard]] QCoro::Task<SecureStoreResult<std::optional<QString>>> read(QString key) override;
     [[nodiscard]] QCoro::Task<SecureStoreResult<SecureStoreDone>> write(QString key, QString value) override;
+    [[nodiscard]] QCoro::Task<SecureStoreResult<SecureStoreDone>> writeAll(SecureStoreEntries entries) override;
     [[nodiscard]] QCoro::Task<SecureStoreResult<SecureStoreDone>> remove(QString key) override;
     [[nodiscard]] QCoro::Task<SecureStoreResult<SecureStoreEntries>> readAll() override;
 

@@ -79,6 +79,32 @@ TEST(InMemorySecureStore, InjectedFailuresThrowTheTypedError)
     }
 }
 
+TEST(InMemorySecureStore, WriteAllChangesEveryEntryOrNone)
+{
+    const QMap<QString, QString> both{{QStringLiteral("a"), QStringLiteral("new a")},
+                                      {QStringLiteral("b"), QStringLiteral("new b")}};
+    for (const QString& refused : {QString(), QStringLiteral("a"), QStringLiteral("b")}) {
+        SCOPED_TRACE(refused.toStdString());
+        InMemorySecureStore store;
+        store.values.insert(QStringLiteral("a"), QStringLiteral("old a"));
+        store.values.insert(QStringLiteral("b"), QStringLiteral("old b"));
+        store.failWhen = [refused](SecureStoreOperation operation, const QString& key) {
+            return operation == SecureStoreOperation::WriteAll && key == refused;
+        };
+        bool failed = false;
+        try {
+            blockingWait(store.writeAll(both));
+        } catch (const SecureStoreError&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, !refused.isEmpty());
+        EXPECT_EQ(store.values.value(QStringLiteral("a")), failed ? QStringLiteral("old a") : QStringLiteral("new a"));
+        EXPECT_EQ(store.values.value(QStringLiteral("b")), failed ? QStringLiteral("old b") : QStringLiteral("new b"));
+        ASSERT_EQ(store.calls.size(), 2);
+        EXPECT_EQ(store.calls[0].operation, SecureStoreOperation::WriteAll);
+    }
+}
+
 TEST(InMemorySecureStore, DroppedWritesSucceedAndKeepNothing)
 {
     InMemorySecureStore store;

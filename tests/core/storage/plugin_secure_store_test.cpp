@@ -33,6 +33,16 @@ public:
         entries.insert(key, value);
         co_return SecureStoreResult<SecureStoreDone>(SecureStoreDone());
     }
+    QCoro::Task<SecureStoreResult<SecureStoreDone>> writeAll(SecureStoreEntries values) override
+    {
+        if (failure) {
+            co_return SecureStoreResult<SecureStoreDone>(*failure);
+        }
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+            entries.insert(it.key(), it.value());
+        }
+        co_return SecureStoreResult<SecureStoreDone>(SecureStoreDone());
+    }
     QCoro::Task<SecureStoreResult<SecureStoreDone>> remove(QString key) override
     {
         if (failure) {
@@ -65,6 +75,9 @@ TEST(PluginSecureStore, PassesValuesThrough)
     EXPECT_EQ(blockingWait(store.readAll()), component.entries);
     blockingWait(store.remove(QStringLiteral("k")));
     EXPECT_TRUE(component.entries.isEmpty());
+    const SecureStoreEntries both{{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("2")}};
+    blockingWait(store.writeAll(both));
+    EXPECT_EQ(component.entries, both);
 }
 
 TEST(PluginSecureStore, FailuresBecomeTheTypedErrorOfTheirKind)
@@ -89,6 +102,7 @@ TEST(PluginSecureStore, FailuresBecomeTheTypedErrorOfTheirKind)
         };
         expectKind(store.read(QStringLiteral("k")));
         expectKind(store.write(QStringLiteral("k"), QStringLiteral("v")));
+        expectKind(store.writeAll({{QStringLiteral("k"), QStringLiteral("v")}}));
         expectKind(store.remove(QStringLiteral("k")));
         expectKind(store.readAll());
     }

@@ -1,4 +1,5 @@
 #include "plugins/secure_store/encrypted_store.h"
+#include "plugins/secure_store/stored_text.h"
 #include "tests/plugins/secure_store/fake_key_keeper.h"
 #include "tests/plugins/secure_store/store_files.h"
 
@@ -77,6 +78,31 @@ TEST_F(EncryptedStoreTest, CreatesItsKeyAtFirstUseAndValuesSurviveReopening)
     valueOf(store->remove(QStringLiteral("never there"), store->issueTicket()));
     EXPECT_EQ(valueOf(store->read(QStringLiteral("k"), store->issueTicket())), std::nullopt);
     EXPECT_EQ(valueOf(store->readAll(store->issueTicket())), (SecureStoreEntries{{QStringLiteral("empty"), QString()}}));
+}
+
+TEST_F(EncryptedStoreTest, WriteAllStoresEveryEntryOrNoneOfThem)
+{
+    auto store = makeStore();
+    valueOf(store->write(QStringLiteral("a"), QStringLiteral("old a"), store->issueTicket()));
+    valueOf(store->write(QStringLiteral("b"), QStringLiteral("old b"), store->issueTicket()));
+    const SecureStoreEntries both{{QStringLiteral("a"), QStringLiteral("new a")},
+                                  {QStringLiteral("b"), QStringLiteral("new b")}};
+    // The file refuses the row of "b" (inserted second): "a" must roll back.
+    const QByteArray refusedKey = encodeStoredText(u"b").toHex();
+    ASSERT_TRUE(test::runSql(path(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON entries WHEN NEW.key = X'%1' "
+                                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                         .arg(QString::fromLatin1(refusedKey))));
+    const auto refused = store->writeAll(both, store->issueTicket());
+    ASSERT_TRUE(failureOf(refused));
+    EXPECT_EQ(failureOf(refused)->kind, SecureStoreFailureKind::Storage);
+    EXPECT_EQ(valueOf(store->read(QStringLiteral("a"), store->issueTicket())), QStringLiteral("old a"));
+    EXPECT_EQ(valueOf(store->read(QStringLiteral("b"), store->issueTicket())), QStringLiteral("old b"));
+
+    ASSERT_TRUE(test::runSql(path(), QStringLiteral("DROP TRIGGER refuse;")));
+    valueOf(store->writeAll(both, store->issueTicket()));
+    store.reset();
+    store = makeStore();
+    EXPECT_EQ(valueOf(store->readAll(store->issueTicket())), both);
 }
 
 TEST_F(EncryptedStoreTest, FilesArePrivate)

@@ -47,11 +47,16 @@ TEST_F(LinuxSecureStoreComponentTest, CallsCompleteInTheOrderTheyWereMade)
     auto read = component->read(QStringLiteral("k"));
     auto remove = component->remove(QStringLiteral("k"));
     auto readAfter = component->read(QStringLiteral("k"));
+    auto writeBoth = component->writeAll({{QStringLiteral("k"), QStringLiteral("third")}, {QStringLiteral("j"), QStringLiteral("x")}});
+    auto readBoth = component->readAll();
     valueOf(blockingWait(std::move(write)));
     valueOf(blockingWait(std::move(overwrite)));
     EXPECT_EQ(valueOf(blockingWait(std::move(read))), QStringLiteral("second"));
     valueOf(blockingWait(std::move(remove)));
     EXPECT_EQ(valueOf(blockingWait(std::move(readAfter))), std::nullopt);
+    valueOf(blockingWait(std::move(writeBoth)));
+    EXPECT_EQ(valueOf(blockingWait(std::move(readBoth))),
+              (SecureStoreEntries{{QStringLiteral("j"), QStringLiteral("x")}, {QStringLiteral("k"), QStringLiteral("third")}}));
 }
 
 TEST_F(LinuxSecureStoreComponentTest, ReadAllReturnsThousandsOfEntries)
