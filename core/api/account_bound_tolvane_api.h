@@ -32,7 +32,32 @@ public:
     [[nodiscard]] QCoro::Task<JsonObject> patchJson(QString path, std::optional<JsonObject> body = {}) override;
     [[nodiscard]] QCoro::Task<JsonObject> deleteJson(QString path, std::optional<JsonObject> body = {}) override;
 
+    // Takes no progress callback: `onProgress` is ignored.
+    [[nodiscard]] QCoro::Task<JsonObject> postMultipart(QString path, MultipartFiles files, MultipartFields fields = {},
+                                                        MultipartFileLists fileLists = {},
+                                                        UploadProgress onProgress = {}) override;
+    [[nodiscard]] QCoro::Task<JsonObject> patchMultipart(QString path, MultipartFiles files,
+                                                         MultipartFields fields = {},
+                                                         MultipartFileLists fileLists = {}) override;
+    [[nodiscard]] QCoro::Task<JsonObject> postChatUploadPart(QString path, QString filePath, qint64 length,
+                                                             qint64 start, QString sha256) override;
+    // A download that ends after the account changed is deleted.
+    [[nodiscard]] QCoro::Task<QString> downloadToTemporaryFile(
+        QString path, std::optional<DownloadRequestHeaders> headers = {}) override;
+    // The medium is wanted while this view is current and `isCurrent` holds;
+    // one that arrives after the account changed is cancelled.
+    [[nodiscard]] QCoro::Task<ContentMediaResponse> openContentMedia(
+        QUrl uri, std::function<bool()> isCurrent, QString method = QStringLiteral("GET"),
+        MediaCancelRegistration onCancelReady = {}, std::optional<QString> range = {},
+        std::optional<QString> imageCacheValidator = {}) override;
+    [[nodiscard]] QCoro::Task<ContentMediaResponse> openChatMedia(QUrl uri, std::function<bool()> isCurrent,
+                                                                  QString method = QStringLiteral("GET"),
+                                                                  MediaCancelRegistration onCancelReady = {},
+                                                                  std::optional<QString> range = {}) override;
+
 private:
+    [[nodiscard]] std::function<bool()> mediaCheck(std::function<bool()> isCurrent) const;
+
     friend class TolvaneApi;
 
     std::shared_ptr<TolvaneApi> m_parent;

@@ -9,6 +9,7 @@
 #include "core/api/routes/vesk_route_controller.h"
 #include "core/api/tolvane_api_exception.h"
 #include "core/api/tolvane_api_templates.h"
+#include "core/media/media_playback_priority.h"
 #include "core/util/async/qt_timer_source.h"
 #include "core/util/clock.h"
 
@@ -64,6 +65,8 @@ TolvaneApi::TolvaneApi(Tag, TolvaneApiOptions options) : m_transport(std::make_s
     t.baseUrl = validatedApiBaseUrl(options.baseUrl ? *options.baseUrl : config::activeBuildSettings().defaultApiBaseUrl);
     t.clock = options.clock != nullptr ? options.clock : &SystemClock::system();
     t.timers = options.timers ? options.timers : std::make_shared<QtTimerSource>();
+    t.mediaPlaybackPriority
+        = options.mediaPlaybackPriority ? options.mediaPlaybackPriority : std::make_shared<MediaPlaybackPriority>();
     t.routeController = std::make_shared<VeskRouteController>(t.baseUrl, *t.clock);
     t.routeBootstrap = std::make_shared<VeskRouteBootstrap>(options.secureStore, *t.clock, t.timers);
     t.backendRouteState = std::make_shared<BackendRouteState>();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/api/api_auth_context.h"
+#include "core/api/download/download_request_headers.h"
 #include "core/api/routes/vesk_network_route.h"
 #include "core/api/tolvane_api_transport.h"
+#include "core/api/upload/multipart_types.h"
 #include "core/json/json_value.h"
 
 #include <QByteArray>
@@ -19,6 +21,11 @@
 namespace vesk {
 
 class AccountBoundTolvaneApi;
+class ChatResumableUploadFactory;
+class DonorSpeechCancellation;
+class MediaPlaybackPriority;
+struct ContentMediaResponse;
+struct DonorSpeechAudio;
 class HttpRequest;
 class HttpResponse;
 class PreferencesStore;
@@ -36,6 +43,8 @@ struct TolvaneApiOptions {
     // Injected for tests; the system clock and Qt timers otherwise.
     const Clock* clock = nullptr;
     std::shared_ptr<TimerSource> timers;
+    // Background downloads wait on it; a fresh one when not given.
+    std::shared_ptr<MediaPlaybackPriority> mediaPlaybackPriority;
 };
 
 struct ApiRequestOptions {
@@ -181,6 +190,64 @@ public:
                                                              std::optional<JsonObject> body = {});
     [[nodiscard]] bool isRetryableGetError(const std::exception_ptr& error) const;
     [[nodiscard]] std::optional<qint64> serverRetryDelay(const std::exception_ptr& error) const;
+
+    // Multipart uploads (upload/): mutations whose files stream from disk.
+    [[nodiscard]] virtual QCoro::Task<JsonObject> postMultipart(QString path, MultipartFiles files,
+                                                                MultipartFields fields = {},
+                                                                MultipartFileLists fileLists = {},
+                                                                UploadProgress onProgress = {});
+    [[nodiscard]] virtual QCoro::Task<JsonObject> patchMultipart(QString path, MultipartFiles files,
+                                                                 MultipartFields fields = {},
+                                                                 MultipartFileLists fileLists = {});
+    // Throws ArgumentError "Invalid chat upload part" before anything is sent
+    // for a negative start or a length outside 1 to 1,048,576.
+    [[nodiscard]] virtual QCoro::Task<JsonObject> postChatUploadPart(QString path, QString filePath, qint64 length,
+                                                                     qint64 start, QString sha256);
+    [[nodiscard]] QCoro::Task<JsonObject> multipart(QString method, QString path, ApiAuthContext authContext,
+                                                    MultipartFields fields, VeskNetworkRoute route,
+                                                    MultipartFiles files = {}, MultipartFileSlices fileSlices = {},
+                                                    MultipartFileLists fileLists = {}, UploadProgress onProgress = {});
+    [[nodiscard]] static QString safeHeaderValue(QStringView text);
+    [[nodiscard]] static QString mimeFor(QStringView fileName);
+    [[nodiscard]] static QString filenameFor(const QString& filePath);
+    // Builds the resumable uploads that large publications go through.
+    void setChatResumableUploadFactory(std::shared_ptr<ChatResumableUploadFactory> factory);
+    [[nodiscard]] std::shared_ptr<ChatResumableUploadFactory> chatResumableUploadFactory() const;
+
+    // Scoped media (media/): account-bound media as pull streams.
+    using MediaCancelRegistration = std::function<void(std::function<void()>)>;
+    [[nodiscard]] QCoro::Task<ContentMediaResponse> openScopedMedia(QUrl uri, std::function<bool()> isActive,
+                                                                    QString method,
+                                                                    MediaCancelRegistration registerCancel,
+                                                                    std::optional<QString> range, bool chat = false,
+                                                                    std::optional<QString> imageCacheValidator = {});
+    [[nodiscard]] QCoro::Task<ContentMediaResponse> openScopedMediaOnRoute(
+        QUrl uri, ApiAuthContext authContext, bool chat, std::optional<QString> imageCacheValidator,
+        std::function<bool()> isActive, QString method, MediaCancelRegistration registerCancel, qint64 timeoutMicros,
+        std::optional<QString> range, VeskNetworkRoute route);
+    [[nodiscard]] virtual QCoro::Task<ContentMediaResponse> openContentMedia(
+        QUrl uri, std::function<bool()> isCurrent, QString method = QStringLiteral("GET"),
+        MediaCancelRegistration onCancelReady = {}, std::optional<QString> range = {},
+        std::optional<QString> imageCacheValidator = {});
+    [[nodiscard]] virtual QCoro::Task<ContentMediaResponse> openChatMedia(QUrl uri, std::function<bool()> isCurrent,
+                                                                          QString method = QStringLiteral("GET"),
+                                                                          MediaCancelRegistration onCancelReady = {},
+                                                                          std::optional<QString> range = {});
+
+    // Binary downloads and donor speech (download/). The result of a
+    // download is the path of a new private file that the caller deletes.
+    [[nodiscard]] virtual QCoro::Task<QString> downloadToTemporaryFile(
+        QString path, std::optional<DownloadRequestHeaders> headers = {});
+    [[nodiscard]] QCoro::Task<std::shared_ptr<HttpResponse>> openBinaryResponse(
+        QString path, ApiAuthContext authContext, std::optional<DownloadRequestHeaders> headers,
+        VeskNetworkRoute route);
+    [[nodiscard]] QCoro::Task<DonorSpeechAudio> fetchDonorSpeech(QString streamId, qint64 eventId,
+                                                                 DonorSpeechCancellation cancellation,
+                                                                 std::function<bool()> isActive);
+    [[nodiscard]] MediaPlaybackPriority& mediaPlaybackPriority() const noexcept
+    {
+        return *m_transport->mediaPlaybackPriority;
+    }
 
     [[nodiscard]] std::shared_ptr<AccountBoundTolvaneApi> boundToAccount(std::function<bool()> currentAccount);
 

@@ -6,8 +6,10 @@
 
 namespace vesk {
 
+class ChatResumableUploadFactory;
 class Clock;
 class HttpClient;
+class MediaPlaybackPriority;
 class TimerSource;
 class VeskRouteBootstrap;
 class VeskRouteController;
@@ -27,6 +29,8 @@ struct TolvaneApiTransport {
     std::shared_ptr<BackendRouteState> backendRouteState;
     const Clock* clock = nullptr;
     std::shared_ptr<TimerSource> timers;
+    std::shared_ptr<MediaPlaybackPriority> mediaPlaybackPriority;
+    std::shared_ptr<ChatResumableUploadFactory> chatResumableUploads;
 };
 
 } // namespace vesk
