@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace vesk {
+
+// The Russian status text of the sign-in screens for a service error code
+// or a failure's text: fixed rows matched as lower-case substrings, first
+// match wins; anything else goes through userFacingError with
+// "Не удалось выполнить авторизацию." as its fallback, so technical text
+// never reaches the screen.
+[[nodiscard]] QString friendlyAuthError(const QString& text);
+
+} // namespace vesk
