@@ -52,6 +52,7 @@ class TolvaneShellState : public QObject {
     Q_PROPERTY(double navIconSize READ navIconSize NOTIFY changed)
     Q_PROPERTY(double miniPlayerBottom READ miniPlayerBottom NOTIFY changed)
     Q_PROPERTY(QVariantList sections READ sections CONSTANT)
+    Q_PROPERTY(int feedScrollMillis READ feedScrollMillis CONSTANT)
 
 public:
     static constexpr int kHistoryLimit = 12;
@@ -121,6 +122,7 @@ public:
     [[nodiscard]] double navIconSize() const { return navGeometry().iconSize; }
     [[nodiscard]] double miniPlayerBottom() const { return navGeometry().miniPlayerBottom; }
     [[nodiscard]] QVariantList sections() const;
+    [[nodiscard]] int feedScrollMillis() const { return kFeedScrollMillis; }
 
 Q_SIGNALS:
     void changed();

@@ -56,7 +56,7 @@ void BrandMarkItem::paint(QPainter* painter)
     const QSizeF art = renderer.viewBoxF().size();
     const QSizeF fitted = art.scaled(QSizeF(width(), height()), Qt::KeepAspectRatio);
     const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-    if (!m_tint.isValid()) {
+    if (!m_tint.isValid() || m_tint.alpha() == 0) {
         renderer.render(painter, target);
         return;
     }

@@ -9,7 +9,8 @@ namespace vesk {
 
 // Draws one of the brand's vector assets, fitted inside the item without
 // cropping; with a tint, the tint replaces the artwork's colour and keeps
-// its alpha. Done on the CPU, so the software renderer draws it too.
+// its alpha (a fully transparent tint is none). Done on the CPU, so the
+// software renderer draws it too.
 class BrandMarkItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT

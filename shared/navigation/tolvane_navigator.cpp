@@ -39,6 +39,7 @@ TolvaneNavigator::~TolvaneNavigator()
 void TolvaneNavigator::setServices(UiServices* services)
 {
     m_snackBars->setTimerSource(services ? &services->timers() : nullptr);
+    m_snackBars->setErrorWording(services ? services->errorWording() : ErrorWording());
 }
 
 void TolvaneNavigator::classBegin()

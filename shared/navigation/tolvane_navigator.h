@@ -38,7 +38,8 @@ public:
     explicit TolvaneNavigator(QObject* parent = nullptr);
     ~TolvaneNavigator() override;
 
-    // Timers of the snack bars; QML-made navigators take their engine's.
+    // Timers and error wording of the snack bars; QML-made navigators take
+    // their engine's.
     void setServices(UiServices* services);
 
     RouteId push(RouteRequest request) override;

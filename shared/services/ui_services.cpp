@@ -50,6 +50,11 @@ void UiServices::attachWindow(QQuickWindow* window)
     m_lifecycle->attach(window);
 }
 
+void UiServices::attachWindowObject(QObject* window)
+{
+    attachWindow(qobject_cast<QQuickWindow*>(window));
+}
+
 AsyncRuntime& UiServices::asyncRuntime()
 {
     if (m_runtime) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/lifecycle/lifecycle_service.h"
+#include "shared/snack/error_wording.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,7 +34,8 @@ class UiServices : public QObject {
     Q_PROPERTY(vesk::LifecycleService* lifecycle READ lifecyclePointer CONSTANT)
 
 public:
-    explicit UiServices(QObject* parent = nullptr);
+    // Not default-constructible, so QML takes the engine's instance from create().
+    explicit UiServices(QObject* parent);
     ~UiServices() override;
 
     static UiServices* create(QQmlEngine* engine, QJSEngine* scriptEngine);
@@ -45,6 +47,8 @@ public:
     // The window whose frames "after the next frame" waits for and whose
     // state the life cycle follows.
     void attachWindow(QQuickWindow* window);
+    // The same from QML (a Window; anything else detaches).
+    Q_INVOKABLE void attachWindowObject(QObject* window);
 
     [[nodiscard]] TolvaneTheme& theme() { return *m_theme; }
     [[nodiscard]] LifecycleService& lifecycle() { return *m_lifecycle; }
@@ -59,6 +63,9 @@ public:
     void setTimerSource(TimerSource* timers) { m_timers = timers; }
     void setFrameClock(FrameClock* clock) { m_frameClock = clock; }
     void setPreferences(PreferenceValues* preferences) { m_preferences = preferences; }
+    // The wording of error snack bars (navigators made later take it).
+    void setErrorWording(ErrorWording wording) { m_errorWording = std::move(wording); }
+    [[nodiscard]] const ErrorWording& errorWording() const { return m_errorWording; }
 
 private:
     [[nodiscard]] LifecycleService* lifecyclePointer() { return m_lifecycle; }
@@ -74,6 +81,7 @@ private:
     TimerSource* m_timers = nullptr;
     FrameClock* m_frameClock = nullptr;
     PreferenceValues* m_preferences = nullptr;
+    ErrorWording m_errorWording;
 };
 
 } // namespace vesk

@@ -1,6 +1,5 @@
 #include "shared/snack/app_snack_bars.h"
 
-#include "core/api/user_facing_error.h"
 #include "core/util/async/qt_timer_source.h"
 
 #include <QLoggingCategory>
@@ -32,9 +31,12 @@ AppSnackBars::AppSnackBars(QObject* parent) : QObject(parent) { }
 
 AppSnackBars::~AppSnackBars() = default;
 
-QString AppSnackBars::displayText(SnackBarKind kind, const QString& text)
+QString AppSnackBars::displayText(SnackBarKind kind, const QString& text) const
 {
-    return kind == SnackBarKind::Error ? userFacingErrorText(text) : text.trimmed();
+    if (kind != SnackBarKind::Error) {
+        return text.trimmed();
+    }
+    return m_wording ? m_wording(text) : fallbackErrorWording(text);
 }
 
 TimerSource& AppSnackBars::timers()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/snack/error_wording.h"
 #include "shared/snack/snack_bar_request.h"
 
 #include "core/util/async/timer_source.h"
@@ -55,6 +56,8 @@ public:
 
     // Null: the event loop's own timers.
     void setTimerSource(TimerSource* timers) { m_timers = timers; }
+    // How error texts are worded; empty: fallbackErrorWording.
+    void setErrorWording(ErrorWording wording) { m_wording = std::move(wording); }
 
     SnackBarController showAppSnackBar(SnackBarRequest request);
     // For QML: kind is a SnackBarKind.
@@ -77,8 +80,9 @@ public:
     [[nodiscard]] QString key() const { return m_request.key; }
     [[nodiscard]] quint64 token() const { return m_token; }
 
-    // What a bar of this kind shows for text.
-    [[nodiscard]] static QString displayText(SnackBarKind kind, const QString& text);
+    // What a bar of this kind shows for text: errors worded, information
+    // as written (trimmed).
+    [[nodiscard]] QString displayText(SnackBarKind kind, const QString& text) const;
 
 Q_SIGNALS:
     void changed();
@@ -88,6 +92,7 @@ private:
     [[nodiscard]] TimerSource& timers();
 
     TimerSource* m_timers = nullptr;
+    ErrorWording m_wording;
     std::unique_ptr<TimerSource> m_ownTimers;
     SnackBarRequest m_request;
     QString m_text;

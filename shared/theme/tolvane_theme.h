@@ -50,7 +50,8 @@ class TolvaneTheme : public QObject {
     Q_PROPERTY(QColor line READ line NOTIFY changed)
 
 public:
-    explicit TolvaneTheme(Brightness initial = Brightness::Light, QObject* parent = nullptr);
+    // Not default-constructible, so QML takes the engine's instance from create().
+    explicit TolvaneTheme(Brightness initial, QObject* parent = nullptr);
     ~TolvaneTheme() override;
 
     // The engine's instance (UiServices::forEngine(engine)->theme()).

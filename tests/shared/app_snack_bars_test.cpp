@@ -1,6 +1,5 @@
 #include "shared/snack/app_snack_bars.h"
 
-#include "core/api/user_facing_error.h"
 #include "core/util/async/fake_timer_source.h"
 #include "core/util/clock.h"
 
@@ -17,7 +16,18 @@ const QString kFallback = QStringLiteral("Не удалось выполнить
 
 class AppSnackBarsTest : public ::testing::Test {
 protected:
-    AppSnackBarsTest() : timers(clock) { bars.setTimerSource(&timers); }
+    AppSnackBarsTest() : timers(clock)
+    {
+        bars.setTimerSource(&timers);
+        // A stand-in for the application's user-facing wording.
+        bars.setErrorWording([](const QString& text) {
+            if (text.contains(u'\n') || text.contains(QStringLiteral("://")) || text.size() > 220) {
+                return kFallback;
+            }
+            return text == u"stale_auth_context" ? QStringLiteral("Сессия обновилась. Повторите действие.")
+                                                 : text.trimmed();
+        });
+    }
 
     void advanceMillis(qint64 ms) { clock.advance(ms * 1000); }
 
@@ -85,7 +95,7 @@ TEST_F(AppSnackBarsTest, ErrorTextsGoThroughTheUserFacingWordingAndInformationTe
         {"  Сохранено  ", SnackBarKind::Information, QStringLiteral("Сохранено")},
         {"Ссылка скопирована: https://vesk.example/p/1", SnackBarKind::Error, kFallback},
         {"Строка\nещё строка", SnackBarKind::Error, kFallback},
-        {"stale_auth_context", SnackBarKind::Error, userFacingErrorText(QStringLiteral("stale_auth_context"))},
+        {"stale_auth_context", SnackBarKind::Error, QStringLiteral("Сессия обновилась. Повторите действие.")},
         {"  Не получилось отправить  ", SnackBarKind::Error, QStringLiteral("Не получилось отправить")},
     };
     for (const Row& row : rows) {
@@ -142,6 +152,15 @@ TEST_F(AppSnackBarsTest, QmlShowTakesTheKindAsANumber)
     EXPECT_EQ(bars.text(), kFallback);
     bars.show(QStringLiteral("a\nb"));
     EXPECT_EQ(bars.text(), QStringLiteral("a\nb"));
+}
+
+TEST(AppSnackBars, WithoutAnInstalledWordingAnErrorShowsTheGenericSentence)
+{
+    AppSnackBars bars;
+    bars.showAppSnackBar({.kind = SnackBarKind::Error, .text = QStringLiteral("SocketException: /tmp/x")});
+    EXPECT_EQ(bars.text(), kFallback);
+    bars.showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Готово")});
+    EXPECT_EQ(bars.text(), QStringLiteral("Готово"));
 }
 
 TEST(AppSnackBars, WithoutATimerSourceItUsesTheEventLoopsOwn)

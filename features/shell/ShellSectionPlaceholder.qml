@@ -1,0 +1,27 @@
+import QtQuick
+import Vesk.Ui
+
+// A section whose screen is not built yet: a plain page with its title.
+// The feed and the catalog scroll, as their screens will.
+Flickable {
+    id: page
+
+    required property string title
+    property bool scrollable: false
+
+    contentWidth: width
+    contentHeight: scrollable ? height * 3 : height
+    interactive: scrollable
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+
+    TolvaneText {
+        x: 24
+        y: 28
+        width: page.width - 48
+        text: page.title
+        textStyle: TolvaneTheme.data.titleLarge
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+}

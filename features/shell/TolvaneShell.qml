@@ -1,0 +1,132 @@
+import QtQuick
+import Vesk.Ui
+import Vesk.Shell
+
+// The signed-in home: five sections kept alive side by side, only the
+// selected one shown, switched by the floating navigation and, on the
+// desktop layout, by Ctrl+1 … Ctrl+5.
+FocusScope {
+    id: shell
+
+    readonly property alias shellState: navState
+    // The sections' pages until their screens exist.
+    property Component sectionPage: ShellSectionPlaceholder {}
+    readonly property bool animate: TolvaneTheme.animationsEnabled
+
+    objectName: "tolvane-shell"
+    focus: true
+
+    TolvaneShellState {
+        id: navState
+        windowWidth: shell.width
+        paletteDark: TolvaneTheme.palette.isDark
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: navState.immersiveClips ? "#050608" : TolvaneTheme.bg
+    }
+
+    Repeater {
+        id: sections
+        model: navState.sections
+        delegate: Item {
+            id: section
+
+            required property int index
+            required property var modelData
+            readonly property bool selected: navState.selectedIndex === index
+            property Flickable flickable: null
+
+            objectName: ShellKeys.section(index)
+            width: shell.width
+            height: shell.height
+            // Kept alive; only the selected one is drawn, hit and focused.
+            visible: selected
+
+            TolvaneDesktopContentFrame {
+                anchors.fill: parent
+                maxWidth: navState.desktopLayout ? section.modelData.maxWidth : parent.width
+                bottomPadding: navState.desktopLayout ? section.modelData.bottomPadding : 0
+                background: navState.desktopLayout && section.modelData.hasBackground ? section.modelData.background
+                                                                                 : "transparent"
+
+                Loader {
+                    id: page
+                    anchors.fill: parent
+                    sourceComponent: shell.sectionPage
+                    onLoaded: {
+                        item.title = section.modelData.label
+                        item.scrollable = section.index <= 1
+                        section.flickable = item
+                        if (section.index === 0)
+                            navState.feedScrollAttached = true
+                    }
+                }
+            }
+
+            Connections {
+                target: section.flickable
+                property real lastY: 0
+                function onContentYChanged() {
+                    const f = section.flickable
+                    const delta = f.contentY - lastY
+                    lastY = f.contentY
+                    navState.onNavigationScroll(section.index, 0, true, delta, f.contentY, f.originY)
+                }
+            }
+
+            NumberAnimation {
+                id: toStart
+                target: section.flickable
+                property: "contentY"
+                duration: navState.feedScrollMillis
+                easing.type: Easing.OutCubic
+            }
+            Connections {
+                target: section.index === 0 ? navState : null
+                function onScrollFeedToStart() {
+                    if (!section.flickable)
+                        return
+                    toStart.to = section.flickable.originY
+                    toStart.restart()
+                }
+            }
+        }
+    }
+
+    FloatingNav {
+        id: nav
+        shell: navState
+        visible: navState.navigationShown
+        x: navState.navX
+        y: shell.height - navState.navBottomInset - height
+        width: navState.navWidth
+        height: navState.navHeight
+        Behavior on width {
+            enabled: shell.animate
+            NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+        }
+        Behavior on height {
+            enabled: shell.animate
+            NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+        }
+        Behavior on x {
+            enabled: shell.animate
+            NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+        }
+    }
+
+    // Ctrl+1 … Ctrl+5 on the desktop layout, and only while the shell is
+    // shown and takes input (not behind a lock or a reset).
+    Instantiator {
+        model: 5
+        delegate: Shortcut {
+            required property int index
+            sequences: ["Ctrl+" + (index + 1)]
+            enabled: navState.shortcutsEnabled && shell.visible && shell.enabled
+            context: Qt.WindowShortcut
+            onActivated: navState.handleShortcut(index)
+        }
+    }
+}
