@@ -28,9 +28,11 @@ struct ContentMediaResponse;
 struct DonorSpeechAudio;
 class HttpRequest;
 class HttpResponse;
+class InFlightRequestCounter;
 class PreferencesStore;
 class SecureStore;
 class VeskNetworkRoute;
+struct VerifiedBackendBinding;
 
 struct TolvaneApiOptions {
     // Default: the build's API base.
@@ -115,6 +117,8 @@ public:
     [[nodiscard]] const Clock& clock() const noexcept { return *m_transport->clock; }
     [[nodiscard]] TimerSource& timers() const noexcept { return *m_transport->timers; }
     [[nodiscard]] bool ownsHttpClients() const noexcept { return m_ownsHttpClients; }
+    // Requests of this client and its views from opening to the end of their answer.
+    [[nodiscard]] InFlightRequestCounter& inFlightRequests() const noexcept { return *m_transport->inFlightRequests; }
 
     // Authorisation state; every real change bumps the generation and
     // cancels the content requests.
@@ -250,6 +254,23 @@ public:
     }
 
     [[nodiscard]] std::shared_ptr<AccountBoundTolvaneApi> boundToAccount(std::function<bool()> currentAccount);
+
+    // The backend binding (binding/tolvane_api_backend_binding.cpp).
+    void requireBackendBinding();
+    // Throws StateError "Backend assignment changes require an idle transport"
+    // while a request of this client or a view of it is in flight.
+    void installBackendBinding(const VerifiedBackendBinding& binding);
+    void suspendBackendBinding();
+    // A separate client without a session for the same backend release.
+    [[nodiscard]] std::shared_ptr<TolvaneApi> anonymousForCurrentBackend() const;
+
+    // Realtime (realtime/tolvane_api_realtime.cpp). realtimeUri throws
+    // TolvaneApiException 503 "backend_binding_unavailable" while a required
+    // binding is missing.
+    [[nodiscard]] QUrl realtimeUri() const;
+    [[nodiscard]] VeskNetworkRoute routeForRealtimeUri(const QUrl& uri) const;
+    void reportRealtimeSuccess(const QUrl& uri);
+    void reportRealtimeFailure(const QUrl& uri);
 
     [[nodiscard]] qint64 monotonicNow() const;
 

@@ -1,3 +1,4 @@
+#include "core/api/binding/counted_http_exchange.h"
 #include "core/api/http/http_client.h"
 #include "core/api/request_rules.h"
 #include "core/api/routes/backend_route_state.h"
@@ -21,6 +22,8 @@ QCoro::Task<std::shared_ptr<HttpRequest>> requestUriImpl(std::shared_ptr<Tolvane
     if (self->isClosed()) {
         throw TolvaneApiException::clientClosed();
     }
+    // Counted from before its wire path is chosen until its answer ends.
+    std::shared_ptr<InFlightRequest> inFlight = self->inFlightRequests().begin();
     const ApiAuthContext context = options.authContext ? *options.authContext : self->captureAuthContext();
     if (options.enforceAuthContext) {
         self->ensureCurrentAuthContext(context);
@@ -64,7 +67,7 @@ QCoro::Task<std::shared_ptr<HttpRequest>> requestUriImpl(std::shared_ptr<Tolvane
         headers.set("X-Vesk-App-Contract", QByteArray::number(binding.contract));
         headers.set("X-Vesk-Backend-Revision", QByteArray::number(binding.revision));
     }
-    co_return request;
+    co_return countedHttpRequest(std::move(request), std::move(inFlight));
 }
 
 QCoro::Task<std::shared_ptr<HttpRequest>> requestImpl(std::shared_ptr<TolvaneApi> self, QString method, QString path,

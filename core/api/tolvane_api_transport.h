@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/binding/in_flight_request_counter.h"
+
 #include <QString>
 
 #include <memory>
@@ -31,6 +33,8 @@ struct TolvaneApiTransport {
     std::shared_ptr<TimerSource> timers;
     std::shared_ptr<MediaPlaybackPriority> mediaPlaybackPriority;
     std::shared_ptr<ChatResumableUploadFactory> chatResumableUploads;
+    // Every request of the family, so a binding change never lands mid-request.
+    std::shared_ptr<InFlightRequestCounter> inFlightRequests = std::make_shared<InFlightRequestCounter>();
 };
 
 } // namespace vesk
