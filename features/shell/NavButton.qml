@@ -47,7 +47,7 @@ T.AbstractButton {
     }
 
     Rectangle {
-        objectName: "shell-nav-badge"
+        objectName: ShellKeys.navButton(button.index) + "-badge"
         visible: button.badge > 0
         readonly property string label: button.badge > 0 ? button.shell.chatBadgeText : ""
         anchors.top: parent.top
@@ -63,12 +63,13 @@ T.AbstractButton {
 
         Text {
             id: badgeText
-            objectName: "shell-nav-badge-text"
+            objectName: ShellKeys.navButton(button.index) + "-badge-text"
             anchors.centerIn: parent
             text: parent.label
             textFormat: Text.PlainText
             color: "white"
-            font.pixelSize: 12.5
+            // 12.5 in the design; Qt sizes fonts in whole pixels.
+            font.pixelSize: 13
             font.weight: Font.Bold
             lineHeight: 1.0
         }

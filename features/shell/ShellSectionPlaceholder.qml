@@ -6,7 +6,7 @@ import Vesk.Ui
 Flickable {
     id: page
 
-    required property string title
+    property string title
     property bool scrollable: false
 
     contentWidth: width

@@ -9,7 +9,7 @@ Text {
 
     textFormat: Text.PlainText
     color: textStyle.color
-    font.pixelSize: textStyle.pixelSize
+    font.pixelSize: Math.round(textStyle.pixelSize)
     font.weight: textStyle.weight
     font.letterSpacing: textStyle.letterSpacing
     lineHeightMode: Text.FixedHeight
