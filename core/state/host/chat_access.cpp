@@ -1,0 +1,7 @@
+#include "core/state/host/chat_access.h"
+
+namespace vesk {
+
+ChatAccess::~ChatAccess() = default;
+
+} // namespace vesk

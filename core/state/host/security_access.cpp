@@ -1,0 +1,7 @@
+#include "core/state/host/security_access.h"
+
+namespace vesk {
+
+SecurityAccess::~SecurityAccess() = default;
+
+} // namespace vesk
