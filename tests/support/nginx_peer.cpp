@@ -89,7 +89,7 @@ QByteArray NginxPeer::configuration(const QString& certificate, const QString& k
     const QByteArray dir = m_dir.path().toUtf8();
     const QByteArray address = testHostAddress(m_options.host).toString().toUtf8();
     const bool echo = QFileInfo::exists(QLatin1String(kEchoModule));
-    QByteArray format = R"({"method":"$request_method","uri":"$request_uri","status":"$status","host":"$host","msec":"$msec")";
+    QByteArray format = R"({"method":"$request_method","uri":"$request_uri","status":"$status","host":"$host","msec":"$msec","connection":"$connection")";
     if (echo) {
         format += R"(,"raw_headers":"$echo_client_request_headers")";
     }
@@ -177,6 +177,7 @@ QList<NginxLogEntry> NginxPeer::accessLog() const
         entry.status = object.value(QLatin1String("status")).toString().toInt();
         entry.host = object.value(QLatin1String("host")).toString().toUtf8();
         entry.time = object.value(QLatin1String("msec")).toString().toDouble();
+        entry.connection = object.value(QLatin1String("connection")).toString().toLongLong();
         entry.headers = parseRawHeaders(object.value(QLatin1String("raw_headers")).toString().toUtf8());
         for (const auto& header : m_options.loggedHeaders) {
             const QString key = QLatin1String("h:") + QString::fromUtf8(header.toLower());

@@ -19,6 +19,7 @@ struct NginxLogEntry {
     int status = 0;
     QByteArray host{};
     double time = 0;           // $msec: seconds since the epoch, millisecond resolution
+    qint64 connection = 0;     // $connection: the serial number of the connection it came on
     HttpHeaders headers{};     // every request header as received, in order and case
     QHash<QByteArray, QByteArray> named{}; // the headers named in the options (lower-case keys), "" when absent
 };

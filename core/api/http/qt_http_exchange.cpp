@@ -141,14 +141,6 @@ void QtHttpExchange::onMetaData()
     for (const auto& pair : m_reply->rawHeaderPairs()) {
         m_responseHeaders.add(pair.first, pair.second);
     }
-    if (m_status >= 300 && m_status < 400) {
-        // Qt closes the body of a redirect it does not follow and never ends
-        // it: keep the head, drop the body and the connection.
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_finished = true;
-        releaseSlot();
-    }
     m_head.complete();
 }
 
@@ -248,8 +240,7 @@ QCoro::Task<std::optional<QByteArray>> QtHttpExchange::next(std::shared_ptr<QtHt
         if (self->m_failure) {
             std::rethrow_exception(self->m_failure);
         }
-        // Qt closes the device of an answer it does not follow (a redirect):
-        // such a body reads as empty.
+        // An aborted reply's device is closed and reading it only warns.
         if (self->m_reply && self->m_reply->isOpen() && self->m_reply->bytesAvailable() > 0) {
             QByteArray chunk = self->m_reply->read(kChunkBytes);
             if (!chunk.isEmpty()) {

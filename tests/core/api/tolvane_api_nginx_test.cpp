@@ -5,6 +5,9 @@
 #include "core/api/tolvane_api.h"
 #include "core/api/tolvane_api_exception.h"
 #include "core/json/json_writer.h"
+#include "core/util/async/blocking_wait.h"
+#include "core/util/async/qt_timer_source.h"
+#include "core/util/async/with_timeout.h"
 #include "core/util/clock.h"
 #include "tests/core/api/envelope_signer.h"
 #include "tests/support/network_isolation.h"
@@ -34,16 +37,30 @@ NginxPeer::Options nginxOptions()
     location = /api/moved/ { return 302 https://api.vesk.test/api/elsewhere/; }
     location = /api/broken/ { default_type text/html; return 502 '<!DOCTYPE html><html><body>bad gateway</body></html>'; }
     location /api/cap/ { default_type application/json; }
+    location = /api/chunked/64/ { default_type application/json; echo -n '{"a":"'; echo -n '________________________________________________________'; echo -n '"}'; }
+    location = /api/chunked/65/ { default_type application/json; echo -n '{"a":"'; echo -n '_________________________________________________________'; echo -n '"}'; }
     location /api/network/ { default_type application/json; index envelope.json; }
     location /api/ { default_type application/json; return 200 '{"ok":true}'; }
 )";
     return options;
 }
 
+// Well under the client's own 45 s request deadline, so a stalled exchange
+// shows as this time-out rather than as the client's.
+constexpr qint64 kWaitBoundMicros = 15'000'000;
+
+// Waits for the task (bounded), rethrowing its error.
+template<typename T>
+T awaitBounded(QCoro::Task<T> task)
+{
+    QtTimerSource timers;
+    return blockingWait(withTimeout(std::move(task), kWaitBoundMicros, timers, QStringLiteral("test wait bound")));
+}
+
 QString outcomeOf(QCoro::Task<JsonObject> task)
 {
     try {
-        const JsonObject object = QCoro::waitFor(std::move(task));
+        const JsonObject object = awaitBounded(std::move(task));
         return QString::fromUtf8(writeJson(object));
     } catch (const VeskError& error) {
         return error.toString();
@@ -165,8 +182,7 @@ TEST_F(TolvaneApiNginxTest, HeaderTableAsNginxLogsIt)
     EXPECT_EQ(control.named.value("x-vesk-app-build"), QByteArray());
 }
 
-// Disabled: stalls until the request deadline against nginx; being looked into.
-TEST_F(TolvaneApiNginxTest, DISABLED_CapsAndHtmlErrorPages)
+TEST_F(TolvaneApiNginxTest, CapsAndHtmlErrorPages)
 {
     const QByteArray exact = R"({"a":")" + QByteArray(56, 'x') + R"("})";
     const QByteArray over = R"({"a":")" + QByteArray(57, 'x') + R"("})";
@@ -184,14 +200,58 @@ TEST_F(TolvaneApiNginxTest, DISABLED_CapsAndHtmlErrorPages)
     EXPECT_EQ(broken, 2);
 }
 
+// The echo module answers in chunks with no Content-Length: only the counted
+// cap can catch the 65th byte.
+TEST_F(TolvaneApiNginxTest, CountedCapOnChunkedAnswers)
+{
+    EXPECT_EQ(outcomeOf(api->getJson(QStringLiteral("/chunked/64/"))).toStdString(),
+              R"({"a":")" + std::string(56, '_') + R"("})");
+    EXPECT_EQ(outcomeOf(api->getJson(QStringLiteral("/chunked/65/"))).toStdString(),
+              "TolvaneApiException(0): Response is too large");
+    ASSERT_TRUE(nginx.waitForLogEntries(2));
+}
+
+TEST_F(TolvaneApiNginxTest, RedirectReachesTheCallerUnfollowedWithItsBody)
+{
+    // nginx's own 302 page is larger than the fixture's 64-byte cap.
+    TolvaneApiOptions options;
+    options.baseUrl = QStringLiteral("https://api.vesk.test/api");
+    options.secureStore = secure;
+    const std::shared_ptr<TolvaneApi> plain = TolvaneApi::create(options);
+
+    QString outcome;
+    JsonObject data;
+    try {
+        awaitBounded(plain->getJson(QStringLiteral("/moved/")));
+        outcome = QStringLiteral("followed");
+    } catch (const TolvaneApiException& error) {
+        outcome = error.toString();
+        data = error.data();
+    } catch (const VeskError& error) {
+        outcome = error.toString();
+    }
+    EXPECT_EQ(outcome.toStdString(), "TolvaneApiException(302): html_response");
+    EXPECT_EQ(writeJson(data).toStdString(), R"({"error":"html_response"})");
+    EXPECT_EQ(outcomeOf(plain->getJson(QStringLiteral("/feed/"))).toStdString(), R"({"ok":true})");
+    ASSERT_TRUE(nginx.waitForLogEntries(2));
+
+    const QList<NginxLogEntry> log = nginx.accessLog();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log.at(0).uri, QByteArray("/api/moved/"));
+    EXPECT_EQ(log.at(0).status, 302);
+    EXPECT_EQ(log.at(1).uri, QByteArray("/api/feed/"));
+    // The 302's body was read to its end, so its connection went back to the pool.
+    EXPECT_EQ(log.at(1).connection, log.at(0).connection);
+}
+
 TEST_F(TolvaneApiNginxTest, CachedManifestInstallsAndBackgroundRefreshInstallsANewerOne)
 {
     preferences->values.insert(VeskRouteBootstrap::kCachedEnvelopeKey.toString(), cachedEnvelope(3));
     serveManifest(5);
-    QCoro::waitFor(api->initializeNetworkRoutes(preferences));
+    awaitBounded(api->initializeNetworkRoutes(preferences));
     ASSERT_EQ(routeIds(), (QStringList{QStringLiteral("bootstrap-primary"), QStringLiteral("route-0")}));
     EXPECT_EQ(api->routeController().knownRoutes().at(1).apiBaseUrl().host(), QStringLiteral("r7.vesk.test"));
-    QCoro::waitFor(api->routeBootstrap().whenRefreshed());
+    awaitBounded(api->routeBootstrap().whenRefreshed());
     EXPECT_EQ(api->routeController().installedSequence(), 5);
     ASSERT_EQ(api->routeController().knownRoutes().size(), 2);
     EXPECT_EQ(api->routeController().knownRoutes().at(1).apiBaseUrl().host(), QStringLiteral("api2.vesk.test"));
@@ -208,8 +268,8 @@ TEST_F(TolvaneApiNginxTest, ReplayedLowerSequenceIsRefused)
     secure->values.insert(QStringLiteral("vesk.network_routes.sequence.v1"), QStringLiteral("6"));
     preferences->values.insert(VeskRouteBootstrap::kCachedEnvelopeKey.toString(), cachedEnvelope(4));
     serveManifest(5);
-    QCoro::waitFor(api->initializeNetworkRoutes(preferences));
-    QCoro::waitFor(api->routeBootstrap().whenRefreshed());
+    awaitBounded(api->initializeNetworkRoutes(preferences));
+    awaitBounded(api->routeBootstrap().whenRefreshed());
     EXPECT_EQ(routeIds(), QStringList{QStringLiteral("bootstrap-primary")});
     EXPECT_EQ(secure->values.value(QStringLiteral("vesk.network_routes.sequence.v1")), QStringLiteral("6"));
     // The refused cached envelope is removed.
@@ -223,14 +283,14 @@ TEST_F(TolvaneApiNginxTest, DamagedFloorDisablesCacheAndFetch)
         secure->values.insert(QStringLiteral("vesk.network_routes.sequence.v1"), damaged);
         preferences->values.insert(VeskRouteBootstrap::kCachedEnvelopeKey.toString(), cachedEnvelope(3));
         serveManifest(5);
-        QCoro::waitFor(api->initializeNetworkRoutes(preferences));
-        QCoro::waitFor(api->routeBootstrap().whenRefreshed());
+        awaitBounded(api->initializeNetworkRoutes(preferences));
+        awaitBounded(api->routeBootstrap().whenRefreshed());
         EXPECT_EQ(routeIds(), QStringList{QStringLiteral("bootstrap-primary")});
         EXPECT_TRUE(preferences->values.contains(VeskRouteBootstrap::kCachedEnvelopeKey.toString()));
     }
     secure->failReads = true;
-    QCoro::waitFor(api->initializeNetworkRoutes(preferences));
-    QCoro::waitFor(api->routeBootstrap().whenRefreshed());
+    awaitBounded(api->initializeNetworkRoutes(preferences));
+    awaitBounded(api->routeBootstrap().whenRefreshed());
     EXPECT_EQ(routeIds(), QStringList{QStringLiteral("bootstrap-primary")});
     test::waitUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(nginx.accessLog().isEmpty());
