@@ -2,6 +2,7 @@
 
 #include "app/app_log.h"
 #include "app/root_item_loader.h"
+#include "app/ui_setup.h"
 #include "engine/vesk_app_host.h"
 
 #include <QQuickItem>
@@ -30,6 +31,7 @@ int startApplication(const VeskAppHost* host, const QUrl& rootUrl)
     }
     qCDebug(lcApp) << "arguments:" << host->arguments;
 
+    prepareUiServices(*host->qmlEngine, *host->window);
     QString error;
     if (!loadRootItem(*host->qmlEngine, *host->window, rootUrl, &error)) {
         qCCritical(lcApp).noquote() << "The application's root failed to load:" << error;

@@ -3,9 +3,11 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
-// The static QML module's registration is dropped by the linker unless it
-// is referenced from here.
+// The static QML modules' registrations are dropped by the linker unless
+// they are referenced from here.
 Q_IMPORT_QML_PLUGIN(Vesk_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Vesk_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vesk_ShellPlugin)
 
 extern "C" int vesk_app_main(const vesk::VeskAppHost* host)
 {

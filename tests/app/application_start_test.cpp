@@ -15,9 +15,25 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Vesk_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Vesk_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vesk_ShellPlugin)
 
 namespace vesk {
 namespace {
+
+// Searched through the visual tree (routes are not QObject children of the root).
+QQuickItem* findVisualChild(QQuickItem* item, const QString& name)
+{
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == name) {
+            return child;
+        }
+        if (QQuickItem* found = findVisualChild(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
 
 // What vesk hands over, minus the program around it.
 class ApplicationStartTest : public ::testing::Test {
@@ -44,15 +60,17 @@ protected:
     VeskAppHost host;
 };
 
-TEST_F(ApplicationStartTest, PutsTheEmptyRootIntoTheWindow)
+TEST_F(ApplicationStartTest, PutsTheRootWithTheShellIntoTheWindow)
 {
     ASSERT_EQ(startApplication(&host, applicationRootUrl()), 0);
     QQuickItem* item = root();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->parentItem(), window.contentItem());
     EXPECT_EQ(item->parent(), window.contentItem()) << "owned by the window's content";
-    EXPECT_TRUE(item->childItems().isEmpty()) << "no screen is faked";
+    // The light palette's page background (the offscreen platform is light).
     EXPECT_EQ(item->property("color").value<QColor>(), QColor(QStringLiteral("#FFFFFF")));
+    // The main navigator's first route is the shell, its sections still placeholders.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return findVisualChild(item, QStringLiteral("tolvane-shell")) != nullptr; }, 5000));
 
     window.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return item->size() == QSizeF(1320, 820); }, 5000))

@@ -1,0 +1,13 @@
+#pragma once
+
+class QQmlEngine;
+class QQuickWindow;
+
+namespace vesk {
+
+// Readies the engine's interface services before the root loads: the
+// window whose frames and life cycle they follow, and the user-facing
+// wording of error snack bars.
+void prepareUiServices(QQmlEngine& engine, QQuickWindow& window);
+
+} // namespace vesk
