@@ -20,7 +20,7 @@ T.AbstractButton {
     implicitHeight: compact ? 44 : metrics.scale(52, 58, 48)
     focusPolicy: Qt.NoFocus
     Accessible.role: Accessible.PageTab
-    Accessible.name: shell.navButtonLabel(index)
+    Accessible.name: shell.navButtonLabels[index]
     Accessible.checkable: true
     Accessible.checked: selected
 
@@ -39,7 +39,7 @@ T.AbstractButton {
             anchors.centerIn: parent
             name: button.iconName
             size: button.compact ? 24 : button.metrics.scale(27, 30, 25)
-            color: button.shell.navIconColor(button.selected)
+            color: button.selected ? button.shell.navIconSelectedColor : button.shell.navIconUnselectedColor
             Behavior on size {
                 NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
             }

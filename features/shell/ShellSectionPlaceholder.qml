@@ -8,6 +8,7 @@ Flickable {
 
     property string title
     property bool scrollable: false
+    property color titleColor: TolvaneTheme.data.titleLarge.color
 
     contentWidth: width
     contentHeight: scrollable ? height * 3 : height
@@ -21,6 +22,7 @@ Flickable {
         width: page.width - 48
         text: page.title
         textStyle: TolvaneTheme.data.titleLarge
+        color: page.titleColor
         Accessible.role: Accessible.Heading
         Accessible.name: text
     }

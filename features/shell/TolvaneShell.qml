@@ -58,6 +58,9 @@ FocusScope {
                     onLoaded: {
                         item.title = section.modelData.label
                         item.scrollable = section.index <= 1
+                        // Clips stand on their own dark background.
+                        if (section.modelData.hasBackground)
+                            item.titleColor = "white"
                         section.flickable = item
                         if (section.index === 0)
                             navState.feedScrollAttached = true

@@ -99,6 +99,15 @@ QString TolvaneShellState::navButtonLabel(int index) const
     return shellNavButtonLabel(shellSections().at(index).label, index == kChatsSection ? m_chatBadge : 0);
 }
 
+QStringList TolvaneShellState::navButtonLabels() const
+{
+    QStringList labels;
+    for (int i = 0; i < kShellSectionCount; ++i) {
+        labels.append(navButtonLabel(i));
+    }
+    return labels;
+}
+
 QColor TolvaneShellState::navIconColor(bool selected) const
 {
     const bool immersive = navImmersiveStyle();

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -42,6 +43,9 @@ class TolvaneShellState : public QObject {
     Q_PROPERTY(QColor navBarColor READ navBarColor NOTIFY changed)
     Q_PROPERTY(QColor navBorderColor READ navBorderColor NOTIFY changed)
     Q_PROPERTY(QColor badgeBorderColor READ badgeBorderColor NOTIFY changed)
+    Q_PROPERTY(QColor navIconSelectedColor READ navIconSelectedColor NOTIFY changed)
+    Q_PROPERTY(QColor navIconUnselectedColor READ navIconUnselectedColor NOTIFY changed)
+    Q_PROPERTY(QStringList navButtonLabels READ navButtonLabels NOTIFY changed)
     Q_PROPERTY(double navHeight READ navHeight NOTIFY changed)
     Q_PROPERTY(double navWidth READ navWidth NOTIFY changed)
     Q_PROPERTY(double navX READ navX NOTIFY changed)
@@ -111,6 +115,10 @@ public:
     [[nodiscard]] QColor navBarColor() const;
     [[nodiscard]] QColor navBorderColor() const;
     [[nodiscard]] QColor badgeBorderColor() const;
+    [[nodiscard]] QColor navIconSelectedColor() const { return navIconColor(true); }
+    [[nodiscard]] QColor navIconUnselectedColor() const { return navIconColor(false); }
+    // The buttons' accessible labels, in section order.
+    [[nodiscard]] QStringList navButtonLabels() const;
     [[nodiscard]] FloatingNavGeometry navGeometry() const;
     [[nodiscard]] double navHeight() const { return navGeometry().height; }
     [[nodiscard]] double navWidth() const { return navGeometry().width; }

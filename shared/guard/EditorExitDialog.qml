@@ -78,18 +78,21 @@ Item {
                 spacing: 4
                 visible: dialog.stacked
                 TolvaneButton {
+                    anchors.right: parent.right
                     objectName: dialog.stacked ? UiKeys.editorExitAction("stay") : ""
                     variant: "text"
                     text: "Продолжить редактирование"
                     onClicked: dialog.answer("stay")
                 }
                 TolvaneButton {
+                    anchors.right: parent.right
                     objectName: dialog.stacked ? UiKeys.editorExitAction("discard") : ""
                     variant: "text"
                     text: "Выйти без сохранения"
                     onClicked: dialog.answer("discard")
                 }
                 TolvaneButton {
+                    anchors.right: parent.right
                     objectName: dialog.stacked ? UiKeys.editorExitAction("save") : ""
                     visible: dialog.hasSave
                     variant: "filled"
