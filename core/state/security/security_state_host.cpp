@@ -1,0 +1,7 @@
+#include "core/state/security/security_state_host.h"
+
+namespace vesk {
+
+SecurityStateHost::~SecurityStateHost() = default;
+
+} // namespace vesk
