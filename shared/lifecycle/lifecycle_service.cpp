@@ -24,22 +24,32 @@ void LifecycleService::attach(QWindow* window)
     m_connections.append(connect(window, &QWindow::activeChanged, this, &LifecycleService::readWindow));
     m_connections.append(connect(window, &QWindow::visibilityChanged, this, &LifecycleService::readWindow));
     m_connections.append(connect(window, &QWindow::windowStateChanged, this, &LifecycleService::readWindow));
-    m_connections.append(connect(window, &QObject::destroyed, this, [this] { feed({.exists = false}); }));
-    readWindow();
+    m_connections.append(connect(window, &QObject::destroyed, this, [this] {
+        feed({.exists = false, .visible = false, .minimized = false, .active = false});
+    }));
+    // Taken over silently: attaching is no change of the life cycle, and a
+    // window not shown yet is one about to be shown.
+    if (window->isVisible()) {
+        m_state = lifecycleStateFor(current());
+    }
 }
 
-void LifecycleService::readWindow()
+WindowLifecycleInput LifecycleService::current() const
 {
-    if (!m_window) {
-        return;
-    }
-    feed({
+    return {
         .exists = true,
         .visible = m_window->isVisible(),
         .minimized = (m_window->windowStates() & Qt::WindowMinimized) != 0 ||
                      m_window->visibility() == QWindow::Minimized,
         .active = m_window->isActive(),
-    });
+    };
+}
+
+void LifecycleService::readWindow()
+{
+    if (m_window) {
+        feed(current());
+    }
 }
 
 void LifecycleService::feed(const WindowLifecycleInput& input)

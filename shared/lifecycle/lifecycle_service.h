@@ -27,7 +27,9 @@ public:
     ~LifecycleService() override;
 
     // Follows window (active, visibility, minimised) until it goes away,
-    // which reports detached. Null detaches without a report.
+    // which reports detached. The window's present state is taken over
+    // without a report (one not shown yet counts as resumed). Null stops
+    // following without a report.
     void attach(QWindow* window);
 
     // What a window would report; tests and platforms without a window
@@ -43,6 +45,7 @@ Q_SIGNALS:
 
 private:
     void readWindow();
+    [[nodiscard]] WindowLifecycleInput current() const;
 
     AppLifecycleState m_state = AppLifecycleState::Resumed;
     QPointer<QWindow> m_window;

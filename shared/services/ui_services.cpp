@@ -6,6 +6,7 @@
 #include "shared/lifecycle/lifecycle_service.h"
 #include "shared/services/next_turn_frame_clock.h"
 #include "shared/services/preference_values.h"
+#include "shared/theme/desktop_appearance_portal.h"
 #include "shared/theme/platform_brightness.h"
 #include "shared/theme/tolvane_theme.h"
 
@@ -17,6 +18,12 @@ namespace vesk {
 UiServices::UiServices(QObject* parent)
     : QObject(parent), m_theme(new TolvaneTheme(paletteBrightness(), this)), m_lifecycle(new LifecycleService(this))
 {
+    // The palette's lightness until the desktop portal answers.
+    auto* portal = new DesktopAppearancePortal(this);
+    connect(portal, &DesktopAppearancePortal::preferenceChanged, this, [this, portal] {
+        m_theme->setPlatformBrightness(portal->preference().value_or(paletteBrightness()));
+    });
+    portal->start();
 }
 
 UiServices::~UiServices() = default;

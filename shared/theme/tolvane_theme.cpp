@@ -8,7 +8,7 @@
 namespace vesk {
 
 TolvaneTheme::TolvaneTheme(Brightness initial, QObject* parent)
-    : QObject(parent), m_dark(initial == Brightness::Dark)
+    : QObject(parent), m_dark(initial == Brightness::Dark), m_platformDark(m_dark)
 {
     rebuild();
 }
@@ -55,6 +55,35 @@ void TolvaneTheme::setDark(bool dark)
         m_dark = dark;
         rebuild();
     }
+}
+
+void TolvaneTheme::setPlatformBrightness(Brightness brightness)
+{
+    const bool dark = brightness == Brightness::Dark;
+    if (m_platformDark == dark) {
+        return;
+    }
+    m_platformDark = dark;
+    if (m_followsPlatform && m_dark != dark) {
+        m_dark = dark;
+        rebuild();
+        return;
+    }
+    Q_EMIT changed();
+}
+
+void TolvaneTheme::setFollowsPlatform(bool follows)
+{
+    if (m_followsPlatform == follows) {
+        return;
+    }
+    m_followsPlatform = follows;
+    if (follows && m_dark != m_platformDark) {
+        m_dark = m_platformDark;
+        rebuild();
+        return;
+    }
+    Q_EMIT changed();
 }
 
 void TolvaneTheme::setWindowWidth(double width)

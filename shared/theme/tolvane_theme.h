@@ -26,6 +26,8 @@ class TolvaneTheme : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY changed)
+    Q_PROPERTY(bool platformDark READ platformDark NOTIFY changed)
+    Q_PROPERTY(bool followsPlatform READ followsPlatform WRITE setFollowsPlatform NOTIFY changed)
     Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY changed)
     Q_PROPERTY(bool largeText READ largeText WRITE setLargeText NOTIFY changed)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY changed)
@@ -70,6 +72,12 @@ public:
 
     [[nodiscard]] bool dark() const { return m_dark; }
     void setDark(bool dark);
+    // The desktop's own preference; while the theme follows the platform
+    // (the "system" choice, and until the root decides) it is the active one.
+    [[nodiscard]] bool platformDark() const { return m_platformDark; }
+    void setPlatformBrightness(Brightness brightness);
+    [[nodiscard]] bool followsPlatform() const { return m_followsPlatform; }
+    void setFollowsPlatform(bool follows);
     [[nodiscard]] double windowWidth() const { return m_windowWidth; }
     void setWindowWidth(double width);
     [[nodiscard]] bool largeText() const { return m_largeText; }
@@ -107,6 +115,8 @@ private:
     void rebuild();
 
     bool m_dark = false;
+    bool m_platformDark = false;
+    bool m_followsPlatform = true;
     double m_windowWidth = 1320;
     bool m_largeText = false;
     bool m_reduceMotion = false;

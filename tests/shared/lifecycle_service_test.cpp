@@ -77,14 +77,32 @@ TEST(LifecycleService, FollowsAnAttachedWindowUntilItGoes)
     LifecycleService service;
     auto window = std::make_unique<QWindow>();
     QSignalSpy spy(&service, &LifecycleService::stateChanged);
-    // Not shown yet: hidden.
+    // Not shown yet: about to be, so nothing changes and nothing is reported.
     service.attach(window.get());
-    EXPECT_EQ(service.state(), S::Hidden);
+    EXPECT_EQ(service.state(), S::Resumed);
+    EXPECT_TRUE(spy.isEmpty());
     window->show();
     window->showMinimized();
+    EXPECT_EQ(service.state(), S::Hidden);
+    EXPECT_EQ(reported(spy).last(), S::Hidden);
     window.reset();
     EXPECT_EQ(service.state(), S::Detached);
     EXPECT_EQ(reported(spy).last(), S::Detached);
+}
+
+TEST(LifecycleService, AttachingToAHiddenShownWindowTakesItsStateSilently)
+{
+    LifecycleService service;
+    QWindow window;
+    window.show();
+    window.showMinimized();
+    QSignalSpy spy(&service, &LifecycleService::stateChanged);
+    service.attach(&window);
+    EXPECT_EQ(service.state(), S::Hidden);
+    EXPECT_TRUE(spy.isEmpty());
+    window.showNormal();
+    window.requestActivate();
+    EXPECT_NE(service.state(), S::Hidden);
 }
 
 TEST(LifecycleService, DetachingStopsFollowing)

@@ -1,9 +1,11 @@
 #include "shared/layout/accessible_text_scaler.h"
 #include "shared/theme/brightness.h"
+#include "shared/theme/desktop_appearance_portal.h"
 #include "shared/theme/tolvane_palette.h"
 #include "shared/theme/tolvane_theme.h"
 #include "shared/theme/tolvane_theme_data.h"
 
+#include <QDBusVariant>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -245,6 +247,38 @@ TEST(Brightness, IsEstimatedFromRelativeLuminance)
     EXPECT_EQ(estimateBrightness(argb(0xFFA0A0A0)), Brightness::Light);
     EXPECT_EQ(estimateBrightness(argb(0xFF808080)), Brightness::Dark);
     EXPECT_EQ(estimateBrightness(argb(0xFF404040)), Brightness::Dark);
+}
+
+TEST(DesktopAppearancePortal, ReadsTheColorSchemeValues)
+{
+    using P = DesktopAppearancePortal;
+    EXPECT_EQ(P::brightnessFromColorScheme(QVariant::fromValue(1u)), Brightness::Dark);
+    EXPECT_EQ(P::brightnessFromColorScheme(QVariant::fromValue(2u)), Brightness::Light);
+    EXPECT_EQ(P::brightnessFromColorScheme(QVariant::fromValue(0u)), std::nullopt);
+    EXPECT_EQ(P::brightnessFromColorScheme(QVariant::fromValue(7u)), std::nullopt);
+    EXPECT_EQ(P::brightnessFromColorScheme(QVariant(QStringLiteral("dark"))), std::nullopt);
+    EXPECT_EQ(P::brightnessFromColorScheme(QVariant()), std::nullopt);
+    // Older portals wrap the value once more.
+    const QVariant wrapped = QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(1u)))));
+    EXPECT_EQ(P::brightnessFromColorScheme(wrapped), Brightness::Dark);
+}
+
+TEST(TolvaneTheme, FollowsThePlatformUntilTheRootDecides)
+{
+    TolvaneTheme theme(Brightness::Light);
+    EXPECT_TRUE(theme.followsPlatform());
+    theme.setPlatformBrightness(Brightness::Dark);
+    EXPECT_TRUE(theme.dark());
+    EXPECT_TRUE(theme.platformDark());
+    // A fixed choice ("light"): the platform no longer moves the theme.
+    theme.setFollowsPlatform(false);
+    theme.setDark(false);
+    theme.setPlatformBrightness(Brightness::Light);
+    theme.setPlatformBrightness(Brightness::Dark);
+    EXPECT_FALSE(theme.dark());
+    // Back to "system": the platform's brightness at once.
+    theme.setFollowsPlatform(true);
+    EXPECT_TRUE(theme.dark());
 }
 
 } // namespace
