@@ -1,5 +1,6 @@
 #include "desktop/app_info_channel.h"
 
+#include "desktop/gnome_proxy_settings.h"
 #include "desktop/update_directory.h"
 #include "engine/host_channel_names.h"
 #include "engine/method_call.h"
@@ -10,9 +11,11 @@ namespace vesk {
 
 AppInfoSources desktopAppInfoSources()
 {
+    // Read on a worker; the channel answers at once with the last reading.
+    auto proxy = std::make_shared<GnomeProxySettings>();
     return AppInfoSources{
         .updateDirectory = [] { return updateDirectory(); },
-        .systemProxy = [] { return QVariantMap(); },
+        .systemProxy = [proxy] { return proxy->current(); },
     };
 }
 

@@ -22,8 +22,8 @@ struct AppInfoSources {
     std::function<QVariantMap()> systemProxy;
 };
 
-// The real sources: updateDirectory() under the XDG data home; no proxy
-// source yet (an empty map).
+// The real sources: updateDirectory() under the XDG data home; the proxy
+// from GNOME's manual settings (GnomeProxySettings).
 [[nodiscard]] AppInfoSources desktopAppInfoSources();
 
 // Serves "tolvane/app_info": "getSystemProxy" and "getInfo". Other methods
