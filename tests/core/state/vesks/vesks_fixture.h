@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/models/vesk_item.h"
+#include "core/state/host/neutral_content_access.h"
+#include "core/state/host/neutral_security_access.h"
+#include "core/state/host/neutral_vesk_access.h"
+#include "core/util/async/blocking_wait.h"
+#include "tests/core/state/host/support/fake_state_host.h"
+#include "tests/core/state/host/support/task_probe.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/network_isolation.h"
+
+#include <gtest/gtest.h>
+
+namespace vesk::test {
+
+// Signed in as user 7 against the fake service.
+class VesksFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!networkIsolated()) {
+            GTEST_SKIP() << isolationSkipReason();
+        }
+        ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+        host.signIn(QStringLiteral("token-a"), makeUser(QStringLiteral("7"), QStringLiteral("me")));
+    }
+
+    void switchAccount() { host.signIn(QStringLiteral("token-b"), makeUser(QStringLiteral("8"), QStringLiteral("other"))); }
+
+    static VeskItem vesk(const QString& id, const QString& visibility = {}, const QString& title = {})
+    {
+        VeskItem::Fields f;
+        f.id = id;
+        f.visibility = visibility;
+        f.title = title.isEmpty() ? id : title;
+        return VeskItem(f);
+    }
+
+    FakeService service;
+    FakeStateHost host;
+    NeutralVeskAccess vesks;
+    NeutralContentAccess content;
+    NeutralSecurityAccess security;
+};
+
+} // namespace vesk::test
