@@ -12,9 +12,9 @@ class SecurityStateHost;
 
 struct AccountPasswordChange {
     // Sent only for a first password (the account has none yet).
-    QString emailCode;
-    QString newPassword;
-    QString newPasswordConfirm;
+    QString emailCode{};
+    QString newPassword{};
+    QString newPasswordConfirm{};
     bool remove = false;
 };
 
