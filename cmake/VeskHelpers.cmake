@@ -55,6 +55,10 @@ function(vesk_test folder)
   else()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
+      # Parameter values print as raw bytes (pointers among them), which would
+      # make names change from one discovery to the next.
+      NO_PRETTY_VALUES
+      NO_PRETTY_TYPES
       DISCOVERY_TIMEOUT 60
       # The discovery script flattens list values, so only one variable goes
       # here; the test main defaults the rest (build folders included).
