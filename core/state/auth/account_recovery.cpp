@@ -73,6 +73,7 @@ QCoro::Task<bool> AccountRecovery::requestCode(QString path, QString email, QStr
     }
     if (!failure) {
         m_host.setAuthMessage(success);
+        m_host.setError(std::nullopt);
         m_host.emit();
         co_return true;
     }
@@ -168,6 +169,7 @@ QCoro::Task<EmailAuthOutcome> AccountRecovery::confirmAccountRestore(QString cur
         m_host.emit();
         co_return EmailAuthOutcome::failed;
     }
+    m_host.setError(std::nullopt);
     if (answer.value(u"mfa_required").toBool() || authStringValue(answer.value(u"detail")) == u"mfa_required") {
         m_host.setAuthMessage(kMfaRequired);
         m_host.emit();
@@ -236,6 +238,7 @@ QCoro::Task<EmailAuthOutcome> AccountRecovery::confirmPasswordReset(QString code
         m_host.emit();
         co_return EmailAuthOutcome::failed;
     }
+    m_host.setError(std::nullopt);
     if (answer.value(u"registration_required").toBool()) {
         const QString session = answer.value(u"registration_session").toString().trimmed();
         if (session.isEmpty()) {

@@ -76,6 +76,7 @@ QCoro::Task<bool> AppStateAuth::requestEmailCode(QString email)
     }
     if (!failure) {
         m_host.setAuthMessage(QStringLiteral("Код отправлен."));
+        m_host.setError(std::nullopt);
         m_host.emit();
         co_return true;
     }
@@ -145,6 +146,7 @@ QCoro::Task<EmailAuthOutcome> AppStateAuth::confirmEmailCode(QString code, QStri
         co_return EmailAuthOutcome::failed;
     }
 
+    m_host.setError(std::nullopt);
     if (answer.value(u"password_required").toBool()) {
         m_host.setAuthMessage(QStringLiteral("Введите пароль аккаунта."));
         m_host.emit();

@@ -47,6 +47,7 @@ QCoro::Task<bool> AuthSessionStarter::completeEmailAuth(JsonObject answer, QStri
     flow.registrationEmail.reset();
     flow.accountRestoreUntil.reset();
     m_host.setAuthMessage(std::move(successText));
+    m_host.setError(std::nullopt);
     m_host.emit();
     co_return true;
 }

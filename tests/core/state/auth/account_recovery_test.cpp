@@ -97,6 +97,8 @@ TEST_F(AccountRecoveryTest, RestoreFailuresAllGoThroughTheAuthTexts)
     service.enqueue("POST", u"/api"_s + kRestoreCode, ScriptedResponse::json(200, R"({})"));
     EXPECT_TRUE(blockingWait(recovery().requestAccountRestoreCode(u" A@B.C"_s)));
     EXPECT_EQ(host->authMessage, u"Если восстановление доступно, код отправлен на почту."_s);
+    // A step that went through clears the failure text of the one before.
+    EXPECT_EQ(host->error, std::nullopt);
     EXPECT_EQ(bodyOf(kRestoreCode, 1), (JsonObject{{u"email"_s, u"a@b.c"_s}}));
 }
 
