@@ -81,9 +81,15 @@ TEST(AppInfoChannel, GetSystemProxyAnswersTheSourcesMapAndNeverAnError)
     }
 }
 
-TEST(AppInfoChannel, TheDesktopProxySourceIsEmptyForNow)
+TEST(AppInfoChannel, TheDesktopProxySourceAnswersOnlyProxyAndBypassStrings)
 {
-    EXPECT_TRUE(desktopAppInfoSources().systemProxy().isEmpty());
+    // Whatever the desktop is set to: at most these two keys, as strings.
+    const QVariantMap proxy = desktopAppInfoSources().systemProxy();
+    for (auto it = proxy.cbegin(); it != proxy.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_TRUE(it.key() == u"proxy" || it.key() == u"bypass");
+        EXPECT_EQ(it.value().typeId(), QMetaType::QString);
+    }
 }
 
 TEST(AppInfoChannel, MethodsTheAppTriesAndUnknownOnesAreNotImplemented)
