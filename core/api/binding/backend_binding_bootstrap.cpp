@@ -2,8 +2,8 @@
 
 #include "core/api/binding/backend_binding_resolutions.h"
 #include "core/api/manifest/secure_vesk_route_sequence_store.h"
-#include "core/api/storage/preferences_store.h"
-#include "core/api/storage/secure_store.h"
+#include "core/storage/preferences_store.h"
+#include "core/storage/secure_store.h"
 #include "core/api/tolvane_api_exception.h"
 #include "core/json/json_parser.h"
 #include "core/json/json_writer.h"

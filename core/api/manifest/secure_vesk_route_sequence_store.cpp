@@ -1,6 +1,6 @@
 #include "core/api/manifest/secure_vesk_route_sequence_store.h"
 
-#include "core/api/storage/secure_store.h"
+#include "core/storage/secure_store.h"
 #include "core/util/errors.h"
 
 namespace vesk {

@@ -4,7 +4,7 @@
 #include "core/api/http/http_overrides.h"
 #include "core/api/routes/verified_route_manifest.h"
 #include "core/api/routes/vesk_route_controller.h"
-#include "core/api/storage/preferences_store.h"
+#include "core/storage/preferences_store.h"
 #include "core/json/json_parser.h"
 #include "core/util/async/timer_source.h"
 #include "core/util/async/with_timeout.h"

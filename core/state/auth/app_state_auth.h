@@ -22,6 +22,7 @@ namespace vesk {
 class AsyncRuntime;
 class AuthStateHost;
 class FrameClock;
+class TolvaneApiException;
 
 // The sign-in part of AppState: e-mail code, confirmation with password or
 // two-factor code, a new account's profile, legal re-acceptance, the
@@ -71,7 +72,7 @@ public:
     [[nodiscard]] AccountRecovery& recovery() noexcept { return m_recovery; }
 
 private:
-    [[nodiscard]] EmailAuthOutcome restoreRequired(const class TolvaneApiException& error, const QString& failureText);
+    [[nodiscard]] EmailAuthOutcome restoreRequired(const TolvaneApiException& error, const QString& failureText);
 
     AuthStateHost& m_host;
     AuthStageReporter m_stages;

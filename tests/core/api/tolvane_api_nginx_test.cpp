@@ -1,10 +1,11 @@
 #include "core/api/manifest/vesk_route_bootstrap.h"
 #include "core/api/routes/backend_route_state.h"
 #include "core/api/routes/vesk_route_controller.h"
-#include "core/api/storage/in_memory_stores.h"
 #include "core/api/tolvane_api.h"
 #include "core/api/tolvane_api_exception.h"
 #include "core/json/json_writer.h"
+#include "core/storage/in_memory_preferences_store.h"
+#include "core/storage/in_memory_secure_store.h"
 #include "core/util/async/blocking_wait.h"
 #include "core/util/async/qt_timer_source.h"
 #include "core/util/async/with_timeout.h"
@@ -256,7 +257,9 @@ TEST_F(TolvaneApiNginxTest, CachedManifestInstallsAndBackgroundRefreshInstallsAN
     ASSERT_EQ(api->routeController().knownRoutes().size(), 2);
     EXPECT_EQ(api->routeController().knownRoutes().at(1).apiBaseUrl().host(), QStringLiteral("api2.vesk.test"));
     EXPECT_EQ(secure->values.value(QStringLiteral("vesk.network_routes.sequence.v1")), QStringLiteral("5"));
-    EXPECT_TRUE(preferences->values.value(VeskRouteBootstrap::kCachedEnvelopeKey.toString()).contains(QStringLiteral("payload")));
+    EXPECT_TRUE(preferences->getString(VeskRouteBootstrap::kCachedEnvelopeKey.toString())
+                    .value_or(QString())
+                    .contains(QStringLiteral("payload")));
     ASSERT_TRUE(nginx.waitForLogEntries(1));
     const NginxLogEntry fetch = entryFor("/api/network/routes/manifest/");
     EXPECT_EQ(fetch.named.value("user-agent"), QByteArray("VeskClient/0.1"));

@@ -1,8 +1,9 @@
 #include "core/api/binding/backend_binding_bootstrap.h"
 #include "core/api/binding/backend_binding_resolutions.h"
-#include "core/api/storage/in_memory_stores.h"
 #include "core/api/tolvane_api_exception.h"
 #include "core/json/json_writer.h"
+#include "core/storage/in_memory_preferences_store.h"
+#include "core/storage/in_memory_secure_store.h"
 #include "core/util/async/blocking_wait.h"
 #include "core/util/async/one_shot.h"
 #include "core/util/clock.h"
@@ -139,21 +140,21 @@ TEST_F(BackendBindingBootstrapTest, AFreshEnvelopeWritesTheFloorAndTheCache)
     const VerifiedBackendBinding binding = blockingWait(resolve(answering(envelope)));
     EXPECT_EQ(binding.revision, 11);
     EXPECT_EQ(secure->values.value(floorKey()), QStringLiteral("11"));
-    EXPECT_EQ(preferences->values.value(envelopeKey()), writeJsonString(envelope));
+    EXPECT_EQ(preferences->getString(envelopeKey()).value_or(QString()), writeJsonString(envelope));
 }
 
 TEST_F(BackendBindingBootstrapTest, ATransientFailureResolvesFromTheCacheAndLeavesItAsItWas)
 {
     const JsonObject envelope = signedBinding(bindingPayload(QStringLiteral("rel-1"), 11));
     (void)blockingWait(resolve(answering(envelope)));
-    const QString cached = preferences->values.value(envelopeKey());
+    const QString cached = preferences->getString(envelopeKey()).value_or(QString());
     secure->values.insert(floorKey(), QStringLiteral("10"));
 
     const VerifiedBackendBinding binding = blockingWait(
         resolve(failingWith(std::make_exception_ptr(TolvaneApiException(0, QStringLiteral("network_error"))))));
     EXPECT_EQ(binding.revision, 11);
     EXPECT_EQ(secure->values.value(floorKey()), QStringLiteral("11"));
-    EXPECT_EQ(preferences->values.value(envelopeKey()), cached);
+    EXPECT_EQ(preferences->getString(envelopeKey()).value_or(QString()), cached);
 
     // Any other failure of the fetch, a server error included, also falls back.
     EXPECT_EQ(blockingWait(resolve(failingWith(std::make_exception_ptr(TolvaneApiException(502, QStringLiteral("html_response"))))))
@@ -164,7 +165,7 @@ TEST_F(BackendBindingBootstrapTest, ATransientFailureResolvesFromTheCacheAndLeav
 TEST_F(BackendBindingBootstrapTest, ADenialIgnoresTheCacheAndStoresNothing)
 {
     (void)blockingWait(resolve(answering(signedBinding(bindingPayload(QStringLiteral("rel-1"), 11)))));
-    const QString cached = preferences->values.value(envelopeKey());
+    const QString cached = preferences->getString(envelopeKey()).value_or(QString());
     const QStringList denials{QStringLiteral("backend_binding_not_available"), QStringLiteral("backend_release_not_available"),
                               QStringLiteral("client_contract_mismatch"), QStringLiteral("backend_contract_not_supported")};
     for (const QString& code : denials) {
@@ -173,7 +174,7 @@ TEST_F(BackendBindingBootstrapTest, ADenialIgnoresTheCacheAndStoresNothing)
         EXPECT_EQ(failureOf(resolve(failingWith(std::make_exception_ptr(TolvaneApiException(403, code))))),
                   QStringLiteral("TolvaneApiException(403): ") + code);
         EXPECT_EQ(secure->values.value(floorKey()), QStringLiteral("3"));
-        EXPECT_EQ(preferences->values.value(envelopeKey()), cached);
+        EXPECT_EQ(preferences->getString(envelopeKey()).value_or(QString()), cached);
     }
 }
 
@@ -210,7 +211,7 @@ TEST_F(BackendBindingBootstrapTest, AnExpiredCacheFailsAndStays)
     clock.advance(2 * 3600 * 1'000'000LL);
     EXPECT_EQ(failureOf(resolve(failingWith(std::make_exception_ptr(TolvaneApiException(0, QStringLiteral("network_error")))))),
               QStringLiteral("FormatException: Expired backend binding"));
-    EXPECT_EQ(preferences->values.value(envelopeKey()), writeJsonString(envelope));
+    EXPECT_EQ(preferences->getString(envelopeKey()).value_or(QString()), writeJsonString(envelope));
 }
 
 TEST_F(BackendBindingBootstrapTest, TheFloorRefusesAnOlderRevision)
