@@ -1,0 +1,245 @@
+#include "core/state/app_state.h"
+
+#include "core/api/account_bound_tolvane_api.h"
+#include "core/state/account_keys.h"
+#include "core/state/app_realtime_events.h"
+#include "core/state/app_state_chat.h"
+#include "core/state/app_state_clip_lists.h"
+#include "core/state/app_state_community.h"
+#include "core/state/app_state_content.h"
+#include "core/state/app_state_vesks.h"
+#include "core/state/neutral_app_state_chat.h"
+#include "core/state/neutral_app_state_community.h"
+#include "core/state/neutral_app_state_content.h"
+#include "core/state/neutral_app_state_media_caches.h"
+#include "core/state/neutral_app_state_recommendations.h"
+#include "core/state/neutral_app_state_vesks.h"
+#include "core/storage/preferences_store.h"
+#include "core/storage/secure_store.h"
+#include "core/util/async/async_runtime.h"
+#include "core/util/async/next_turn.h"
+#include "core/util/async/qt_timer_source.h"
+#include "core/util/async/spawn.h"
+#include "core/util/clock.h"
+#include "core/util/errors.h"
+#include "core/util/random_source.h"
+
+#include <QMetaMethod>
+#include <QPointer>
+
+namespace vesk {
+
+namespace {
+
+template<typename T, typename Neutral, typename Factory>
+std::unique_ptr<T> makeFacet(const Factory& factory, AppState& state)
+{
+    if (factory) {
+        if (std::unique_ptr<T> facet = factory(state)) {
+            return facet;
+        }
+    }
+    if constexpr (std::is_constructible_v<Neutral, AppState&>) {
+        return std::make_unique<Neutral>(state);
+    } else {
+        return std::make_unique<Neutral>();
+    }
+}
+
+} // namespace
+
+AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent), m_services(std::move(services))
+{
+    if (!m_services.preferences || !m_services.secureStore) {
+        throw ArgumentError(QStringLiteral("AppState needs a preferences store and a secure store"));
+    }
+    if (!m_services.timers) {
+        m_services.timers = std::make_shared<QtTimerSource>();
+    }
+    if (!m_services.clock) {
+        m_services.clock = &SystemClock::system();
+    }
+    if (!m_services.random) {
+        m_services.random = &SecureRandom::secure();
+    }
+    if (!m_services.runtime) {
+        m_ownRuntime = std::make_unique<AsyncRuntime>();
+        m_services.runtime = m_ownRuntime.get();
+    }
+    if (!m_services.mediaCaches) {
+        m_services.mediaCaches = std::make_shared<NeutralAppStateMediaCaches>();
+    }
+    m_api = TolvaneApi::create(m_services.api);
+    m_realtimeEvents = std::make_unique<AppRealtimeEvents>();
+    m_content = makeFacet<AppStateContent, NeutralAppStateContent>(m_services.content, *this);
+    m_chat = makeFacet<AppStateChat, NeutralAppStateChat>(m_services.chat, *this);
+    m_vesks = makeFacet<AppStateVesks, NeutralAppStateVesks>(m_services.vesks, *this);
+    m_community = makeFacet<AppStateCommunity, NeutralAppStateCommunity>(m_services.community, *this);
+}
+
+AppState::~AppState()
+{
+    dispose();
+}
+
+AppStateRecommendations& AppState::recommendations()
+{
+    if (!m_recommendations) {
+        m_recommendations = makeFacet<AppStateRecommendations, NeutralAppStateRecommendations>(
+            m_services.recommendations, *this);
+    }
+    return *m_recommendations;
+}
+
+void AppState::addRealtimeEvent(const JsonObject& frame)
+{
+    m_realtimeEvents->add(frame);
+}
+
+void AppState::emit()
+{
+    m_chat->scheduleChatHistoryPersistence();
+    m_content->pruneDeletedPostCopies();
+    removeDeletedShorts(m_content->clipLists());
+    m_content->applyReportedContentVisibility();
+    notifyListeners();
+}
+
+void AppState::notifyListeners()
+{
+    if (m_disposed) {
+        return;
+    }
+    m_content->scheduleStoryExpiry();
+    Q_EMIT changed();
+}
+
+bool AppState::hasListeners() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&AppState::changed));
+}
+
+void AppState::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&AppState::changed)) {
+        followListeners();
+    }
+}
+
+void AppState::disconnectNotify(const QMetaMethod& signal)
+{
+    // An invalid method means "every signal" was disconnected.
+    if (!signal.isValid() || signal == QMetaMethod::fromSignal(&AppState::changed)) {
+        followListeners();
+    }
+}
+
+void AppState::followListeners()
+{
+    // Qt calls the notify hooks under its connection lock, where asking who
+    // is connected would deadlock: look on the next turn.
+    if (m_listenerCheckPending) {
+        return;
+    }
+    m_listenerCheckPending = true;
+    postNextTurn(this, [this] {
+        m_listenerCheckPending = false;
+        if (!m_content) {
+            return;
+        }
+        if (hasListeners()) {
+            m_content->scheduleStoryExpiry();
+        } else {
+            m_content->cancelStoryExpiry();
+        }
+    });
+}
+
+void AppState::dispose()
+{
+    if (m_disposed) {
+        return;
+    }
+    m_disposed = true;
+    clearFeedImages();
+    if (m_recommendations) {
+        m_recommendations->dispose();
+    }
+    cancelCommentRestrictionTimer();
+    m_content->cancelStoryExpiry();
+    m_chat->resetConnectionStatus();
+    cancelPendingPrivacyChanges();
+    m_chat->stopAllLiveLocations();
+    m_chat->cancelTypingTimers();
+    m_chat->cancelCallEndRetryTimer();
+    m_content->stopNotificationPulse();
+    spawn(*m_services.runtime, m_chat->clearTemporaryChatPlaintext(true));
+    m_realtimeEvents->close();
+    m_api->close();
+    disconnect(this, &AppState::changed, nullptr, nullptr);
+}
+
+void AppState::setError(std::optional<QString> error)
+{
+    if (error && error->toLower().contains(u"stale_auth_context")) {
+        return;
+    }
+    m_error = std::move(error);
+}
+
+void AppState::setSessionCredentials(std::optional<QString> token, QString authScheme, std::optional<QString> sessionId)
+{
+    m_session.token = token;
+    m_session.authScheme = authScheme;
+    m_session.sessionId = sessionId;
+    m_api->setToken(std::move(token));
+    m_api->setAuthScheme(std::move(authScheme));
+    m_api->setSessionId(std::move(sessionId));
+}
+
+bool AppState::isAuthenticated() const
+{
+    return m_session.token && !m_session.token->isEmpty();
+}
+
+AppAccountBoundary AppState::captureAccountBoundary() const
+{
+    return AppAccountBoundary{
+        .token = m_session.token.value_or(QString()).trimmed(),
+        .authScheme = m_session.authScheme.trimmed(),
+        .sessionId = m_session.sessionId.value_or(QString()).trimmed(),
+        .userId = m_user.id().trimmed(),
+    };
+}
+
+std::optional<AppAccountBoundary> AppState::captureAuthenticatedAccountBoundary() const
+{
+    if (!isAuthenticated()) {
+        return std::nullopt;
+    }
+    return captureAccountBoundary();
+}
+
+bool AppState::isCurrentAccountBoundary(const AppAccountBoundary& boundary) const
+{
+    return !m_disposed && accountBoundaryHolds(captureAccountBoundary(), boundary);
+}
+
+QString AppState::accountPrefsKey(QStringView base) const
+{
+    return accountPrefsKeyFor(base, m_user);
+}
+
+QString AppState::accountPrefsSuffix() const
+{
+    return accountPrefsSuffixFor(m_user);
+}
+
+std::shared_ptr<AccountBoundTolvaneApi> AppState::accountApi(const AppAccountBoundary& boundary)
+{
+    return m_api->boundToAccount([self = QPointer<AppState>(this), boundary] {
+        return self && self->isCurrentAccountBoundary(boundary);
+    });
+}
+
+} // namespace vesk

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/state/app_account_boundary.h"
+#include "core/state/app_state_facet.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+#include <memory>
+
+namespace vesk {
+
+class PreferencesStore;
+
+// The chat parts of the state (inbox, history, sending, calls, encryption)
+// as the state core uses them.
+class AppStateChat : public AppStateFacet {
+public:
+    // Change publication: records changed histories for their encrypted write.
+    virtual void scheduleChatHistoryPersistence() = 0;
+
+    // Disposal and logout; none of them fails.
+    virtual void resetConnectionStatus() = 0;
+    virtual void stopAllLiveLocations() = 0;
+    virtual void cancelTypingTimers() = 0;
+    virtual void cancelCallEndRetryTimer() = 0;
+    virtual void closeRestrictedCallSession() = 0;
+    // Best effort on a channel the desktop does not serve.
+    virtual void clearNativeCallBootstrap() = 0;
+    virtual void clearDirectMessageEncryptionSetup() = 0;
+
+    // Deletes the account's decrypted temporary files, after any clearing
+    // still running.
+    [[nodiscard]] virtual QCoro::Task<void> clearTemporaryChatPlaintext(bool releaseOwner) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> clearAttachmentCacheAccount(QString userId) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> clearUploadSourcesAccount(QString userId) = 0;
+
+    // Start-up and refresh.
+    [[nodiscard]] virtual QCoro::Task<void> loadChatFolders(std::shared_ptr<PreferencesStore> preferences,
+                                                            AppAccountBoundary boundary) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadCachedChatInbox(AppAccountBoundary boundary) = 0;
+    // How many conversations the inbox holds now.
+    [[nodiscard]] virtual int conversationCount() const = 0;
+    virtual void loadChatMediaPrefs(const PreferencesStore& preferences) = 0;
+    // The trimmed, valid direct-call device identifier, made and stored when
+    // there is none; callers while one is made share it.
+    [[nodiscard]] virtual QCoro::Task<QString> ensureDirectCallDeviceId() = 0;
+
+    [[nodiscard]] virtual QCoro::Task<void> loadLiveStreams() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadChats() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> ensureDirectMessageE2EEV4() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadPushFoundation() = 0;
+};
+
+} // namespace vesk

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/state/app_state_facet.h"
+#include "core/util/async/one_shot.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace vesk {
+
+class PreferencesStore;
+class WalletSnapshot;
+struct AppStateClipLists;
+
+// The content part of the state (feeds, clips, stories, notifications,
+// ads, wallet) as the state core uses it. Each load fetches its data under
+// its own account-boundary checks and emits; it fails with
+// TolvaneApiException (or the underlying failure) without changing the
+// state for that data.
+class AppStateContent : public AppStateFacet {
+public:
+    // The clip lists that every change notification prunes.
+    [[nodiscard]] virtual AppStateClipLists& clipLists() = 0;
+
+    // Change publication.
+    virtual void pruneDeletedPostCopies() = 0;
+    virtual void applyReportedContentVisibility() = 0;
+    // Arms the story-expiry timer when the state has listeners; cancelling
+    // forgets its due time.
+    virtual void scheduleStoryExpiry() = 0;
+    virtual void cancelStoryExpiry() = 0;
+
+    // Notification and sync pulses; neither fails.
+    virtual void startNotificationPulse() = 0;
+    virtual void stopNotificationPulse() = 0;
+
+    [[nodiscard]] virtual QCoro::Task<void> loadReportedContentPrefs(std::shared_ptr<PreferencesStore> preferences) = 0;
+
+    // First wave of a refresh; the clip feed waits for `veskMetadataReady`
+    // where it needs channel data.
+    [[nodiscard]] virtual QCoro::Task<void> loadShorts(OneShot<void> veskMetadataReady) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadHomeCompanionClips() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadFeed() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> refreshPlatformModeratorStatus() = 0;
+    virtual void setWalletSnapshot(const WalletSnapshot& wallet) = 0;
+
+    // Second wave.
+    [[nodiscard]] virtual QCoro::Task<void> loadProfileContent() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadStories() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadStoryHighlights() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadChannelPosts() = 0;
+
+    // Enrichment.
+    [[nodiscard]] virtual QCoro::Task<void> loadNotifications() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadCatalogRecommendations(bool reportFailures) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadAds() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadNativeAds() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadWalletTransactions() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadInsights() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadCreatorStudio() = 0;
+
+    // Logout: both clip feed modes back to "for_you".
+    virtual void resetShortFeedModes() = 0;
+};
+
+} // namespace vesk

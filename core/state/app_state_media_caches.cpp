@@ -1,0 +1,7 @@
+#include "core/state/app_state_media_caches.h"
+
+namespace vesk {
+
+AppStateMediaCaches::~AppStateMediaCaches() = default;
+
+} // namespace vesk

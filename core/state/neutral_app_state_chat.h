@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/state/app_state_chat.h"
+
+namespace vesk {
+
+class AppState;
+
+// The chat parts until they are built: an empty inbox that loads nothing,
+// and the direct-call device identifier kept in the preferences.
+class NeutralAppStateChat final : public AppStateChat {
+public:
+    explicit NeutralAppStateChat(AppState& state) : m_state(state) {}
+
+    void resetAccountStep(AccountResetStep) override {}
+    void scheduleChatHistoryPersistence() override {}
+    void resetConnectionStatus() override {}
+    void stopAllLiveLocations() override {}
+    void cancelTypingTimers() override {}
+    void cancelCallEndRetryTimer() override {}
+    void closeRestrictedCallSession() override {}
+    void clearNativeCallBootstrap() override {}
+    void clearDirectMessageEncryptionSetup() override {}
+    [[nodiscard]] QCoro::Task<void> clearTemporaryChatPlaintext(bool releaseOwner) override;
+    [[nodiscard]] QCoro::Task<void> clearAttachmentCacheAccount(QString userId) override;
+    [[nodiscard]] QCoro::Task<void> clearUploadSourcesAccount(QString userId) override;
+    [[nodiscard]] QCoro::Task<void> loadChatFolders(std::shared_ptr<PreferencesStore> preferences,
+                                                    AppAccountBoundary boundary) override;
+    [[nodiscard]] QCoro::Task<void> loadCachedChatInbox(AppAccountBoundary boundary) override;
+    [[nodiscard]] int conversationCount() const override { return 0; }
+    void loadChatMediaPrefs(const PreferencesStore&) override {}
+    [[nodiscard]] QCoro::Task<QString> ensureDirectCallDeviceId() override;
+    [[nodiscard]] QCoro::Task<void> loadLiveStreams() override;
+    [[nodiscard]] QCoro::Task<void> loadChats() override;
+    [[nodiscard]] QCoro::Task<void> ensureDirectMessageE2EEV4() override;
+    [[nodiscard]] QCoro::Task<void> loadPushFoundation() override;
+
+private:
+    AppState& m_state;
+};
+
+// The state's identifier when valid, else the stored one when valid, else a
+// new random UUID written to the preference; the state keeps the result.
+[[nodiscard]] QString ensureStoredDirectCallDeviceId(AppState& state);
+
+} // namespace vesk

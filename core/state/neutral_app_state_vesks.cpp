@@ -1,0 +1,15 @@
+#include "core/state/neutral_app_state_vesks.h"
+
+namespace vesk {
+
+QCoro::Task<void> NeutralAppStateVesks::loadVesks()
+{
+    co_return;
+}
+
+QCoro::Task<void> NeutralAppStateVesks::loadCatalogRecentVeskDetails()
+{
+    co_return;
+}
+
+} // namespace vesk

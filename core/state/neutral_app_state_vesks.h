@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/state/app_state_vesks.h"
+
+namespace vesk {
+
+// The channel part until it is built: knows no vesks, loads nothing.
+class NeutralAppStateVesks final : public AppStateVesks {
+public:
+    void resetAccountStep(AccountResetStep) override {}
+    [[nodiscard]] QCoro::Task<void> loadVesks() override;
+    [[nodiscard]] QCoro::Task<void> loadCatalogRecentVeskDetails() override;
+};
+
+} // namespace vesk
