@@ -1,6 +1,7 @@
 #include "core/state/app_state.h"
 
 #include "core/api/account_bound_tolvane_api.h"
+#include "core/api/recommendations/recommendation_client.h"
 #include "core/state/account_keys.h"
 #include "core/state/app_realtime_events.h"
 #include "core/state/app_state_chat.h"
@@ -12,7 +13,6 @@
 #include "core/state/neutral_app_state_community.h"
 #include "core/state/neutral_app_state_content.h"
 #include "core/state/neutral_app_state_media_caches.h"
-#include "core/state/neutral_app_state_recommendations.h"
 #include "core/state/neutral_app_state_vesks.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/secure_store.h"
@@ -30,6 +30,8 @@
 namespace vesk {
 
 namespace {
+
+constexpr qint64 kRecommendationBatchWindowMicros = 2'000'000;
 
 template<typename T, typename Neutral, typename Factory>
 std::unique_ptr<T> makeFacet(const Factory& factory, AppState& state)
@@ -82,11 +84,18 @@ AppState::~AppState()
     dispose();
 }
 
-AppStateRecommendations& AppState::recommendations()
+RecommendationClient& AppState::recommendationClient()
 {
     if (!m_recommendations) {
-        m_recommendations = makeFacet<AppStateRecommendations, NeutralAppStateRecommendations>(
-            m_services.recommendations, *this);
+        RecommendationClient::Options options;
+        options.batchWindowMicros = kRecommendationBatchWindowMicros;
+        options.accountApi = [self = QPointer<AppState>(this)]() -> std::shared_ptr<TolvaneApi> {
+            if (!self) {
+                return nullptr;
+            }
+            return self->accountApi(self->captureAccountBoundary());
+        };
+        m_recommendations = std::make_unique<RecommendationClient>(m_api, std::move(options));
     }
     return *m_recommendations;
 }

@@ -27,6 +27,7 @@ namespace vesk {
 
 class AccountBoundTolvaneApi;
 class AppRealtimeEvents;
+class RecommendationClient;
 class TolvaneApiException;
 
 // The one observable state of the application for the signed-in account:
@@ -76,8 +77,9 @@ public:
     [[nodiscard]] AppStateVesks& vesks() const noexcept { return *m_vesks; }
     [[nodiscard]] AppStateCommunity& community() const noexcept { return *m_community; }
     [[nodiscard]] AppStateMediaCaches& mediaCaches() const noexcept { return *m_services.mediaCaches; }
-    // Made on first use.
-    [[nodiscard]] AppStateRecommendations& recommendations();
+    // Made on first use; each batch goes through a view bound to the account
+    // that is current when the batch is sent.
+    [[nodiscard]] RecommendationClient& recommendationClient();
     // Every realtime frame of type "event", as received; ends at dispose().
     [[nodiscard]] AppRealtimeEvents& realtimeEvents() const noexcept { return *m_realtimeEvents; }
     void addRealtimeEvent(const JsonObject& frame);
@@ -294,7 +296,7 @@ private:
     std::unique_ptr<AppStateChat> m_chat;
     std::unique_ptr<AppStateVesks> m_vesks;
     std::unique_ptr<AppStateCommunity> m_community;
-    std::unique_ptr<AppStateRecommendations> m_recommendations;
+    std::unique_ptr<RecommendationClient> m_recommendations;
 };
 
 } // namespace vesk

@@ -1,6 +1,5 @@
 #include "core/state/app_state.h"
 
-#include "core/api/routes/backend_route_state.h"
 #include "core/state/app_state_chat.h"
 #include "core/state/app_state_content.h"
 #include "core/state/direct_call_device_id.h"
@@ -121,9 +120,7 @@ QCoro::Task<void> AppState::loadOnce()
     }
     if (m_remote.backendBindingBlocked) {
         // A blocked binding sends nothing until it is prepared again.
-        BackendRouteState& binding = m_api->backendRouteState();
-        binding.binding.reset();
-        binding.required = true;
+        m_api->suspendBackendBinding();
         m_content->stopNotificationPulse();
     }
 

@@ -3,7 +3,7 @@
 #include "core/state/app_state_chat.h"
 #include "core/state/app_state_community.h"
 #include "core/state/app_state_content.h"
-#include "core/state/app_state_recommendations.h"
+#include "core/api/recommendations/recommendation_client.h"
 #include "core/state/app_state_vesks.h"
 
 namespace vesk {

@@ -14,7 +14,6 @@ class AppStateChat;
 class AppStateCommunity;
 class AppStateContent;
 class AppStateMediaCaches;
-class AppStateRecommendations;
 class AppStateVesks;
 class AsyncRuntime;
 class Clock;
@@ -44,8 +43,6 @@ struct AppStateServices {
     std::function<std::unique_ptr<AppStateVesks>(AppState&)> vesks;
     std::function<std::unique_ptr<AppStateCommunity>(AppState&)> community;
     std::shared_ptr<AppStateMediaCaches> mediaCaches;
-    // Made on first use.
-    std::function<std::unique_ptr<AppStateRecommendations>(AppState&)> recommendations;
     // Removes leftover plaintext and migrates draft files at start; not awaited.
     std::function<QCoro::Task<void>()> prepareDraftStorage;
 };

@@ -1,6 +1,8 @@
 #include "core/api/account_bound_tolvane_api.h"
+#include "core/api/recommendations/recommendation_client.h"
 #include "core/state/app_realtime_events.h"
 #include "core/util/async/blocking_wait.h"
+#include "tests/core/state/running_task.h"
 #include "tests/core/state/state_harness.h"
 #include "tests/support/wait_until.h"
 
@@ -19,6 +21,15 @@ ShortItem clip(const char* id, const char* repostId = "")
     fields.id = QString::fromUtf8(id);
     fields.repostId = QString::fromUtf8(repostId);
     return ShortItem(fields);
+}
+
+RecommendationEventPayload impression()
+{
+    return RecommendationEventPayload(RecommendationEventFields{.surface = QStringLiteral("home"),
+                                                                .contentKind = QStringLiteral("post"),
+                                                                .objectId = QStringLiteral("p1"),
+                                                                .eventType = QStringLiteral("impression"),
+                                                                .requestId = QStringLiteral("r1")});
 }
 
 QStringList ids(const QList<ShortItem>& clips)
@@ -131,7 +142,8 @@ TEST(AppState, DisposeRunsItsStepsInOrderAndSilencesEverything)
 {
     StateHarness h;
     h.signIn(QStringLiteral("tok"), QStringLiteral("sid"), QStringLiteral("42"));
-    (void)h->recommendations();
+    RecommendationClient& recommendations = h->recommendationClient();
+    test::Running<bool> queued(recommendations.sendEvent(impression()));
     const AppAccountBoundary boundary = h->captureAccountBoundary();
     ASSERT_TRUE(h->isCurrentAccountBoundary(boundary));
     QSignalSpy changed(h.state.get(), &AppState::changed);
@@ -141,11 +153,14 @@ TEST(AppState, DisposeRunsItsStepsInOrderAndSilencesEverything)
     h->dispose();
     EXPECT_TRUE(h->isDisposed());
     EXPECT_EQ(h.recorder->calls,
-              (QStringList{QStringLiteral("recommendations.dispose"), QStringLiteral("content.cancelStoryExpiry"),
+              (QStringList{QStringLiteral("content.cancelStoryExpiry"),
                            QStringLiteral("chat.resetConnectionStatus"), QStringLiteral("chat.stopAllLiveLocations"),
                            QStringLiteral("chat.cancelTypingTimers"), QStringLiteral("chat.cancelCallEndRetryTimer"),
                            QStringLiteral("content.stopNotificationPulse"),
                            QStringLiteral("chat.clearTemporaryChatPlaintext:release")}));
+    EXPECT_TRUE(recommendations.isDisposed());
+    ASSERT_TRUE(queued.finish());
+    EXPECT_FALSE(queued.value());
     EXPECT_TRUE(h->realtimeEvents().isClosed());
     EXPECT_TRUE(h->api()->isClosed());
     EXPECT_FALSE(h->hasListeners());
@@ -223,17 +238,20 @@ TEST(AppState, AccountBoundApiRefusesAfterTheAccountChanged)
 TEST(AppState, EnterRealModeRunsEveryStepInOrderThroughEveryFacet)
 {
     StateHarness h;
-    (void)h->recommendations();
     h.signIn(QStringLiteral("tok"), QStringLiteral("sid"), QStringLiteral("42"));
+    test::Running<bool> queued(h->recommendationClient().sendEvent(impression()));
+    EXPECT_EQ(h->recommendationClient().queuedEvents(), 1);
     h->setError(QStringLiteral("old"));
     h.recorder->calls.clear();
     h->enterRealMode();
+    // Events of the account left behind are dropped, not sent for the next.
+    EXPECT_EQ(h->recommendationClient().queuedEvents(), 0);
+    ASSERT_TRUE(queued.finish());
+    EXPECT_FALSE(queued.value());
+    EXPECT_FALSE(h->recommendationClient().isDisposed());
 
     QStringList expected;
     for (const AccountResetStep step : kAccountResetSteps) {
-        if (step == AccountResetStep::RecommendationEvents) {
-            expected.append(QStringLiteral("recommendations.discardPending"));
-        }
         for (const char* facet : {"content", "chat", "vesks", "community"}) {
             expected.append(QString::fromUtf8(facet) + QStringLiteral(".reset:") + test::resetStepName(step));
         }

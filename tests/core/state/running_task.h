@@ -33,17 +33,30 @@ public:
     [[nodiscard]] bool failed() const { return m_state->failure != nullptr; }
     // "" when it succeeded.
     [[nodiscard]] QString failure() const { return failureText(m_state->failure); }
+    // The value of a task that succeeded.
+    template<typename U = T>
+        requires(!std::is_void_v<U>)
+    [[nodiscard]] U value() const
+    {
+        return *m_state->value;
+    }
 
 private:
+    struct Empty {};
     struct State {
         bool done = false;
         std::exception_ptr failure;
+        std::optional<std::conditional_t<std::is_void_v<T>, Empty, T>> value;
     };
 
     static QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<State> state)
     {
         try {
-            co_await std::move(task);
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+            } else {
+                state->value.emplace(co_await std::move(task));
+            }
         } catch (...) {
             state->failure = std::current_exception();
         }

@@ -214,7 +214,6 @@ StateHarness::StateHarness(Options options)
     };
     services.community = [this](AppState&) { return std::make_unique<RecordingCommunity>(recorder); };
     services.mediaCaches = std::make_shared<RecordingMediaCaches>(recorder);
-    services.recommendations = [this](AppState&) { return std::make_unique<RecordingRecommendations>(recorder); };
     state = std::make_unique<AppState>(std::move(services));
     content->vesks = vesks;
 }

@@ -7,7 +7,6 @@
 #include "core/state/app_state_community.h"
 #include "core/state/app_state_content.h"
 #include "core/state/app_state_media_caches.h"
-#include "core/state/app_state_recommendations.h"
 #include "core/state/app_state_vesks.h"
 #include "core/storage/in_memory_preferences_store.h"
 #include "core/storage/in_memory_secure_store.h"
@@ -151,16 +150,6 @@ public:
     explicit RecordingMediaCaches(std::shared_ptr<FacetRecorder> recorder) : m_recorder(std::move(recorder)) {}
     [[nodiscard]] QCoro::Task<void> resetSession() override;
     [[nodiscard]] QCoro::Task<void> clearPostImageAccount(QString accountKey) override;
-
-private:
-    std::shared_ptr<FacetRecorder> m_recorder;
-};
-
-class RecordingRecommendations final : public AppStateRecommendations {
-public:
-    explicit RecordingRecommendations(std::shared_ptr<FacetRecorder> recorder) : m_recorder(std::move(recorder)) {}
-    void discardPending() override { m_recorder->note(QStringLiteral("recommendations.discardPending")); }
-    void dispose() override { m_recorder->note(QStringLiteral("recommendations.dispose")); }
 
 private:
     std::shared_ptr<FacetRecorder> m_recorder;

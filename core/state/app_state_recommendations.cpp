@@ -1,7 +1,0 @@
-#include "core/state/app_state_recommendations.h"
-
-namespace vesk {
-
-AppStateRecommendations::~AppStateRecommendations() = default;
-
-} // namespace vesk
