@@ -337,6 +337,7 @@ TEST(AppState, ThemePromptWaitsForTheSessionTheLoadAndTheLock)
     h->passcode().locked = true;
     EXPECT_FALSE(h->shouldPromptThemeChoice());
     h->passcode().locked = false;
+    EXPECT_TRUE(h->shouldPromptThemeChoice());
     blockingWait(h->updateThemePreference(AppThemePreference::Light));
     EXPECT_FALSE(h->shouldPromptThemeChoice());
 }
