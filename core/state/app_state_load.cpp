@@ -159,10 +159,11 @@ QCoro::Task<void> AppState::loadSession(qint64 generation)
     if (!self) {
         co_return;
     }
-    m_passcode.failures = storedInteger(co_await readSecure(kPasscodeFailuresKey.toString()));
+    const std::optional<QString> failures = co_await readSecure(kPasscodeFailuresKey.toString());
     if (loadStopped(self, generation)) {
         co_return;
     }
+    m_passcode.failures = storedInteger(failures);
     m_passcode.locked = m_passcode.enabled && !token.isEmpty();
     preferences->remove(kLegacyChatFoldersKey.toString());
 

@@ -344,6 +344,24 @@ TEST_F(NetworkStateTest, AProfileThatArrivesAfterTheAccountChangedIsDropped)
     }
 }
 
+TEST_F(NetworkStateTest, AStateDestroyedMidRefreshOrLogoutIsLeftAlone)
+{
+    for (const bool duringLogout : {false, true}) {
+        SCOPED_TRACE(duringLogout ? "logout" : "refresh");
+        StateHarness h;
+        h.signIn(QStringLiteral("tok"), QStringLiteral("sid"), QStringLiteral("42"));
+        h->setDirectCallDeviceId(QStringLiteral("device-0123456789"));
+        const QString path = duringLogout ? QStringLiteral("/api/auth/logout/") : QStringLiteral("/api/profile/");
+        service.on(duringLogout ? "POST" : "GET", path, ScriptedResponse::held(ScriptedResponse::json(200, "{}")));
+        const int held = service.holdsReached();
+        Running<void> running(duringLogout ? h->logout() : h->refreshRemote());
+        ASSERT_TRUE(test::waitUntil([&] { return service.holdsReached() == held + 1; }));
+        h.state.reset();
+        service.releaseHeld();
+        ASSERT_TRUE(running.finish());
+    }
+}
+
 TEST_F(NetworkStateTest, TheFirstRefreshAtStartIsWaitedForTwelveSeconds)
 {
     StateHarness h;
