@@ -1,6 +1,7 @@
 #include "desktop/app_info_channel.h"
 
 #include "desktop/gnome_proxy_settings.h"
+#include "desktop/install_update.h"
 #include "desktop/update_directory.h"
 #include "engine/host_channel_names.h"
 #include "engine/method_call.h"
@@ -56,6 +57,16 @@ void AppInfoChannel::handle(const MethodCall& call, const MethodResult& result) 
             return;
         }
         result.success(infoFor(*folder));
+        return;
+    }
+    if (call.method == u"installUpdate") {
+        const InstallUpdateAnswer answer =
+            installUpdate(call.arguments, m_sources.updateDirectory ? m_sources.updateDirectory() : std::nullopt);
+        if (answer.succeeded()) {
+            result.success(answer.value);
+        } else {
+            result.error(answer.code, answer.message);
+        }
         return;
     }
     result.notImplemented();

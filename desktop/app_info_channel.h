@@ -26,9 +26,8 @@ struct AppInfoSources {
 // from GNOME's manual settings (GnomeProxySettings).
 [[nodiscard]] AppInfoSources desktopAppInfoSources();
 
-// Serves "tolvane/app_info": "getSystemProxy" and "getInfo". Other methods
-// ("installUpdate" included, until its verified launch exists) answer "not
-// implemented".
+// Serves "tolvane/app_info": "getSystemProxy", "getInfo" and "installUpdate"
+// (verified, never executed here). Other methods answer "not implemented".
 class AppInfoChannel {
 public:
     AppInfoChannel(BinaryMessenger& messenger, AppInfoSources sources);

@@ -96,7 +96,7 @@ TEST(AppInfoChannel, MethodsTheAppTriesAndUnknownOnesAreNotImplemented)
 {
     VeskEngine engine;
     const AppInfoChannel channel(engine.messenger(), fixedSources(QStringLiteral("/x")));
-    for (const char* method : {"startUpdate", "updateProgress", "openStore", "installUpdate", "getinfo", "GetInfo"}) {
+    for (const char* method : {"startUpdate", "updateProgress", "openStore", "installupdate", "getinfo", "GetInfo"}) {
         SCOPED_TRACE(method);
         EXPECT_EQ(test::callChannel(engine, kAppInfo, QString::fromLatin1(method), QVariantMap()).kind,
                   ChannelAnswer::Kind::NotImplemented);
