@@ -14,6 +14,11 @@
 #include "core/state/neutral_app_state_content.h"
 #include "core/state/neutral_app_state_media_caches.h"
 #include "core/state/neutral_app_state_vesks.h"
+#include "core/state/auth/app_state_auth.h"
+#include "core/state/security/app_state_passcode.h"
+#include "core/state/security/app_state_security.h"
+#include "core/state/security/moderation_rights.h"
+#include "core/state/session_auth.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/secure_store.h"
 #include "core/util/async/async_runtime.h"
@@ -77,6 +82,16 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
     m_chat = makeFacet<AppStateChat, NeutralAppStateChat>(m_services.chat, *this);
     m_vesks = makeFacet<AppStateVesks, NeutralAppStateVesks>(m_services.vesks, *this);
     m_community = makeFacet<AppStateCommunity, NeutralAppStateCommunity>(m_services.community, *this);
+    m_auth = std::make_unique<AppStateAuth>(*this, m_services.frames, *m_services.runtime);
+    m_appPasscode =
+        std::make_unique<AppStatePasscode>(*this, m_services.secureStore, *m_services.clock, *m_services.random);
+    m_security = std::make_unique<AppStateSecurity>(*this, *m_services.runtime);
+    m_moderation = std::make_unique<ModerationRights>(*m_services.clock);
+}
+
+QString AppState::authSchemeForToken(const QString& token, const QString& storedScheme) const
+{
+    return normalizeAuthSchemeForToken(token, storedScheme);
 }
 
 AppState::~AppState()

@@ -7,6 +7,8 @@
 #include "core/state/app_appearance_preferences.h"
 #include "core/state/app_state_fields.h"
 #include "core/state/app_state_services.h"
+#include "core/state/auth/auth_state_host.h"
+#include "core/state/security/security_state_host.h"
 #include "core/util/async/one_shot.h"
 #include "core/util/async/serial_chain.h"
 #include "core/util/async/shared_task.h"
@@ -29,13 +31,18 @@ class AccountBoundTolvaneApi;
 class AppRealtimeEvents;
 class RecommendationClient;
 class TolvaneApiException;
+class AppStateAuth;
+class AppStatePasscode;
+class AppStateSecurity;
+class ModerationRights;
 
 // The one observable state of the application for the signed-in account:
 // session, user, start-up and refresh progress, appearance, and the facets
 // of the content, chat and channel parts. changed() is its one notification;
 // every operation calls emit() after it changed something. Event loop only.
 // After dispose() every captured boundary is stale and nothing notifies.
-class AppState : public QObject {
+// It is also the host of its sign-in and security parts.
+class AppState : public QObject, public AuthStateHost, public SecurityStateHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The root creates the one AppState.")
@@ -76,6 +83,11 @@ public:
     [[nodiscard]] AppStateChat& chat() const noexcept { return *m_chat; }
     [[nodiscard]] AppStateVesks& vesks() const noexcept { return *m_vesks; }
     [[nodiscard]] AppStateCommunity& community() const noexcept { return *m_community; }
+    // The sign-in, passcode, security and moderation parts.
+    [[nodiscard]] AppStateAuth& auth() const noexcept { return *m_auth; }
+    [[nodiscard]] AppStatePasscode& appPasscode() const noexcept { return *m_appPasscode; }
+    [[nodiscard]] AppStateSecurity& security() const noexcept { return *m_security; }
+    [[nodiscard]] ModerationRights& moderation() const noexcept { return *m_moderation; }
     [[nodiscard]] AppStateMediaCaches& mediaCaches() const noexcept { return *m_services.mediaCaches; }
     // Made on first use; each batch goes through a view bound to the account
     // that is current when the batch is sent.
@@ -114,6 +126,8 @@ public:
     void bumpSessionGeneration() noexcept { ++m_session.sessionGeneration; }
     // Sets the session on the state and then on the API client.
     void setSessionCredentials(std::optional<QString> token, QString authScheme, std::optional<QString> sessionId);
+    // normalizeAuthSchemeForToken, for the sign-in part.
+    [[nodiscard]] QString authSchemeForToken(const QString& token, const QString& storedScheme) const;
     [[nodiscard]] bool isAuthenticated() const;
     [[nodiscard]] bool secureStorageUnavailable() const noexcept { return m_session.secureStorageUnavailable; }
     [[nodiscard]] const TolvaneUser& user() const noexcept { return m_user; }
@@ -297,6 +311,10 @@ private:
     std::unique_ptr<AppStateVesks> m_vesks;
     std::unique_ptr<AppStateCommunity> m_community;
     std::unique_ptr<RecommendationClient> m_recommendations;
+    std::unique_ptr<AppStateAuth> m_auth;
+    std::unique_ptr<AppStatePasscode> m_appPasscode;
+    std::unique_ptr<AppStateSecurity> m_security;
+    std::unique_ptr<ModerationRights> m_moderation;
 };
 
 } // namespace vesk

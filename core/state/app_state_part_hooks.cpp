@@ -1,5 +1,7 @@
 #include "core/state/app_state.h"
 
+#include "core/state/security/app_state_security.h"
+
 // The account parts of the state that are built elsewhere (friends and
 // aliases, catalog recents, saved vesks, the security snapshot, the privacy
 // queue, moderation, feed images) hook in here; until then they hold
@@ -29,10 +31,13 @@ QCoro::Task<void> AppState::loadSavedVesks()
 
 QCoro::Task<void> AppState::loadSecuritySnapshot()
 {
-    co_return;
+    return m_security->loadSecuritySnapshot();
 }
 
-void AppState::cancelPendingPrivacyChanges() {}
+void AppState::cancelPendingPrivacyChanges()
+{
+    m_security->privacy().cancelPrivacyChanges();
+}
 
 void AppState::cancelCommentRestrictionTimer() {}
 

@@ -5,6 +5,8 @@
 #include "core/state/app_state_content.h"
 #include "core/api/recommendations/recommendation_client.h"
 #include "core/state/app_state_vesks.h"
+#include "core/state/security/app_state_security.h"
+#include "core/state/security/moderation_rights.h"
 
 namespace vesk {
 
@@ -33,6 +35,12 @@ void AppState::resetOwnAccountStep(AccountResetStep step)
         break;
     case AccountResetStep::ErrorText:
         m_error.reset();
+        break;
+    case AccountResetStep::Moderation:
+        m_moderation->reset();
+        break;
+    case AccountResetStep::PrivacySecurityAndNotifications:
+        m_security->resetForAccount();
         break;
     case AccountResetStep::User:
         m_user = TolvaneUser();

@@ -17,6 +17,7 @@ class AppStateMediaCaches;
 class AppStateVesks;
 class AsyncRuntime;
 class Clock;
+class FrameClock;
 class PreferencesStore;
 class RandomSource;
 class SecureStore;
@@ -36,6 +37,9 @@ struct AppStateServices {
     RandomSource* random = nullptr;
     // Where fire-and-forget work reports what escapes it; must outlive the state.
     AsyncRuntime* runtime = nullptr;
+    // "After the next frame" for the sign-in display stages; without one the
+    // next event-loop turn stands in. Must outlive the state.
+    FrameClock* frames = nullptr;
 
     // Each facet is made once, after the state's own fields.
     std::function<std::unique_ptr<AppStateContent>(AppState&)> content;

@@ -23,7 +23,7 @@ void appendDeviceMetadata(JsonObject& body)
 
 } // namespace
 
-AppStateAuth::AppStateAuth(AuthStateHost& host, FrameClock& frames, AsyncRuntime& runtime)
+AppStateAuth::AppStateAuth(AuthStateHost& host, FrameClock* frames, AsyncRuntime& runtime)
     : m_host(host), m_stages(host, frames, runtime), m_sessions(host, m_stages), m_recovery(host, m_sessions)
 {
 }

@@ -30,7 +30,8 @@ class TolvaneApiException;
 // state's auth message; nothing is thrown to a screen.
 class AppStateAuth {
 public:
-    AppStateAuth(AuthStateHost& host, FrameClock& frames, AsyncRuntime& runtime);
+    // `frames` may be null: see AuthStageReporter.
+    AppStateAuth(AuthStateHost& host, FrameClock* frames, AsyncRuntime& runtime);
     AppStateAuth(const AppStateAuth&) = delete;
     AppStateAuth& operator=(const AppStateAuth&) = delete;
 

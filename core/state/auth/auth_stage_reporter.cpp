@@ -4,6 +4,7 @@
 #include "core/api/tolvane_api.h"
 #include "core/state/auth/auth_state_host.h"
 #include "core/util/async/frame_clock.h"
+#include "core/util/async/next_turn.h"
 #include "core/util/async/spawn.h"
 
 namespace vesk {
@@ -23,7 +24,7 @@ QCoro::Task<void> sendStageReport(std::shared_ptr<TolvaneApi> api, QString stage
 
 } // namespace
 
-AuthStageReporter::AuthStageReporter(AuthStateHost& host, FrameClock& frames, AsyncRuntime& runtime)
+AuthStageReporter::AuthStageReporter(AuthStateHost& host, FrameClock* frames, AsyncRuntime& runtime)
     : m_host(host), m_frames(frames), m_runtime(runtime)
 {
 }
@@ -34,9 +35,12 @@ void AuthStageReporter::recordAuthDisplayStage(AuthDisplayStage stage, std::func
     if (m_host.isDisposed() || !api || !api->backendRouteState().binding || m_reported.contains(stage)) {
         return;
     }
-    m_frames.afterNextFrame(&m_frameContext, [this, stage, stillShown = std::move(stillShown)] {
-        reportAfterFrame(stage, stillShown);
-    });
+    auto report = [this, stage, stillShown = std::move(stillShown)] { reportAfterFrame(stage, stillShown); };
+    if (m_frames) {
+        m_frames->afterNextFrame(&m_frameContext, std::move(report));
+    } else {
+        postNextTurn(&m_frameContext, std::move(report));
+    }
 }
 
 void AuthStageReporter::reportAfterFrame(AuthDisplayStage stage, const std::function<bool()>& stillShown)

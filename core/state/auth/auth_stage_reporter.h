@@ -17,7 +17,9 @@ class FrameClock;
 // sign-in, and only when it stayed on screen for a frame.
 class AuthStageReporter {
 public:
-    AuthStageReporter(AuthStateHost& host, FrameClock& frames, AsyncRuntime& runtime);
+    // Without a frame clock (no window, as in the state's own tests) the
+    // next turn of the event loop stands in for the next frame.
+    AuthStageReporter(AuthStateHost& host, FrameClock* frames, AsyncRuntime& runtime);
     AuthStageReporter(const AuthStageReporter&) = delete;
     AuthStageReporter& operator=(const AuthStageReporter&) = delete;
 
@@ -35,7 +37,7 @@ private:
     void reportAfterFrame(AuthDisplayStage stage, const std::function<bool()>& stillShown);
 
     AuthStateHost& m_host;
-    FrameClock& m_frames;
+    FrameClock* m_frames;
     AsyncRuntime& m_runtime;
     std::set<AuthDisplayStage> m_reported;
     // Frame callbacks are skipped once this reporter is gone.

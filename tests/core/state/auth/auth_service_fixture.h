@@ -29,7 +29,7 @@ protected:
         options.requestTimeoutMicros = 10'000'000;
         api = TolvaneApi::create(options);
         host = std::make_unique<FakeAuthHost>(api);
-        auth = std::make_unique<AppStateAuth>(*host, frames, runtime);
+        auth = std::make_unique<AppStateAuth>(*host, &frames, runtime);
     }
 
     void TearDown() override
