@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace vesk::links {
 
 std::optional<WebUri> WebUri::split(QStringView text)
