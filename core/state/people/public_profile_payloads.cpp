@@ -38,7 +38,9 @@ QCoro::Task<JsonObject> PublicProfilePayloads::load(QString normalizedUsername, 
         const Instant now = m_host.clock().now();
         if (const Entry* entry = m_cache.find(key)) {
             if (entry->expiresAt > now) {
-                co_return entry->payload;
+                // A named copy: QCoro 0.8 moves from an lvalue it is handed.
+                JsonObject payload = entry->payload;
+                co_return payload;
             }
             m_cache.remove(key);
         }

@@ -159,6 +159,8 @@ TEST_F(PeopleDirectoryTest, PayloadsAreCachedForThirtySecondsAndRefreshBypassesT
     TaskProbe<JsonObject> stillCached(people.loadPublicUserProfile(QStringLiteral("fred")));
     ASSERT_TRUE(stillCached.wait());
     EXPECT_EQ(service.requests().size(), 1);
+    // Answering from the cache leaves the cached payload whole.
+    EXPECT_EQ(stillCached.value(), first.value());
     TaskProbe<JsonObject> refreshed(people.loadPublicUserProfile(QStringLiteral("fred"), true));
     ASSERT_TRUE(refreshed.wait());
     EXPECT_EQ(service.requests().size(), 2);

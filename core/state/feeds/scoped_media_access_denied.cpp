@@ -1,0 +1,10 @@
+#include "core/state/feeds/scoped_media_access_denied.h"
+
+namespace vesk {
+
+QString ScopedMediaAccessDenied::toString() const
+{
+    return QStringLiteral("ScopedMediaAccessDenied: ") + message();
+}
+
+} // namespace vesk
