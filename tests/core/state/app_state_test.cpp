@@ -330,8 +330,10 @@ TEST(AppState, ThemePromptWaitsForTheSessionTheLoadAndTheLock)
     h.signIn(QStringLiteral("tok"));
     // Still loading.
     EXPECT_FALSE(h->shouldPromptThemeChoice());
-    blockingWait(h->logoutSession());
-    h.signIn(QStringLiteral("tok"));
+    h.secure->values.insert(QStringLiteral("tolvane_token"), QStringLiteral("tok"));
+    h->setUpdateRequired(true); // no refresh: nothing goes out in this test
+    blockingWait(h->load());
+    EXPECT_TRUE(h->isAuthenticated());
     EXPECT_FALSE(h->loading());
     EXPECT_TRUE(h->shouldPromptThemeChoice());
     h->passcode().locked = true;
