@@ -1,0 +1,7 @@
+#include "core/state/media_cache/chat_attachment_storage.h"
+
+namespace vesk {
+
+ChatAttachmentStorage::~ChatAttachmentStorage() = default;
+
+} // namespace vesk
