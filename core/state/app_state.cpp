@@ -14,6 +14,7 @@
 #include "core/state/neutral_app_state_content.h"
 #include "core/state/neutral_app_state_media_caches.h"
 #include "core/state/neutral_app_state_vesks.h"
+#include "core/state/parts/account_parts.h"
 #include "core/state/auth/app_state_auth.h"
 #include "core/state/security/app_state_passcode.h"
 #include "core/state/security/app_state_security.h"
@@ -87,11 +88,18 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
         std::make_unique<AppStatePasscode>(*this, m_services.secureStore, *m_services.clock, *m_services.random);
     m_security = std::make_unique<AppStateSecurity>(*this, *m_services.runtime);
     m_moderation = std::make_unique<ModerationRights>(*m_services.clock);
+    m_accountParts =
+        std::make_unique<AccountParts>(*this, AccountPartsNeighbours{*m_content, *m_chat, *m_vesks, *m_security});
 }
 
 QString AppState::authSchemeForToken(const QString& token, const QString& storedScheme) const
 {
     return normalizeAuthSchemeForToken(token, storedScheme);
+}
+
+bool AppState::isInvalidAuthFailure(const TolvaneApiException& error) const
+{
+    return isInvalidAuthError(error);
 }
 
 AppState::~AppState()
@@ -135,6 +143,8 @@ void AppState::notifyListeners()
         return;
     }
     m_content->scheduleStoryExpiry();
+    // The feed images leave with an account that changed or a lock.
+    m_accountParts->handleStateChange();
     Q_EMIT changed();
 }
 

@@ -8,6 +8,7 @@
 #include "core/state/app_state_fields.h"
 #include "core/state/app_state_services.h"
 #include "core/state/auth/auth_state_host.h"
+#include "core/state/host/state_host.h"
 #include "core/state/security/security_state_host.h"
 #include "core/util/async/one_shot.h"
 #include "core/util/async/serial_chain.h"
@@ -28,6 +29,7 @@
 namespace vesk {
 
 class AccountBoundTolvaneApi;
+class AccountParts;
 class AppRealtimeEvents;
 class RecommendationClient;
 class TolvaneApiException;
@@ -42,7 +44,7 @@ class ModerationRights;
 // every operation calls emit() after it changed something. Event loop only.
 // After dispose() every captured boundary is stale and nothing notifies.
 // It is also the host of its sign-in and security parts.
-class AppState : public QObject, public AuthStateHost, public SecurityStateHost {
+class AppState : public QObject, public AuthStateHost, public SecurityStateHost, public StateHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The root creates the one AppState.")
@@ -88,6 +90,8 @@ public:
     [[nodiscard]] AppStatePasscode& appPasscode() const noexcept { return *m_appPasscode; }
     [[nodiscard]] AppStateSecurity& security() const noexcept { return *m_security; }
     [[nodiscard]] ModerationRights& moderation() const noexcept { return *m_moderation; }
+    // People, saved vesks and trash, feed refresh and images, media-cache clearing.
+    [[nodiscard]] AccountParts& accountParts() const noexcept { return *m_accountParts; }
     [[nodiscard]] AppStateMediaCaches& mediaCaches() const noexcept { return *m_services.mediaCaches; }
     // Made on first use; each batch goes through a view bound to the account
     // that is current when the batch is sent.
@@ -202,6 +206,7 @@ public:
     // ---- expiry and logout ----
     // 401 that is not an update-required answer.
     [[nodiscard]] static bool isInvalidAuthError(const TolvaneApiException& error);
+    [[nodiscard]] bool isInvalidAuthFailure(const TolvaneApiException& error) const override;
     [[nodiscard]] QCoro::Task<void> expireAuthSession();
     // Bumps the session generation and joins or starts the one logout.
     [[nodiscard]] QCoro::Task<void> logout();
@@ -315,6 +320,8 @@ private:
     std::unique_ptr<AppStatePasscode> m_appPasscode;
     std::unique_ptr<AppStateSecurity> m_security;
     std::unique_ptr<ModerationRights> m_moderation;
+    // Last: it goes first and uses the parts above.
+    std::unique_ptr<AccountParts> m_accountParts;
 };
 
 } // namespace vesk

@@ -1,6 +1,11 @@
 #include "core/state/app_state.h"
 
+#include "core/state/feeds/feed_images.h"
+#include "core/state/parts/account_parts.h"
+#include "core/state/people/contact_book.h"
 #include "core/state/security/app_state_security.h"
+#include "core/state/vesks/catalog_recents.h"
+#include "core/state/vesks/saved_vesks.h"
 
 // The account parts of the state that are built elsewhere (friends and
 // aliases, catalog recents, saved vesks, the security snapshot, the privacy
@@ -9,24 +14,24 @@
 
 namespace vesk {
 
-QCoro::Task<void> AppState::loadContactPrefs(std::shared_ptr<PreferencesStore>)
+QCoro::Task<void> AppState::loadContactPrefs(std::shared_ptr<PreferencesStore> preferences)
 {
-    co_return;
+    return m_accountParts->contacts().loadContactPrefs(std::move(preferences));
 }
 
-QCoro::Task<void> AppState::loadCatalogRecentVeskPrefs(std::shared_ptr<PreferencesStore>)
+QCoro::Task<void> AppState::loadCatalogRecentVeskPrefs(std::shared_ptr<PreferencesStore> preferences)
 {
-    co_return;
+    return m_accountParts->catalogRecents().loadCatalogRecentVeskPrefs(std::move(preferences));
 }
 
-QCoro::Task<void> AppState::loadSavedVeskPrefs(std::shared_ptr<PreferencesStore>)
+QCoro::Task<void> AppState::loadSavedVeskPrefs(std::shared_ptr<PreferencesStore> preferences)
 {
-    co_return;
+    return m_accountParts->savedVesks().loadSavedVeskPrefs(std::move(preferences));
 }
 
 QCoro::Task<void> AppState::loadSavedVesks()
 {
-    co_return;
+    return m_accountParts->savedVesks().loadSavedVesks();
 }
 
 QCoro::Task<void> AppState::loadSecuritySnapshot()
@@ -41,6 +46,9 @@ void AppState::cancelPendingPrivacyChanges()
 
 void AppState::cancelCommentRestrictionTimer() {}
 
-void AppState::clearFeedImages() {}
+void AppState::clearFeedImages()
+{
+    m_accountParts->feedImages().clearFeedImages();
+}
 
 } // namespace vesk

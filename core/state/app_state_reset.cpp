@@ -5,6 +5,7 @@
 #include "core/state/app_state_content.h"
 #include "core/api/recommendations/recommendation_client.h"
 #include "core/state/app_state_vesks.h"
+#include "core/state/parts/account_parts.h"
 #include "core/state/security/app_state_security.h"
 #include "core/state/security/moderation_rights.h"
 
@@ -18,6 +19,7 @@ void AppState::enterRealMode()
         m_chat->resetAccountStep(step);
         m_vesks->resetAccountStep(step);
         m_community->resetAccountStep(step);
+        m_accountParts->resetAccountStep(step);
     }
 }
 
