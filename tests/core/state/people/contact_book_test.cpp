@@ -118,6 +118,20 @@ TEST_F(ContactBookTest, ALateFollowAnswerAfterAnAccountSwitchIsDropped)
     EXPECT_FALSE(host.error().has_value());
 }
 
+TEST_F(ContactBookTest, ALateUnfollowAnswerAfterAnAccountSwitchIsDropped)
+{
+    contacts.setFriendUsernames({QStringLiteral("amy")});
+    service.on("DELETE", QStringLiteral("/api/social/users/5/follow/"), ScriptedResponse::held(ScriptedResponse::json(200, "{}")));
+    TaskProbe<bool> removed(friends.removeFriend(makeUser(QStringLiteral("5"), QStringLiteral("amy"))));
+    ASSERT_TRUE(service.waitForHeld(1));
+    host.signIn(QStringLiteral("token-b"), makeUser(QStringLiteral("8"), QStringLiteral("other")));
+    contacts.setFriendUsernames({QStringLiteral("amy")}); // the next account's own friend
+    service.releaseHeld();
+    ASSERT_TRUE(removed.wait());
+    EXPECT_FALSE(removed.value());
+    EXPECT_TRUE(contacts.isFriendUsername(QStringLiteral("amy")));
+}
+
 TEST_F(ContactBookTest, SignedOutFriendsStayOnTheDevice)
 {
     host.signOut();

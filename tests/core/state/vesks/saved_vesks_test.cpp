@@ -167,6 +167,19 @@ TEST_F(SavedVesksTest, ALoadWhoseAccountChangedLeavesTheNewAccountAlone)
     EXPECT_FALSE(host.error().has_value());
 }
 
+TEST_F(SavedVesksTest, AnIdReachesThePathAsOneEncodedSegment)
+{
+    service.on("POST", QStringLiteral("*"), ScriptedResponse::json(200, R"({"saved":true})"));
+    EXPECT_TRUE(blockingWait(saved.toggleSavedVesk(vesk(QStringLiteral("a/b?c")))));
+    ASSERT_EQ(service.requests().size(), 1);
+    EXPECT_EQ(service.requests()[0].rawPath, QByteArray("/api/social/vesks/a%2Fb%3Fc/saved/"));
+    // ".." can name no vesk: refused before any request, the toggle taken back.
+    EXPECT_FALSE(blockingWait(saved.toggleSavedVesk(vesk(QStringLiteral("..")))));
+    EXPECT_EQ(service.requests().size(), 1);
+    EXPECT_FALSE(saved.savedVeskIds().contains(QStringLiteral("..")));
+    EXPECT_TRUE(host.error().has_value());
+}
+
 TEST_F(SavedVesksTest, TogglesThatSendNothing)
 {
     EXPECT_FALSE(blockingWait(saved.toggleSavedVesk(vesk(QStringLiteral("  ")))));
