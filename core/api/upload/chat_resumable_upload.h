@@ -33,6 +33,7 @@ public:
 // The wait between preparation polls.
 using ChatUploadDelay = std::function<QCoro::Task<void>(qint64 micros)>;
 
+// Held by the client it is installed on: it must not hold that client.
 class ChatResumableUploadFactory {
 public:
     virtual ~ChatResumableUploadFactory();

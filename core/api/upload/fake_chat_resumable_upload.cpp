@@ -6,8 +6,7 @@ namespace {
 
 class FakeChatResumableUpload final : public ChatResumableUpload {
 public:
-    FakeChatResumableUpload(FakeChatResumableUploadFactory* factory, std::shared_ptr<TolvaneApi> api,
-                            qint64 budget)
+    FakeChatResumableUpload(FakeChatResumableUploadFactory* factory, std::weak_ptr<TolvaneApi> api, qint64 budget)
         : m_factory(factory), m_api(std::move(api)), m_budget(budget)
     {
     }
@@ -38,7 +37,7 @@ private:
     }
 
     FakeChatResumableUploadFactory* m_factory;
-    std::shared_ptr<TolvaneApi> m_api;
+    std::weak_ptr<TolvaneApi> m_api;
     qint64 m_budget;
 };
 

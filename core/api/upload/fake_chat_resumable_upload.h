@@ -14,7 +14,8 @@ namespace vesk {
 class FakeChatResumableUploadFactory final : public ChatResumableUploadFactory {
 public:
     struct Send {
-        std::shared_ptr<TolvaneApi> api;
+        // Weak: the client holds this factory.
+        std::weak_ptr<TolvaneApi> api;
         qint64 preparationBudgetMicros = 0;
         QString target;
         MultipartFields fields;

@@ -53,6 +53,14 @@ protected:
     {
     }
 
+    // Answers what the test left open, so no load is left waiting.
+    ~CatalogSearchTest() override
+    {
+        for (SearchCall& call : calls) {
+            call.answer.fail(std::make_exception_ptr(TolvaneApiException(0, QStringLiteral("network_error"))));
+        }
+    }
+
     QList<SearchCall> callsFor(const QString& scope) const
     {
         QList<SearchCall> found;
@@ -97,10 +105,10 @@ TEST_F(CatalogSearchTest, TypingWithinTheDebounceSendsOneSetForTheFinalText)
 TEST_F(CatalogSearchTest, QueryLengthsAndSignedOut)
 {
     const auto searchedFor = [this](const QString& text) {
-        calls.clear();
+        const qsizetype before = calls.size();
         controller.update(text);
         debounce();
-        return calls.size();
+        return calls.size() - before;
     };
     EXPECT_EQ(searchedFor(QStringLiteral("a")), 0);
     EXPECT_EQ(searchedFor(QString(121, u'q')), 0);

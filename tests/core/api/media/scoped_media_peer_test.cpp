@@ -261,23 +261,31 @@ TEST_F(ScopedMediaTest, CallerThatNoLongerWantsItSendsNothing)
 
 TEST_F(ScopedMediaTest, StallOfThirtySecondsEndsTheBody)
 {
-    ScriptedResponse stalled = ScriptedResponse::text(200, QByteArray(100'000, 's'), "video/mp4");
-    stalled.hold = ScriptedResponse::Hold::InBody;
-    stalled.holdAfterBytes = 10'000;
-    service.setFallback(stalled);
+    ScriptedResponse slow = ScriptedResponse::text(200, QByteArray(100'000, 's'), "video/mp4");
+    slow.hold = ScriptedResponse::Hold::InBody;
+    slow.holdAfterBytes = 10'000;
+    service.setFallback(slow);
     auto pending = test::finishTask(open(kVideo));
     ASSERT_TRUE(pending.succeeded());
-    auto read = test::startTask(readBody(pending.value().body));
-    ASSERT_TRUE(service.waitForHeld(1));
-    ASSERT_TRUE(test::spinUntil([&] { return timers->pendingCount() >= 1 && !read.done(); }, std::chrono::seconds(5)));
+    // Everything the server sent before it stalled, then one more read.
+    std::shared_ptr<ContentMediaStream> body = pending.value().body;
+    qint64 received = 0;
+    while (received < 10'000) {
+        const auto chunk = test::finishTask(test::startTask(body->next()));
+        ASSERT_TRUE(chunk.succeeded() && chunk.value().has_value()) << test::failureText(chunk.error()).toStdString();
+        received += chunk.value()->size();
+    }
+    auto stalled = test::startTask(body->next());
     clock.advance(29'000'000);
-    EXPECT_FALSE(test::spinUntil([&] { return read.done(); }, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(test::spinUntil([&] { return stalled.done(); }, std::chrono::milliseconds(200)));
     clock.advance(1'000'001);
-    test::finishTask(read);
-    ASSERT_TRUE(read.succeeded());
-    EXPECT_GE(read.value().bytes.size(), 1);
-    EXPECT_TRUE(test::failureText(read.value().error).contains(QStringLiteral("Media body idle timeout")))
-        << test::failureText(read.value().error).toStdString();
+    test::finishTask(stalled);
+    EXPECT_EQ(received, 10'000);
+    EXPECT_TRUE(test::failureText(stalled.error()).contains(QStringLiteral("Media body idle timeout")))
+        << test::failureText(stalled.error()).toStdString();
+    const auto after = test::finishTask(test::startTask(body->next()));
+    ASSERT_TRUE(after.succeeded());
+    EXPECT_FALSE(after.value().has_value());
     EXPECT_TRUE(service.waitForConnectionsClosed(1));
     EXPECT_EQ(api->contentRequestCancelCount(), 0u);
     service.releaseHeld();

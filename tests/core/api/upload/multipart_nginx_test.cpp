@@ -122,6 +122,9 @@ TEST_F(MultipartNginxTest, SixteenMebibytesExactlySkipsTheGateAndOneByteMoreAppl
 
 TEST_F(MultipartNginxTest, MemoryStaysFlatWhileFiveHundredMebibytesStream)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "resident memory means nothing under the address sanitizer, which keeps freed memory in quarantine";
+#endif
     constexpr qint64 kSize = 500LL * 1024 * 1024;
     const QString video = sparseFile(QStringLiteral("archive.mp4"), kSize);
     const qint64 before = statusKilobytes("VmRSS");

@@ -127,7 +127,7 @@ TEST_F(PublicationGateTest, ResumablePublicationGetsEveryFileUnderItsOwnName)
     EXPECT_EQ(requestsTo(path), 0);
     ASSERT_EQ(uploads->sends.size(), 1);
     const FakeChatResumableUploadFactory::Send& send = uploads->sends.first();
-    EXPECT_EQ(send.api, api);
+    EXPECT_EQ(send.api.lock(), api);
     EXPECT_EQ(send.preparationBudgetMicros, 1'200'000'000);
     EXPECT_EQ(send.target, QStringLiteral("PATCH ") + path);
     EXPECT_EQ(send.fields, (MultipartFields{{QStringLiteral("client_message_id"), kOperationId},
