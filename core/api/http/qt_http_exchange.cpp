@@ -128,6 +128,8 @@ void QtHttpExchange::onConnected()
 
 void QtHttpExchange::onMetaData()
 {
+    // Waking a waiter may drop the last reference: stay alive to the end.
+    const std::shared_ptr<QtHttpExchange> keepAlive = weak_from_this().lock();
     if (m_headReceived || !m_reply) {
         return;
     }
@@ -146,6 +148,8 @@ void QtHttpExchange::onMetaData()
 
 void QtHttpExchange::onReadyRead()
 {
+    // Waking a waiter may drop the last reference: stay alive to the end.
+    const std::shared_ptr<QtHttpExchange> keepAlive = weak_from_this().lock();
     if (!m_headReceived) {
         onMetaData();
     }
@@ -154,6 +158,8 @@ void QtHttpExchange::onReadyRead()
 
 void QtHttpExchange::onFinished()
 {
+    // Waking a waiter may drop the last reference: stay alive to the end.
+    const std::shared_ptr<QtHttpExchange> keepAlive = weak_from_this().lock();
     m_connectTimer.cancel();
     if (!m_reply) {
         return;
@@ -177,6 +183,8 @@ void QtHttpExchange::onFinished()
 
 void QtHttpExchange::fail(std::exception_ptr error)
 {
+    // Waking a waiter may drop the last reference: stay alive to the end.
+    const std::shared_ptr<QtHttpExchange> keepAlive = weak_from_this().lock();
     if (!m_failure) {
         m_failure = error;
     }
@@ -188,6 +196,8 @@ void QtHttpExchange::fail(std::exception_ptr error)
 
 void QtHttpExchange::abort(std::exception_ptr reason)
 {
+    // Aborting finishes the reply at once, which may wake the last holder.
+    const std::shared_ptr<QtHttpExchange> keepAlive = weak_from_this().lock();
     if (m_failure) {
         return;
     }

@@ -22,7 +22,7 @@ class QtHttpClientCore;
 
 // One request and its answer on a QNetworkReply. Shared by the request and
 // the response handles; coroutines hold it by shared_ptr, never by `this`.
-class QtHttpExchange final : public QObject {
+class QtHttpExchange final : public QObject, public std::enable_shared_from_this<QtHttpExchange> {
     Q_OBJECT
 public:
     QtHttpExchange(std::weak_ptr<QtHttpClientCore> client, QByteArray method, QUrl url,
