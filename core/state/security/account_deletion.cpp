@@ -5,6 +5,7 @@
 #include "core/state/auth/restore_date_text.h"
 #include "core/state/security/app_state_security.h"
 #include "core/state/security/friendly_security_error.h"
+#include "core/state/security/settle_security_request.h"
 #include "core/state/security/security_state_host.h"
 
 namespace vesk {
@@ -59,22 +60,15 @@ QCoro::Task<bool> AccountDeletion::requestAccountDeletion(QString confirmation, 
     if (const QString why = reason.trimmed(); !why.isEmpty()) {
         body.insert(QStringLiteral("reason"), why);
     }
-    JsonObject answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request =
-            m_host.api()->postJson(QStringLiteral("/auth/account/deletion/"), std::move(body));
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(*boundary)) {
+    const std::function<QCoro::Task<JsonObject>()> send = [&] {
+        return m_host.api()->postJson(QStringLiteral("/auth/account/deletion/"), std::move(body));
+    };
+    QCoro::Task<std::optional<JsonObject>> settled = settleSecurityRequest(&m_host, watch, *boundary, send);
+    const std::optional<JsonObject> settledAnswer = co_await std::move(settled);
+    if (!settledAnswer) {
         co_return false;
     }
-    if (failure) {
-        reportSecurityFailure(m_host, failure);
-        co_return false;
-    }
+    const JsonObject& answer = *settledAnswer;
     const std::optional<Instant> restoreUntil = readRestoreUntil(answer.value(u"restore_until"));
     std::exception_ptr logoutFailure;
     try {
@@ -108,19 +102,11 @@ QCoro::Task<bool> AccountDeletion::sendAccountDeletionCode()
     const FacetLifetime::Watch watch = m_lifetime.watch();
     m_host.setSecurityMessage(QStringLiteral("Отправляем код подтверждения..."));
     m_host.emit();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request =
-            m_host.api()->postJson(QStringLiteral("/auth/account/deletion/send-code/"), JsonObject());
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(*boundary)) {
-        co_return false;
-    }
-    if (failure) {
-        reportSecurityFailure(m_host, failure);
+    const std::function<QCoro::Task<JsonObject>()> send = [&] {
+        return m_host.api()->postJson(QStringLiteral("/auth/account/deletion/send-code/"), JsonObject());
+    };
+    QCoro::Task<std::optional<JsonObject>> settled = settleSecurityRequest(&m_host, watch, *boundary, send);
+    if (!co_await std::move(settled)) {
         co_return false;
     }
     m_host.setSecurityMessage(QStringLiteral("Код удаления отправлен на основную почту."));

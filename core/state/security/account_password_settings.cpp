@@ -3,6 +3,7 @@
 #include "core/api/tolvane_api.h"
 #include "core/state/security/app_state_security.h"
 #include "core/state/security/friendly_security_error.h"
+#include "core/state/security/settle_security_request.h"
 #include "core/state/security/security_state_host.h"
 
 namespace vesk {
@@ -70,22 +71,16 @@ QCoro::Task<bool> AccountPasswordSettings::updateAccountPassword(QString current
     if (!mfa.isEmpty()) {
         body.insert(QStringLiteral("mfa_code"), mfa);
     }
-    JsonObject answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request = change.remove ? m_host.api()->deleteJson(kPasswordPath, std::move(body))
-                                                        : m_host.api()->postJson(kPasswordPath, std::move(body));
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(*boundary)) {
+    const std::function<QCoro::Task<JsonObject>()> send = [&] {
+        return change.remove ? m_host.api()->deleteJson(kPasswordPath, std::move(body))
+                             : m_host.api()->postJson(kPasswordPath, std::move(body));
+    };
+    QCoro::Task<std::optional<JsonObject>> settled = settleSecurityRequest(&m_host, watch, *boundary, send);
+    const std::optional<JsonObject> settledAnswer = co_await std::move(settled);
+    if (!settledAnswer) {
         co_return false;
     }
-    if (failure) {
-        reportSecurityFailure(m_host, failure);
-        co_return false;
-    }
+    const JsonObject& answer = *settledAnswer;
     m_security.acceptSecuritySnapshot(answer, revision);
     m_host.setSecurityMessage(change.remove ? QStringLiteral("Пароль аккаунта отключен.")
                                             : QStringLiteral("Пароль аккаунта включен."));
@@ -103,19 +98,11 @@ QCoro::Task<bool> AccountPasswordSettings::sendPasswordSetupCode()
     const FacetLifetime::Watch watch = m_lifetime.watch();
     m_host.setSecurityMessage(QStringLiteral("Отправляем код на подтвержденную почту..."));
     m_host.emit();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request =
-            m_host.api()->postJson(QStringLiteral("/auth/security/password/send-code/"), JsonObject());
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(*boundary)) {
-        co_return false;
-    }
-    if (failure) {
-        reportSecurityFailure(m_host, failure);
+    const std::function<QCoro::Task<JsonObject>()> send = [&] {
+        return m_host.api()->postJson(QStringLiteral("/auth/security/password/send-code/"), JsonObject());
+    };
+    QCoro::Task<std::optional<JsonObject>> settled = settleSecurityRequest(&m_host, watch, *boundary, send);
+    if (!co_await std::move(settled)) {
         co_return false;
     }
     m_host.setSecurityMessage(QStringLiteral("Код для создания пароля отправлен на почту."));

@@ -4,6 +4,7 @@
 #include "core/state/auth/account_recovery.h"
 #include "core/state/auth/auth_failure.h"
 #include "core/state/security/friendly_security_error.h"
+#include "core/state/security/settle_security_request.h"
 #include "core/state/security/security_state_host.h"
 #include "core/util/async/when_all.h"
 #include "core/util/errors.h"
@@ -101,18 +102,11 @@ QCoro::Task<bool> AppStateSecurity::revokeSession(QString sessionId)
     const FacetLifetime::Watch watch = m_lifetime.watch();
     m_host.setSecurityMessage(QStringLiteral("Завершаем сессию..."));
     m_host.emit();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request = m_host.api()->deleteJson(path);
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(*boundary)) {
-        co_return false;
-    }
-    if (failure) {
-        reportSecurityFailure(m_host, failure);
+    const std::function<QCoro::Task<JsonObject>()> send = [&] {
+        return m_host.api()->deleteJson(path);
+    };
+    QCoro::Task<std::optional<JsonObject>> settled = settleSecurityRequest(&m_host, watch, *boundary, send);
+    if (!co_await std::move(settled)) {
         co_return false;
     }
     QCoro::Task<void> reload = loadSecuritySnapshot();
@@ -137,22 +131,16 @@ QCoro::Task<bool> AppStateSecurity::updateRecoveryEmail(QString email)
     const qint64 revision = m_privacyRevision;
     m_host.setSecurityMessage(QStringLiteral("Сохраняем резервную почту..."));
     m_host.emit();
-    JsonObject answer;
-    std::exception_ptr failure;
-    try {
+    const std::function<QCoro::Task<JsonObject>()> send = [&] {
         JsonObject body{{QStringLiteral("recovery_email"), address}};
-        QCoro::Task<JsonObject> request = m_host.api()->patchJson(kSecurityPath, std::move(body));
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(*boundary)) {
+        return m_host.api()->patchJson(kSecurityPath, std::move(body));
+    };
+    QCoro::Task<std::optional<JsonObject>> settled = settleSecurityRequest(&m_host, watch, *boundary, send);
+    const std::optional<JsonObject> settledAnswer = co_await std::move(settled);
+    if (!settledAnswer) {
         co_return false;
     }
-    if (failure) {
-        reportSecurityFailure(m_host, failure);
-        co_return false;
-    }
+    const JsonObject& answer = *settledAnswer;
     acceptSecuritySnapshot(answer, revision);
     if (address.isEmpty()) {
         m_host.setSecurityMessage(QStringLiteral("Резервная почта удалена."));
@@ -181,22 +169,15 @@ QCoro::Task<bool> AppStateSecurity::sendRecoveryEmailCode()
     const qint64 revision = m_privacyRevision;
     m_host.setSecurityMessage(QStringLiteral("Отправляем код подтверждения..."));
     m_host.emit();
-    JsonObject answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request =
-            m_host.api()->postJson(QStringLiteral("/auth/security/recovery-email/send-code/"), JsonObject());
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(*boundary)) {
+    const std::function<QCoro::Task<JsonObject>()> send = [&] {
+        return m_host.api()->postJson(QStringLiteral("/auth/security/recovery-email/send-code/"), JsonObject());
+    };
+    QCoro::Task<std::optional<JsonObject>> settled = settleSecurityRequest(&m_host, watch, *boundary, send);
+    const std::optional<JsonObject> settledAnswer = co_await std::move(settled);
+    if (!settledAnswer) {
         co_return false;
     }
-    if (failure) {
-        reportSecurityFailure(m_host, failure);
-        co_return false;
-    }
+    const JsonObject& answer = *settledAnswer;
     if (answer.value(u"security").isObject()) {
         acceptSecuritySnapshot(answer.value(u"security").toObject(), revision);
     }
@@ -222,23 +203,16 @@ QCoro::Task<bool> AppStateSecurity::verifyRecoveryEmailCode(QString code)
     const qint64 revision = m_privacyRevision;
     m_host.setSecurityMessage(QStringLiteral("Подтверждаем резервную почту..."));
     m_host.emit();
-    JsonObject answer;
-    std::exception_ptr failure;
-    try {
+    const std::function<QCoro::Task<JsonObject>()> send = [&] {
         JsonObject body{{QStringLiteral("code"), digits}};
-        QCoro::Task<JsonObject> request =
-            m_host.api()->postJson(QStringLiteral("/auth/security/recovery-email/verify/"), std::move(body));
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(*boundary)) {
+        return m_host.api()->postJson(QStringLiteral("/auth/security/recovery-email/verify/"), std::move(body));
+    };
+    QCoro::Task<std::optional<JsonObject>> settled = settleSecurityRequest(&m_host, watch, *boundary, send);
+    const std::optional<JsonObject> settledAnswer = co_await std::move(settled);
+    if (!settledAnswer) {
         co_return false;
     }
-    if (failure) {
-        reportSecurityFailure(m_host, failure);
-        co_return false;
-    }
+    const JsonObject& answer = *settledAnswer;
     acceptSecuritySnapshot(answer, revision);
     m_host.setSecurityMessage(QStringLiteral("Резервная почта подтверждена."));
     m_host.setError(std::nullopt);
