@@ -1,6 +1,7 @@
 #include "core/challenges/challenge_formatting.h"
 
 #include "core/util/random_source.h"
+#include "core/util/uuid.h"
 
 namespace vesk {
 
@@ -26,23 +27,7 @@ QString newChallengeIdempotencyKey()
 
 QString newChallengeIdempotencyKey(RandomSource& random)
 {
-    unsigned char bytes[16];
-    for (unsigned char& b : bytes) {
-        b = static_cast<unsigned char>(random.nextInt(256));
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    static const char kHex[] = "0123456789abcdef";
-    QString out;
-    out.reserve(36);
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            out.append(QLatin1Char('-'));
-        }
-        out.append(QLatin1Char(kHex[bytes[i] >> 4]));
-        out.append(QLatin1Char(kHex[bytes[i] & 0x0F]));
-    }
-    return out;
+    return randomUuidV4(random);
 }
 
 } // namespace vesk

@@ -8,6 +8,7 @@
 #include "core/util/random_source.h"
 #include "core/util/text_checks.h"
 #include "core/util/url_utils.h"
+#include "core/util/uuid.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -238,28 +239,16 @@ bool isFirstPartyShortAdClickUrl(QStringView clickUrl, QStringView apiBaseUrl, Q
 
 QString newShortAdEventId()
 {
-    unsigned char bytes[16];
+    std::array<unsigned char, 16> bytes{};
     try {
-        SecureRandom::secure().fillBytes(reinterpret_cast<char*>(bytes), sizeof bytes);
+        SecureRandom::secure().fillBytes(reinterpret_cast<char*>(bytes.data()), qsizetype(bytes.size()));
     } catch (const VeskError&) {
         // The system generator through Qt is cryptographically secure too.
         quint32 words[4];
         QRandomGenerator::system()->generate(std::begin(words), std::end(words));
-        std::memcpy(bytes, words, sizeof bytes);
+        std::memcpy(bytes.data(), words, bytes.size());
     }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    static const char kHex[] = "0123456789abcdef";
-    QString out;
-    out.reserve(36);
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            out.append(QLatin1Char('-'));
-        }
-        out.append(QLatin1Char(kHex[bytes[i] >> 4]));
-        out.append(QLatin1Char(kHex[bytes[i] & 0x0F]));
-    }
-    return out;
+    return uuidV4FromBytes(bytes);
 }
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "core/state/state_json.h"
 
 #include "core/models/json_readers.h"
+#include "core/util/uuid.h"
 #include "core/util/random_source.h"
 
 #include <array>
@@ -81,23 +82,7 @@ QList<JsonObject> responseItems(const JsonObject& answer, const QStringList& key
 
 QString randomUuidV4(RandomSource& random)
 {
-    std::array<quint8, 16> bytes{};
-    for (quint8& byte : bytes) {
-        byte = static_cast<quint8>(random.nextInt(256));
-    }
-    bytes[6] = static_cast<quint8>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<quint8>((bytes[8] & 0x3F) | 0x80);
-    static constexpr char kHex[] = "0123456789abcdef";
-    QString text;
-    text.reserve(36);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text.append(QLatin1Char('-'));
-        }
-        text.append(QLatin1Char(kHex[bytes[i] >> 4]));
-        text.append(QLatin1Char(kHex[bytes[i] & 0x0F]));
-    }
-    return text;
+    return vesk::randomUuidV4(random);
 }
 
 } // namespace vesk::state
