@@ -7,5 +7,6 @@ RootUpdates::~RootUpdates() = default;
 RootNotifications::~RootNotifications() = default;
 RootNativeCalls::~RootNativeCalls() = default;
 RootLinkOpener::~RootLinkOpener() = default;
+RootCallOverlays::~RootCallOverlays() = default;
 
 } // namespace vesk

@@ -7,11 +7,15 @@
 // them through the interfaces below. Each has a neutral stand-in so the
 // root can be built and tested without them.
 
+#include "core/json/json_value.h"
+#include "core/models/chat_thread.h"
+
 #include <QString>
 #include <QVariant>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -124,6 +128,30 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> clearAllLocalCallUiAfterSignOut() = 0;
 
     virtual void dispose() = 0;
+};
+
+// Opening the direct-call overlay for a chat (the call screens put it into
+// the root's overlay layer, above the lock layer).
+struct ChatCallOverlayRequest {
+    ChatThread chat;
+    QString callId;
+    bool incoming = true;
+    bool autoAnswer = false;
+    bool resumeActive = false;
+    std::optional<JsonObject> initialSession;
+};
+
+class RootCallOverlays {
+public:
+    RootCallOverlays() = default;
+    RootCallOverlays(const RootCallOverlays&) = delete;
+    RootCallOverlays& operator=(const RootCallOverlays&) = delete;
+    virtual ~RootCallOverlays();
+
+    // Whether the overlay opened.
+    virtual bool openChatCallOverlay(UiHost& navigator, const ChatCallOverlayRequest& request) = 0;
+    // On every state update: closes overlays whose chat or account went away.
+    virtual void closeInvalidChatCallOverlays(AppState& state) = 0;
 };
 
 // The link router as the root uses it.
