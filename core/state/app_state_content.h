@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/models/post_item.h"
+#include "core/models/short_item.h"
+#include "core/models/story_item.h"
 #include "core/state/app_state_facet.h"
 #include "core/util/async/one_shot.h"
 
+#include <QString>
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace vesk {
 
@@ -62,6 +67,14 @@ public:
 
     // Logout: both clip feed modes back to "for_you".
     virtual void resetShortFeedModes() = 0;
+
+    // ---- shared links: what a link to a publication points to ----
+    // From loaded content or fetched; none when it does not exist or the
+    // viewer may not see it. A repost id means the post as seen through that
+    // repost. Other failures (TolvaneApiException) pass on.
+    [[nodiscard]] virtual QCoro::Task<std::optional<PostItem>> resolveSharedPost(QString id, QString repostId) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<ShortItem>> resolveSharedShort(QString id, QString repostId) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<StoryItem>> resolveSharedStory(QString id) = 0;
 };
 
 } // namespace vesk

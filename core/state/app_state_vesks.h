@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/models/vesk_item.h"
 #include "core/state/app_state_facet.h"
 
+#include <QString>
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 namespace vesk {
 
@@ -14,6 +18,11 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> loadVesks() = 0;
     // Fresh details of the recently visited catalog vesks.
     [[nodiscard]] virtual QCoro::Task<void> loadCatalogRecentVeskDetails() = 0;
+
+    // ---- shared links: the vesk a link or a mention names ----
+    // Among the known vesks by identifier or slug, else fetched and added to
+    // them; none when not found.
+    [[nodiscard]] virtual QCoro::Task<std::optional<VeskItem>> resolveSharedVesk(QString idOrSlug) = 0;
 };
 
 } // namespace vesk

@@ -4,10 +4,11 @@
 
 namespace vesk {
 
-// The community part until it is built: holds nothing.
+// The community part until it is built: holds nothing, finds no stream.
 class NeutralAppStateCommunity final : public AppStateCommunity {
 public:
     void resetAccountStep(AccountResetStep step) override;
+    [[nodiscard]] QCoro::Task<LiveLifecycleUpdate> refreshLiveStreamLifecycle(QString id) override;
 };
 
 } // namespace vesk

@@ -40,4 +40,19 @@ QCoro::Task<void> NeutralAppStateContent::loadWalletTransactions() { return noth
 QCoro::Task<void> NeutralAppStateContent::loadInsights() { return nothing(); }
 QCoro::Task<void> NeutralAppStateContent::loadCreatorStudio() { return nothing(); }
 
+QCoro::Task<std::optional<PostItem>> NeutralAppStateContent::resolveSharedPost(QString, QString)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ShortItem>> NeutralAppStateContent::resolveSharedShort(QString, QString)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<StoryItem>> NeutralAppStateContent::resolveSharedStory(QString)
+{
+    co_return std::nullopt;
+}
+
 } // namespace vesk

@@ -5,7 +5,8 @@
 
 namespace vesk {
 
-// The content part until it is built: holds the clip lists, loads nothing.
+// The content part until it is built: holds the clip lists, loads nothing,
+// resolves no shared publication.
 class NeutralAppStateContent final : public AppStateContent {
 public:
     void resetAccountStep(AccountResetStep step) override;
@@ -34,6 +35,9 @@ public:
     [[nodiscard]] QCoro::Task<void> loadInsights() override;
     [[nodiscard]] QCoro::Task<void> loadCreatorStudio() override;
     void resetShortFeedModes() override {}
+    [[nodiscard]] QCoro::Task<std::optional<PostItem>> resolveSharedPost(QString id, QString repostId) override;
+    [[nodiscard]] QCoro::Task<std::optional<ShortItem>> resolveSharedShort(QString id, QString repostId) override;
+    [[nodiscard]] QCoro::Task<std::optional<StoryItem>> resolveSharedStory(QString id) override;
 
 private:
     AppStateClipLists m_clips;

@@ -12,4 +12,9 @@ QCoro::Task<void> NeutralAppStateVesks::loadCatalogRecentVeskDetails()
     co_return;
 }
 
+QCoro::Task<std::optional<VeskItem>> NeutralAppStateVesks::resolveSharedVesk(QString)
+{
+    co_return std::nullopt;
+}
+
 } // namespace vesk

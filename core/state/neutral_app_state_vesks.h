@@ -10,6 +10,7 @@ public:
     void resetAccountStep(AccountResetStep) override {}
     [[nodiscard]] QCoro::Task<void> loadVesks() override;
     [[nodiscard]] QCoro::Task<void> loadCatalogRecentVeskDetails() override;
+    [[nodiscard]] QCoro::Task<std::optional<VeskItem>> resolveSharedVesk(QString idOrSlug) override;
 };
 
 } // namespace vesk

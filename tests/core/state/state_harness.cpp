@@ -114,6 +114,36 @@ QCoro::Task<void> RecordingContent::loadWalletTransactions() { return m_recorder
 QCoro::Task<void> RecordingContent::loadInsights() { return m_recorder->run(QStringLiteral("content.loadInsights")); }
 QCoro::Task<void> RecordingContent::loadCreatorStudio() { return m_recorder->run(QStringLiteral("content.loadCreatorStudio")); }
 
+QCoro::Task<std::optional<PostItem>> RecordingContent::resolveSharedPost(QString id, QString repostId)
+{
+    m_recorder->note(QStringLiteral("content.resolveSharedPost:") + id + u':' + repostId);
+    if (!sharedPost) {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<PostItem>> answer = sharedPost(id, repostId);
+    co_return co_await std::move(answer);
+}
+
+QCoro::Task<std::optional<ShortItem>> RecordingContent::resolveSharedShort(QString id, QString repostId)
+{
+    m_recorder->note(QStringLiteral("content.resolveSharedShort:") + id + u':' + repostId);
+    if (!sharedShort) {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<ShortItem>> answer = sharedShort(id, repostId);
+    co_return co_await std::move(answer);
+}
+
+QCoro::Task<std::optional<StoryItem>> RecordingContent::resolveSharedStory(QString id)
+{
+    m_recorder->note(QStringLiteral("content.resolveSharedStory:") + id);
+    if (!sharedStory) {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<StoryItem>> answer = sharedStory(id);
+    co_return co_await std::move(answer);
+}
+
 // ---- chat ----
 
 void RecordingChat::resetAccountStep(AccountResetStep step)
@@ -171,9 +201,29 @@ QCoro::Task<void> RecordingVesks::loadCatalogRecentVeskDetails()
     return m_recorder->run(QStringLiteral("vesks.loadCatalogRecentVeskDetails"));
 }
 
+QCoro::Task<std::optional<VeskItem>> RecordingVesks::resolveSharedVesk(QString idOrSlug)
+{
+    m_recorder->note(QStringLiteral("vesks.resolveSharedVesk:") + idOrSlug);
+    if (!sharedVesk) {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<VeskItem>> answer = sharedVesk(idOrSlug);
+    co_return co_await std::move(answer);
+}
+
 void RecordingCommunity::resetAccountStep(AccountResetStep step)
 {
     m_recorder->note(QStringLiteral("community.reset:") + resetStepName(step));
+}
+
+QCoro::Task<LiveLifecycleUpdate> RecordingCommunity::refreshLiveStreamLifecycle(QString id)
+{
+    m_recorder->note(QStringLiteral("community.refreshLiveStreamLifecycle:") + id);
+    if (!liveLifecycle) {
+        co_return LiveLifecycleUpdate{.disposition = LiveLifecycleDisposition::remoteGone, .stream = std::nullopt};
+    }
+    QCoro::Task<LiveLifecycleUpdate> answer = liveLifecycle(id);
+    co_return co_await std::move(answer);
 }
 
 QCoro::Task<void> RecordingMediaCaches::resetSession() { return m_recorder->run(QStringLiteral("media.resetSession")); }
@@ -212,7 +262,11 @@ StateHarness::StateHarness(Options options)
         vesks = facet.get();
         return facet;
     };
-    services.community = [this](AppState&) { return std::make_unique<RecordingCommunity>(recorder); };
+    services.community = [this](AppState&) {
+        auto facet = std::make_unique<RecordingCommunity>(recorder);
+        community = facet.get();
+        return facet;
+    };
     services.mediaCaches = std::make_shared<RecordingMediaCaches>(recorder);
     state = std::make_unique<AppState>(std::move(services));
     content->vesks = vesks;

@@ -78,6 +78,14 @@ public:
     [[nodiscard]] QCoro::Task<void> loadInsights() override;
     [[nodiscard]] QCoro::Task<void> loadCreatorStudio() override;
     void resetShortFeedModes() override { m_recorder->note(QStringLiteral("content.resetShortFeedModes")); }
+    [[nodiscard]] QCoro::Task<std::optional<PostItem>> resolveSharedPost(QString id, QString repostId) override;
+    [[nodiscard]] QCoro::Task<std::optional<ShortItem>> resolveSharedShort(QString id, QString repostId) override;
+    [[nodiscard]] QCoro::Task<std::optional<StoryItem>> resolveSharedStory(QString id) override;
+
+    // Shared links: none unless the test answers.
+    std::function<QCoro::Task<std::optional<PostItem>>(QString id, QString repostId)> sharedPost;
+    std::function<QCoro::Task<std::optional<ShortItem>>(QString id, QString repostId)> sharedShort;
+    std::function<QCoro::Task<std::optional<StoryItem>>(QString id)> sharedStory;
 
     AppStateClipLists clips;
     std::optional<WalletSnapshot> wallet;
@@ -129,8 +137,11 @@ public:
     void resetAccountStep(AccountResetStep step) override;
     [[nodiscard]] QCoro::Task<void> loadVesks() override;
     [[nodiscard]] QCoro::Task<void> loadCatalogRecentVeskDetails() override;
+    [[nodiscard]] QCoro::Task<std::optional<VeskItem>> resolveSharedVesk(QString idOrSlug) override;
 
     bool vesksLoaded = false;
+    // Shared links: none unless the test answers.
+    std::function<QCoro::Task<std::optional<VeskItem>>(QString idOrSlug)> sharedVesk;
 
 private:
     std::shared_ptr<FacetRecorder> m_recorder;
@@ -140,6 +151,10 @@ class RecordingCommunity final : public AppStateCommunity {
 public:
     explicit RecordingCommunity(std::shared_ptr<FacetRecorder> recorder) : m_recorder(std::move(recorder)) {}
     void resetAccountStep(AccountResetStep step) override;
+    [[nodiscard]] QCoro::Task<LiveLifecycleUpdate> refreshLiveStreamLifecycle(QString id) override;
+
+    // Shared links: the stream gone unless the test answers.
+    std::function<QCoro::Task<LiveLifecycleUpdate>(QString id)> liveLifecycle;
 
 private:
     std::shared_ptr<FacetRecorder> m_recorder;
@@ -188,6 +203,7 @@ struct StateHarness {
     RecordingContent* content = nullptr;
     RecordingChat* chat = nullptr;
     RecordingVesks* vesks = nullptr;
+    RecordingCommunity* community = nullptr;
     std::unique_ptr<AsyncRuntime> runtime;
     QStringList spawnErrors;
     std::unique_ptr<AppState> state;
