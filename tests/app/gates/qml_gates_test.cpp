@@ -3,6 +3,7 @@
 #include "shared/services/ui_services.h"
 #include "shared/theme/tolvane_theme.h"
 #include "tests/app/gates/gate_fixture.h"
+#include "tests/core/state/network_state_test.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
 
@@ -262,6 +263,30 @@ TEST_F(QmlLockScreenTest, ForgotThenCancelChangesNothing)
     EXPECT_TRUE(h->isAuthenticated());
     EXPECT_TRUE(h->appLocked());
     EXPECT_TRUE(item(kForgot)->isEnabled());
+}
+
+// Signing out reaches the service, so this runs against the fake one.
+class QmlLockScreenSignOutTest : public test::NetworkStateTest {};
+
+TEST_F(QmlLockScreenSignOutTest, ForgotThenSignOutLeavesNoLockAndNoPasscode)
+{
+    StateHarness h;
+    ASSERT_NO_FATAL_FAILURE(test::signInLocked(h));
+    test::QmlHarness harness(QSize(420, 760));
+    UiServices::forEngine(&harness.engine())->theme().setReduceMotion(true);
+    ASSERT_TRUE(harness.loadText(rootShowing("qrc:/Vesk/App/AppPasscodeLockScreen.qml"),
+                                 {{QStringLiteral("appState"), QVariant::fromValue<QObject*>(h.state.get())}}))
+        << harness.errors().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return harness.findItem(kForgot) != nullptr; }));
+    ASSERT_TRUE(harness.click(kForgot));
+    ASSERT_TRUE(test::waitUntil([&] { return harness.findItem(QStringLiteral("passcode-recovery-logout")) != nullptr; }));
+    ASSERT_TRUE(harness.click(QStringLiteral("passcode-recovery-logout")));
+    ASSERT_TRUE(test::waitUntil([&] { return !h->isAuthenticated() && !h->appLocked(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !h->passcode().enabled; }));
+    EXPECT_FALSE(h.secure->values.contains(QStringLiteral("vesk_app_passcode_hash")));
+    EXPECT_EQ(logoutRequests().size(), 1);
+    // Busy until the root takes the screen away with the lock.
+    EXPECT_FALSE(harness.findItem(kForgot)->isEnabled());
 }
 
 TEST_F(QmlGatesTest, ScreenshotsOfTheLockScreenInBothPalettes)
