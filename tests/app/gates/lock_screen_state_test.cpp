@@ -83,6 +83,26 @@ TEST_F(LockScreenStateTest, TheNextSixDigitAttemptEmptiesTheLocalMessage)
     EXPECT_EQ(screen->message(), QStringLiteral("Неверный PIN. Повторите через 2 сек."));
 }
 
+TEST_F(LockScreenStateTest, TheStateMessageShowsAsAUserSeesItAndTheLocalOneComesFirst)
+{
+    const struct {
+        const char16_t* stored;
+        QString shown;
+    } rows[] = {
+        {u"TolvaneApiException(403): permission_denied",
+         QStringLiteral("Доступ не разрешён. Проверьте разрешения приложения в настройках устройства.")},
+        {u"TolvaneApiException(500): Неверный PIN. Повторите через 4 сек.", QStringLiteral("Неверный PIN. Повторите через 4 сек.")},
+    };
+    for (const auto& row : rows) {
+        h->setSecurityMessage(QString::fromUtf16(row.stored));
+        h->emit();
+        EXPECT_EQ(screen->message(), row.shown) << QString::fromUtf16(row.stored).toStdString();
+    }
+    h->setSecurityMessage(QStringLiteral("Неверный PIN. Повторите через 2 сек."));
+    blockingWait(screen->unlock(QStringLiteral("48")));
+    EXPECT_EQ(screen->message(), QStringLiteral("Введите все 6 цифр кода."));
+}
+
 TEST_F(LockScreenStateTest, AWrongPasscodeEmptiesTheFieldAndShowsTheBlock)
 {
     blockingWait(screen->unlock(QStringLiteral("000000")));
