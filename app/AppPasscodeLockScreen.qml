@@ -115,11 +115,10 @@ Rectangle {
                 enabled: !lock.busy
                 text: lock.mainButtonLabel
                 contentItem: Item {
-                    implicitWidth: buttonRow.implicitWidth
-                    implicitHeight: buttonRow.implicitHeight
+                    implicitWidth: children[0].implicitWidth
+                    implicitHeight: children[0].implicitHeight
 
                     Row {
-                        id: buttonRow
                         anchors.centerIn: parent
                         spacing: 8
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Vesk.Ui
 import Vesk.App
@@ -46,13 +48,14 @@ Item {
             Repeater {
                 model: sheet.tiles
                 delegate: ThemeChoiceTile {
+                    id: option
                     required property var modelData
-                    width: column.width
-                    objectName: modelData.objectName
-                    iconName: modelData.icon
-                    title: modelData.title
-                    subtitle: modelData.subtitle
-                    onTapped: sheet.answer(modelData.preference)
+                    width: sheet.width - 2 * sheet.padding
+                    objectName: option.modelData.objectName
+                    iconName: option.modelData.icon
+                    title: option.modelData.title
+                    subtitle: option.modelData.subtitle
+                    onTapped: sheet.answer(option.modelData.preference)
                 }
             }
 
