@@ -118,7 +118,7 @@ QCoro::Task<void> AppPasscodeLockScreenState::unlock(QString entry)
     const QPointer<AppPasscodeLockScreenState> self(this);
     AppState* state = m_appState;
     if (storageUnavailable()) {
-        // The entry cannot be checked until the store reads again.
+        // The entry cannot be checked until the store reads again: drop it.
         entry.clear();
         setBusy(true);
         QCoro::Task<void> retry = state->appPasscode().retryAppPasscodeStorage();
