@@ -246,6 +246,9 @@ StateHarness::StateHarness(Options options)
     services.api.baseUrl = options.baseUrl;
     services.api.requestTimeoutMicros = options.requestTimeoutMicros;
     services.timers = timers;
+    if (options.fakeWallClock) {
+        services.clock = &clock;
+    }
     services.runtime = runtime.get();
     services.content = [this](AppState&) {
         auto facet = std::make_unique<RecordingContent>(recorder);

@@ -179,6 +179,9 @@ struct StateHarness {
         // Any other store instead of the in-memory one.
         std::shared_ptr<SecureStore> secureStore;
         std::shared_ptr<PreferencesStore> preferencesStore;
+        // The state's wall clock is `clock` too (passcode blocks and the
+        // like then move with advance()); the system clock otherwise.
+        bool fakeWallClock = false;
     };
 
     StateHarness();

@@ -1,0 +1,39 @@
+#include "app/gates/screen_navigator.h"
+
+#include "core/util/async/spawn.h"
+#include "shared/navigation/tolvane_navigator.h"
+#include "shared/services/ui_services.h"
+
+namespace vesk {
+
+void ScreenNavigator::setObject(QObject* navigator)
+{
+    m_object = navigator;
+}
+
+UiHost* ScreenNavigator::host() const
+{
+    if (m_object) {
+        return qobject_cast<TolvaneNavigator*>(m_object.data());
+    }
+    return m_host;
+}
+
+void spawnScreenTask(const QObject* owner, const AsyncRuntime* runtime, QCoro::Task<void> task)
+{
+    if (!runtime) {
+        if (UiServices* services = UiServices::of(owner)) {
+            runtime = &services->asyncRuntime();
+        }
+    }
+    if (runtime) {
+        spawn(*runtime, std::move(task));
+        return;
+    }
+    // Outside QML and without a runtime: a runtime that goes at once still
+    // drives the task and logs what escapes it.
+    const AsyncRuntime detached;
+    spawn(detached, std::move(task));
+}
+
+} // namespace vesk
