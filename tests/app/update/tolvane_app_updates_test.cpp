@@ -39,6 +39,26 @@ TEST_F(UpdateRootTest, ConcurrentChecksMakeOneRequestAndAForcedOneLeavesExactlyO
     navigator.answer(navigator.top(), false);
 }
 
+TEST_F(UpdateRootTest, TheRecheckRequiresAFreshAnswer)
+{
+    // The first answer publishes (and caches) the offer; the re-check's fetch
+    // fails. Fresh-only, it must not fall back to the cache and propose.
+    goOffline();
+    api.enqueue("GET", kConfigPath, ScriptedResponse::held(ScriptedResponse::json(200, configBody({.body = body}))));
+    const AppUpdateOffer offer = offerFor({.body = body});
+    preferences->setInt(offer.promptKey(), clock.now().millis());
+    blockingWait(updates->afterFirstLoad());
+    QCoro::Task<void> first = updates->checkForMandatoryUpdate();
+    QCoro::Task<void> second = updates->checkForMandatoryUpdate(true, false);
+    ASSERT_TRUE(api.waitForHeld(1));
+    api.releaseHeld();
+    blockingWait(std::move(first));
+    blockingWait(std::move(second));
+    ASSERT_TRUE(waitUntil([&] { return configRequests() == 2 && !updates->updateCheckRunning(); }));
+    EXPECT_EQ(dialogsShown(), 0);
+    EXPECT_TRUE(updates->optionalUpdate().has_value());
+}
+
 TEST_F(UpdateRootTest, ChecksWithoutAForcedFlagDoNotRecheck)
 {
     publish({.body = body});
@@ -97,14 +117,14 @@ TEST_F(UpdateRootTest, UpdateDefersTooAndDownloadsTheInstaller)
     ASSERT_TRUE(updates->activeUpdate().has_value());
     EXPECT_TRUE(updates->progressCardVisible());
 
-    // The card learns of "ready" at the next poll.
-    if (!updates->updateProgress().ready()) {
-        ASSERT_TRUE(updates->updateProgressTimerPending());
-        updates->hideProgressCard();
-        EXPECT_FALSE(updates->progressCardVisible());
-        clock.advance(TolvaneAppUpdates::kProgressPollMicros);
-        ASSERT_TRUE(waitUntil([&] { return updates->updateProgress().ready(); }));
-    }
+    // The card learns of "ready" at the next poll, and shows again although
+    // it was hidden during the download.
+    EXPECT_TRUE(updates->updateProgress().active());
+    ASSERT_TRUE(updates->updateProgressTimerPending());
+    updates->hideProgressCard();
+    EXPECT_FALSE(updates->progressCardVisible());
+    clock.advance(TolvaneAppUpdates::kProgressPollMicros);
+    ASSERT_TRUE(waitUntil([&] { return updates->updateProgress().ready(); }));
     EXPECT_TRUE(updates->progressCardVisible());
     EXPECT_FALSE(updates->updateProgressTimerPending());
     EXPECT_FALSE(updates->cardCanHide());
