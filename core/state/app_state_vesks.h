@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/models/vesk_item.h"
 #include "core/state/app_state_facet.h"
+
+#include <QList>
 
 #include <qcoro/qcorotask.h>
 
@@ -14,6 +17,12 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> loadVesks() = 0;
     // Fresh details of the recently visited catalog vesks.
     [[nodiscard]] virtual QCoro::Task<void> loadCatalogRecentVeskDetails() = 0;
+
+    // ---- in-app notification banner: channel role notifications ----
+    // Reloads the channel lists of the state.
+    [[nodiscard]] virtual QCoro::Task<void> refreshVesks() = 0;
+    // The channels the state knows (managed, then discover), in its order.
+    [[nodiscard]] virtual QList<VeskItem> knownVesks() const = 0;
 };
 
 } // namespace vesk

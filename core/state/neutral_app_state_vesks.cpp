@@ -12,4 +12,9 @@ QCoro::Task<void> NeutralAppStateVesks::loadCatalogRecentVeskDetails()
     co_return;
 }
 
+QCoro::Task<void> NeutralAppStateVesks::refreshVesks()
+{
+    co_return;
+}
+
 } // namespace vesk

@@ -10,6 +10,8 @@ public:
     void resetAccountStep(AccountResetStep) override {}
     [[nodiscard]] QCoro::Task<void> loadVesks() override;
     [[nodiscard]] QCoro::Task<void> loadCatalogRecentVeskDetails() override;
+    [[nodiscard]] QCoro::Task<void> refreshVesks() override;
+    [[nodiscard]] QList<VeskItem> knownVesks() const override { return {}; }
 };
 
 } // namespace vesk
