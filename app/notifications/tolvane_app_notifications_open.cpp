@@ -17,7 +17,7 @@ namespace {
 
 QString dataText(const InAppNotificationItem& notification, QStringView key)
 {
-    return models::textForm(notification.data()[key]).trimmed();
+    return models::str(notification.data()[key]).trimmed();
 }
 
 bool isKind(const InAppNotificationItem& notification, QLatin1String kind)
