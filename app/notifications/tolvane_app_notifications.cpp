@@ -18,7 +18,7 @@ namespace {
 constexpr qint64 kBannerMicros = 1'000'000;
 } // namespace
 
-bool hasSessionToken(const AppState& state)
+bool TolvaneAppNotifications::sessionTokenPresent(const AppState& state)
 {
     return state.token() && !state.token()->isEmpty();
 }
@@ -33,7 +33,9 @@ TolvaneAppNotifications::TolvaneAppNotifications(RootHost& host, RootCallOverlay
       m_timers(timers),
       m_clock(clock),
       m_messenger(messenger),
-      m_notificationLedger([&host] { return host.state().preferences(); }, clock)
+      // The state's store is fixed for its life; holding it keeps a queued
+      // claim valid even past the root.
+      m_notificationLedger([preferences = host.state().preferences()] { return preferences; }, clock)
 {
 }
 

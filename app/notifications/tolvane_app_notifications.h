@@ -76,6 +76,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    [[nodiscard]] static bool sessionTokenPresent(const AppState& state);
     // Signed in, root and navigator in place, same account, not locked.
     [[nodiscard]] bool canContinueOpening(const AppAccountBoundary& boundary) const;
     [[nodiscard]] QCoro::Task<void> openChatFromNotification(InAppNotificationItem notification,
@@ -102,8 +103,5 @@ private:
     bool m_consideredIdsSeeded = false;
     bool m_disposed = false;
 };
-
-// Whether the state has a non-empty session token.
-[[nodiscard]] bool hasSessionToken(const AppState& state);
 
 } // namespace vesk

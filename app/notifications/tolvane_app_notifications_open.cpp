@@ -35,7 +35,7 @@ QCoro::Task<void> showFlow(UiHost& navigator, RouteRequest request)
 bool TolvaneAppNotifications::canContinueOpening(const AppAccountBoundary& boundary) const
 {
     const AppState& state = m_host.state();
-    return !m_disposed && m_host.isMounted() && m_host.mainNavigator() != nullptr && hasSessionToken(state)
+    return !m_disposed && m_host.isMounted() && m_host.mainNavigator() != nullptr && sessionTokenPresent(state)
         && state.isCurrentAccountBoundary(boundary) && !state.appLocked();
 }
 

@@ -94,6 +94,25 @@ TEST_F(BannerQmlTest, ATapOpensTheNotification)
     EXPECT_EQ(f.navigator.calls().back().request.name, QStringLiteral("VeskNotificationsScreen"));
 }
 
+TEST_F(BannerQmlTest, ANewerStickerBannerReplacesItWithTheStickerBoxAndNoPreview)
+{
+    const JsonObject sticker{{QStringLiteral("code"), JsonValue(QStringLiteral("🐱"))}};
+    InAppNotificationItem::Fields fields = test::fieldsOf(
+        QStringLiteral("dm_message"), QStringLiteral("Борис"), QString(),
+        JsonObject{{QStringLiteral("message_type"), JsonValue(QStringLiteral("sticker"))},
+                   {QStringLiteral("sticker"), JsonValue(sticker)}});
+    fields.id = QStringLiteral("s1");
+    fields.createdAt = f.clock.now().plusMicros(1000);
+    f.chat->notifications = {InAppNotificationItem(fields)};
+    f.part->presentNewNotifications();
+    EXPECT_EQ(harness.findItem(QStringLiteral("notification-n5")), nullptr);
+    QQuickItem* box = harness.findItem(QStringLiteral("notification-s1-sticker"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(harness.findItem(QStringLiteral("notification-s1-preview"))->isVisible());
+    EXPECT_EQ(textOf(QStringLiteral("notification-s1-kind")), QStringLiteral("Сообщение"));
+}
+
 TEST_F(BannerQmlTest, AnUpwardSwipeCloses)
 {
     QQuickItem* card = harness.findItem(QStringLiteral("notification-n5"));
