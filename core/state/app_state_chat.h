@@ -1,13 +1,17 @@
 #pragma once
 
+#include "core/models/chat_thread.h"
+#include "core/models/in_app_notification_item.h"
 #include "core/state/app_account_boundary.h"
 #include "core/state/app_state_facet.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace vesk {
 
@@ -51,6 +55,20 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> loadChats() = 0;
     [[nodiscard]] virtual QCoro::Task<void> ensureDirectMessageE2EEV4() = 0;
     [[nodiscard]] virtual QCoro::Task<void> loadPushFoundation() = 0;
+
+    // ---- in-app notification banner and opening notifications ----
+    // The account's in-app notifications, in the order the chat part keeps.
+    [[nodiscard]] virtual QList<InAppNotificationItem> inAppNotifications() const = 0;
+    // Marks it read locally and queues the request; does not fail.
+    [[nodiscard]] virtual QCoro::Task<void> markNotificationRead(QString id) = 0;
+    // Reloads the first inbox page.
+    [[nodiscard]] virtual QCoro::Task<void> refreshChatInbox() = 0;
+    // Opens or creates the direct thread with that user.
+    [[nodiscard]] virtual QCoro::Task<std::optional<ChatThread>> openChatByUsername(QString username) = 0;
+    // One chat pulse: new messages, threads and notifications.
+    [[nodiscard]] virtual QCoro::Task<void> pollChatPulse() = 0;
+    // The inbox threads, in their order.
+    [[nodiscard]] virtual QList<ChatThread> inboxThreads() const = 0;
 };
 
 } // namespace vesk

@@ -4,6 +4,8 @@
 #include "core/state/app_state_facet.h"
 
 #include <QString>
+#include <QList>
+
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -23,6 +25,11 @@ public:
     // Among the known vesks by identifier or slug, else fetched and added to
     // them; none when not found.
     [[nodiscard]] virtual QCoro::Task<std::optional<VeskItem>> resolveSharedVesk(QString idOrSlug) = 0;
+    // ---- in-app notification banner: channel role notifications ----
+    // Reloads the channel lists of the state.
+    [[nodiscard]] virtual QCoro::Task<void> refreshVesks() = 0;
+    // The channels the state knows (managed, then discover), in its order.
+    [[nodiscard]] virtual QList<VeskItem> knownVesks() const = 0;
 };
 
 } // namespace vesk

@@ -53,4 +53,12 @@ QCoro::Task<void> NeutralAppStateChat::loadChats() { return nothing(); }
 QCoro::Task<void> NeutralAppStateChat::ensureDirectMessageE2EEV4() { return nothing(); }
 QCoro::Task<void> NeutralAppStateChat::loadPushFoundation() { return nothing(); }
 
+QCoro::Task<void> NeutralAppStateChat::markNotificationRead(QString) { return nothing(); }
+QCoro::Task<void> NeutralAppStateChat::refreshChatInbox() { return nothing(); }
+QCoro::Task<std::optional<ChatThread>> NeutralAppStateChat::openChatByUsername(QString)
+{
+    co_return std::nullopt;
+}
+QCoro::Task<void> NeutralAppStateChat::pollChatPulse() { return nothing(); }
+
 } // namespace vesk

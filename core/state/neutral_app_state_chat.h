@@ -35,6 +35,14 @@ public:
     [[nodiscard]] QCoro::Task<void> ensureDirectMessageE2EEV4() override;
     [[nodiscard]] QCoro::Task<void> loadPushFoundation() override;
 
+    // In-app notifications: none, and nothing to open.
+    [[nodiscard]] QList<InAppNotificationItem> inAppNotifications() const override { return {}; }
+    [[nodiscard]] QCoro::Task<void> markNotificationRead(QString id) override;
+    [[nodiscard]] QCoro::Task<void> refreshChatInbox() override;
+    [[nodiscard]] QCoro::Task<std::optional<ChatThread>> openChatByUsername(QString username) override;
+    [[nodiscard]] QCoro::Task<void> pollChatPulse() override;
+    [[nodiscard]] QList<ChatThread> inboxThreads() const override { return {}; }
+
 private:
     AppState& m_state;
 };

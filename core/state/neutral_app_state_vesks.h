@@ -11,6 +11,8 @@ public:
     [[nodiscard]] QCoro::Task<void> loadVesks() override;
     [[nodiscard]] QCoro::Task<void> loadCatalogRecentVeskDetails() override;
     [[nodiscard]] QCoro::Task<std::optional<VeskItem>> resolveSharedVesk(QString idOrSlug) override;
+    [[nodiscard]] QCoro::Task<void> refreshVesks() override;
+    [[nodiscard]] QList<VeskItem> knownVesks() const override { return {}; }
 };
 
 } // namespace vesk

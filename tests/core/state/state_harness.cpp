@@ -181,6 +181,14 @@ QCoro::Task<void> RecordingChat::loadLiveStreams() { return m_recorder->run(QStr
 QCoro::Task<void> RecordingChat::loadChats() { return m_recorder->run(QStringLiteral("chat.loadChats")); }
 QCoro::Task<void> RecordingChat::ensureDirectMessageE2EEV4() { return m_recorder->run(QStringLiteral("chat.ensureDirectMessageE2EEV4")); }
 QCoro::Task<void> RecordingChat::loadPushFoundation() { return m_recorder->run(QStringLiteral("chat.loadPushFoundation")); }
+QCoro::Task<void> RecordingChat::markNotificationRead(QString) { return m_recorder->run(QStringLiteral("chat.markNotificationRead")); }
+QCoro::Task<void> RecordingChat::refreshChatInbox() { return m_recorder->run(QStringLiteral("chat.refreshChatInbox")); }
+QCoro::Task<std::optional<ChatThread>> RecordingChat::openChatByUsername(QString)
+{
+    co_await m_recorder->run(QStringLiteral("chat.openChatByUsername"));
+    co_return std::nullopt;
+}
+QCoro::Task<void> RecordingChat::pollChatPulse() { return m_recorder->run(QStringLiteral("chat.pollChatPulse")); }
 
 // ---- vesks, community, media ----
 
@@ -210,6 +218,7 @@ QCoro::Task<std::optional<VeskItem>> RecordingVesks::resolveSharedVesk(QString i
     QCoro::Task<std::optional<VeskItem>> answer = sharedVesk(idOrSlug);
     co_return co_await std::move(answer);
 }
+QCoro::Task<void> RecordingVesks::refreshVesks() { return m_recorder->run(QStringLiteral("vesks.refreshVesks")); }
 
 void RecordingCommunity::resetAccountStep(AccountResetStep step)
 {

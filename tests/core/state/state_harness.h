@@ -123,6 +123,12 @@ public:
     [[nodiscard]] QCoro::Task<void> loadChats() override;
     [[nodiscard]] QCoro::Task<void> ensureDirectMessageE2EEV4() override;
     [[nodiscard]] QCoro::Task<void> loadPushFoundation() override;
+    [[nodiscard]] QList<InAppNotificationItem> inAppNotifications() const override { return {}; }
+    [[nodiscard]] QCoro::Task<void> markNotificationRead(QString id) override;
+    [[nodiscard]] QCoro::Task<void> refreshChatInbox() override;
+    [[nodiscard]] QCoro::Task<std::optional<ChatThread>> openChatByUsername(QString username) override;
+    [[nodiscard]] QCoro::Task<void> pollChatPulse() override;
+    [[nodiscard]] QList<ChatThread> inboxThreads() const override { return {}; }
 
     int cachedConversations = 0;
 
@@ -138,6 +144,8 @@ public:
     [[nodiscard]] QCoro::Task<void> loadVesks() override;
     [[nodiscard]] QCoro::Task<void> loadCatalogRecentVeskDetails() override;
     [[nodiscard]] QCoro::Task<std::optional<VeskItem>> resolveSharedVesk(QString idOrSlug) override;
+    [[nodiscard]] QCoro::Task<void> refreshVesks() override;
+    [[nodiscard]] QList<VeskItem> knownVesks() const override { return {}; }
 
     bool vesksLoaded = false;
     // Shared links: none unless the test answers.
