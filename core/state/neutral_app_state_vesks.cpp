@@ -15,6 +15,8 @@ QCoro::Task<void> NeutralAppStateVesks::loadCatalogRecentVeskDetails()
 QCoro::Task<std::optional<VeskItem>> NeutralAppStateVesks::resolveSharedVesk(QString)
 {
     co_return std::nullopt;
+}
+
 QCoro::Task<void> NeutralAppStateVesks::refreshVesks()
 {
     co_return;

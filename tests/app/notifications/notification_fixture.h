@@ -73,6 +73,7 @@ public:
     [[nodiscard]] QCoro::Task<void> loadCatalogRecentVeskDetails() override;
     [[nodiscard]] QCoro::Task<void> refreshVesks() override;
     [[nodiscard]] QList<VeskItem> knownVesks() const override { return vesks; }
+    [[nodiscard]] QCoro::Task<std::optional<VeskItem>> resolveSharedVesk(QString) override { co_return std::nullopt; }
 
     QList<VeskItem> vesks;
     int refreshes = 0;

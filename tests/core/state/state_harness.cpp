@@ -218,6 +218,7 @@ QCoro::Task<std::optional<VeskItem>> RecordingVesks::resolveSharedVesk(QString i
     QCoro::Task<std::optional<VeskItem>> answer = sharedVesk(idOrSlug);
     co_return co_await std::move(answer);
 }
+
 QCoro::Task<void> RecordingVesks::refreshVesks() { return m_recorder->run(QStringLiteral("vesks.refreshVesks")); }
 
 void RecordingCommunity::resetAccountStep(AccountResetStep step)
