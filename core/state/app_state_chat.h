@@ -1,17 +1,22 @@
 #pragma once
 
+#include "core/models/chat_thread.h"
 #include "core/state/app_account_boundary.h"
 #include "core/state/app_state_facet.h"
+#include "core/state/chat_call_fetch_result.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace vesk {
 
 class PreferencesStore;
+class RestrictedCallSession;
 
 // The chat parts of the state (inbox, history, sending, calls, encryption)
 // as the state core uses them.
@@ -51,6 +56,22 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> loadChats() = 0;
     [[nodiscard]] virtual QCoro::Task<void> ensureDirectMessageE2EEV4() = 0;
     [[nodiscard]] virtual QCoro::Task<void> loadPushFoundation() = 0;
+
+    // ---- what the root's native calls channel needs ----
+    // Ends or declines a direct call through the call-end outbox; true when
+    // the end was delivered.
+    [[nodiscard]] virtual QCoro::Task<bool> endChatCall(QString threadId, QString callId, QString reason) = 0;
+    [[nodiscard]] virtual QCoro::Task<ChatCallFetchResult> fetchChatCallStateResult(QString threadId,
+                                                                                    QString callId) = 0;
+    // Tells the service a VoIP push token is no longer active and reloads the
+    // push settings.
+    [[nodiscard]] virtual QCoro::Task<void> deactivateNativePushDevice(QString token) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> pollChatPulse() = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<ChatThread>> openChatByUsername(QString username) = 0;
+    [[nodiscard]] virtual QList<ChatThread> inboxThreads() const = 0;
+    // The one call leased before a full sign-in, or none.
+    [[nodiscard]] virtual std::shared_ptr<RestrictedCallSession> restrictedCallSession() const = 0;
+    virtual void setRestrictedCallSession(std::shared_ptr<RestrictedCallSession> session) = 0;
 };
 
 } // namespace vesk

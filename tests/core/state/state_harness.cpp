@@ -152,6 +152,44 @@ QCoro::Task<void> RecordingChat::loadChats() { return m_recorder->run(QStringLit
 QCoro::Task<void> RecordingChat::ensureDirectMessageE2EEV4() { return m_recorder->run(QStringLiteral("chat.ensureDirectMessageE2EEV4")); }
 QCoro::Task<void> RecordingChat::loadPushFoundation() { return m_recorder->run(QStringLiteral("chat.loadPushFoundation")); }
 
+namespace {
+QCoro::Task<bool> recordedEnd(std::shared_ptr<FacetRecorder> recorder, QString call)
+{
+    co_await recorder->run(call);
+    co_return false;
+}
+
+QCoro::Task<ChatCallFetchResult> recordedFetch(std::shared_ptr<FacetRecorder> recorder, QString call)
+{
+    co_await recorder->run(call);
+    co_return ChatCallFetchResult{};
+}
+
+QCoro::Task<std::optional<ChatThread>> recordedLookup(std::shared_ptr<FacetRecorder> recorder, QString call)
+{
+    co_await recorder->run(call);
+    co_return std::nullopt;
+}
+} // namespace
+
+QCoro::Task<bool> RecordingChat::endChatCall(QString, QString, QString)
+{
+    return recordedEnd(m_recorder, QStringLiteral("chat.endChatCall"));
+}
+QCoro::Task<ChatCallFetchResult> RecordingChat::fetchChatCallStateResult(QString, QString)
+{
+    return recordedFetch(m_recorder, QStringLiteral("chat.fetchChatCallStateResult"));
+}
+QCoro::Task<void> RecordingChat::deactivateNativePushDevice(QString)
+{
+    return m_recorder->run(QStringLiteral("chat.deactivateNativePushDevice"));
+}
+QCoro::Task<void> RecordingChat::pollChatPulse() { return m_recorder->run(QStringLiteral("chat.pollChatPulse")); }
+QCoro::Task<std::optional<ChatThread>> RecordingChat::openChatByUsername(QString)
+{
+    return recordedLookup(m_recorder, QStringLiteral("chat.openChatByUsername"));
+}
+
 // ---- vesks, community, media ----
 
 void RecordingVesks::resetAccountStep(AccountResetStep step)
