@@ -59,7 +59,7 @@ QCoro::Task<std::optional<ChatThread>> ScriptedChat::openChatByUsername(QString 
     return ready(std::optional<ChatThread>());
 }
 
-NativeCallsFixture::NativeCallsFixture()
+NativeCallsFixture::NativeCallsFixture(std::shared_ptr<NativeCallBootstrap> bootstrap)
 {
     runtime.setSpawnErrorHook([this](std::exception_ptr error) { spawnErrors.append(failureText(error)); });
     AppStateServices services;
@@ -85,6 +85,7 @@ NativeCallsFixture::NativeCallsFixture()
     deps.clock = &clock;
     deps.random = &random;
     deps.timers = timers.get();
+    deps.bootstrap = std::move(bootstrap);
     deps.chatForNativeCall = [](const QList<ChatThread>& inbox, QString threadId, QString) -> std::optional<ChatThread> {
         for (const ChatThread& thread : inbox) {
             if (!threadId.isEmpty() && thread.id() == threadId) {

@@ -122,7 +122,8 @@ struct ChannelRecord {
 // "tolvane/call_bootstrap".
 class NativeCallsFixture {
 public:
-    NativeCallsFixture();
+    // Without a bootstrap, the one over "tolvane/call_bootstrap".
+    explicit NativeCallsFixture(std::shared_ptr<NativeCallBootstrap> bootstrap = nullptr);
     ~NativeCallsFixture();
 
     // Serves a channel on the host messenger: records every call and answers

@@ -3,6 +3,7 @@
 #include "app/native/incoming_call_readiness.h"
 #include "core/state/restricted_call_session.h"
 #include "core/util/async/blocking_wait.h"
+#include "core/util/async/spawn.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,39 @@ TEST(CallsChannel, KnownMethodsAnswerTrueAndTheRestNothing)
     EXPECT_EQ(blockingWait(platform.invokeMethod(QStringLiteral("audioDevicesChanged"), QVariantMap{})), QVariant(true));
     EXPECT_EQ(f.controls, (QStringList{QStringLiteral("mute"), QStringLiteral("devicesChanged")}));
     EXPECT_ANY_THROW(blockingWait(platform.invokeMethod(QStringLiteral("unknown"))));
+}
+
+TEST(CallsChannel, ProtectedDataAvailableAsksForThePendingIntent)
+{
+    NativeCallsFixture f;
+    f.record(kCalls);
+    EXPECT_EQ(blockingWait(f.calls->handleCallChannelMethod({QStringLiteral("protectedDataAvailable"), QVariant()})),
+              QVariant(true));
+    f.settle();
+    EXPECT_EQ(f.methods(kCalls), QStringList{QStringLiteral("consumeCallIntent")});
+
+    f.host->mounted = false;
+    EXPECT_EQ(blockingWait(f.calls->handleCallChannelMethod({QStringLiteral("protectedDataAvailable"), QVariant()})),
+              QVariant(true));
+    f.settle();
+    EXPECT_EQ(f.count(kCalls, QStringLiteral("consumeCallIntent")), 1);
+}
+
+TEST(CallsChannel, ConsumedIntentIsProcessed)
+{
+    NativeCallsFixture f;
+    f.serve(kCalls, [](const ChannelRecord& call) {
+        if (call.method == u"consumeCallIntent") {
+            return QVariant(QVariantMap{{QStringLiteral("callId"), QStringLiteral("c9")},
+                                        {QStringLiteral("action"), QStringLiteral("hangup")}});
+        }
+        return QVariant(true);
+    });
+    // Still loading: the intent waits in its rounds after ending the native call.
+    spawn(f.runtime, f.calls->consumeNativeCallIntent());
+    f.settle();
+    EXPECT_EQ(f.count(kCalls, QStringLiteral("endCall")), 1);
+    EXPECT_EQ(f.calls->openingNativeCallIntents(), QSet<QString>{QStringLiteral("c9:hangup")});
 }
 
 TEST(CallsChannel, VoipTokenIsKeptAndInvalidatedOnlyWhenItMatches)
