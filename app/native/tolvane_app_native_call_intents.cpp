@@ -355,11 +355,12 @@ QCoro::Task<bool> TolvaneAppNativeCalls::tryRestrictedNativeCall(NativeCallInten
         }
     }
     const std::shared_ptr<TolvaneApi> client = self->m_host.state().api()->anonymousForCurrentBackend();
+    const std::shared_ptr<NativeCallBootstrap> bootstrap = self->m_deps.bootstrap;
     std::optional<JsonObject> claim;
     std::optional<int> refusedStatus;
     bool failed = false;
     try {
-        claim = co_await self->m_deps.bootstrap->claim(action, callId, client);
+        claim = co_await bootstrap->claim(action, callId, client);
     } catch (const TolvaneApiException& error) {
         if (isClaimRefusal(error.statusCode())) {
             refusedStatus = error.statusCode();
@@ -376,7 +377,7 @@ QCoro::Task<bool> TolvaneAppNativeCalls::tryRestrictedNativeCall(NativeCallInten
         }
         if (self) {
             try {
-                co_await self->m_deps.bootstrap->forget(callId);
+                co_await bootstrap->forget(callId);
             } catch (...) {
             }
         }
@@ -391,7 +392,7 @@ QCoro::Task<bool> TolvaneAppNativeCalls::tryRestrictedNativeCall(NativeCallInten
         co_await self->ackNativeCallIntent(intent);
         if (self) {
             try {
-                co_await self->m_deps.bootstrap->forget(callId);
+                co_await bootstrap->forget(callId);
             } catch (...) {
             }
         }

@@ -73,7 +73,7 @@ TolvaneAppNativeCalls::Dependencies checked(TolvaneAppNativeCalls::Dependencies 
         deps.inboundMessenger = deps.messenger;
     }
     if (!deps.bootstrap) {
-        deps.bootstrap = std::make_shared<ChannelNativeCallBootstrap>(deps.messenger);
+        deps.bootstrap = std::make_shared<ChannelNativeCallBootstrap>(deps.messenger, *deps.clock, *deps.timers);
     }
     return deps;
 }
