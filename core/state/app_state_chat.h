@@ -4,6 +4,7 @@
 #include "core/models/in_app_notification_item.h"
 #include "core/state/app_account_boundary.h"
 #include "core/state/app_state_facet.h"
+#include "core/state/chat_call_fetch_result.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -16,6 +17,7 @@
 namespace vesk {
 
 class PreferencesStore;
+class RestrictedCallSession;
 
 // The chat parts of the state (inbox, history, sending, calls, encryption)
 // as the state core uses them.
@@ -69,6 +71,18 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> pollChatPulse() = 0;
     // The inbox threads, in their order.
     [[nodiscard]] virtual QList<ChatThread> inboxThreads() const = 0;
+    // ---- what the root's native calls channel needs ----
+    // Ends or declines a direct call through the call-end outbox; true when
+    // the end was delivered.
+    [[nodiscard]] virtual QCoro::Task<bool> endChatCall(QString threadId, QString callId, QString reason) = 0;
+    [[nodiscard]] virtual QCoro::Task<ChatCallFetchResult> fetchChatCallStateResult(QString threadId,
+                                                                                    QString callId) = 0;
+    // Tells the service a VoIP push token is no longer active and reloads the
+    // push settings.
+    [[nodiscard]] virtual QCoro::Task<void> deactivateNativePushDevice(QString token) = 0;
+    // The one call leased before a full sign-in, or none.
+    [[nodiscard]] virtual std::shared_ptr<RestrictedCallSession> restrictedCallSession() const = 0;
+    virtual void setRestrictedCallSession(std::shared_ptr<RestrictedCallSession> session) = 0;
 };
 
 } // namespace vesk

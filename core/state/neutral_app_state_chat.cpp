@@ -4,6 +4,7 @@
 #include "core/state/direct_call_device_id.h"
 #include "core/state/session_keys.h"
 #include "core/state/state_json.h"
+#include "core/util/async/spawn.h"
 #include "core/storage/preferences_store.h"
 
 namespace vesk {
@@ -18,6 +19,19 @@ QCoro::Task<QString> ready(QString value)
 {
     co_return value;
 }
+
+QCoro::Task<bool> notDelivered()
+{
+    co_return false;
+}
+
+QCoro::Task<ChatCallFetchResult> unreadableCall()
+{
+    ChatCallFetchResult result;
+    result.disposition = ChatCallFetchDisposition::TerminalFailure;
+    co_return result;
+}
+
 } // namespace
 
 QString ensureStoredDirectCallDeviceId(AppState& state)
@@ -52,6 +66,19 @@ QCoro::Task<void> NeutralAppStateChat::loadLiveStreams() { return nothing(); }
 QCoro::Task<void> NeutralAppStateChat::loadChats() { return nothing(); }
 QCoro::Task<void> NeutralAppStateChat::ensureDirectMessageE2EEV4() { return nothing(); }
 QCoro::Task<void> NeutralAppStateChat::loadPushFoundation() { return nothing(); }
+QCoro::Task<bool> NeutralAppStateChat::endChatCall(QString, QString, QString) { return notDelivered(); }
+QCoro::Task<ChatCallFetchResult> NeutralAppStateChat::fetchChatCallStateResult(QString, QString)
+{
+    return unreadableCall();
+}
+QCoro::Task<void> NeutralAppStateChat::deactivateNativePushDevice(QString) { return nothing(); }
+
+void NeutralAppStateChat::closeRestrictedCallSession()
+{
+    if (std::shared_ptr<RestrictedCallSession> session = std::exchange(m_restrictedCall, nullptr)) {
+        spawn(m_state.asyncRuntime(), [session]() { return session->close(); });
+    }
+}
 
 QCoro::Task<void> NeutralAppStateChat::markNotificationRead(QString) { return nothing(); }
 QCoro::Task<void> NeutralAppStateChat::refreshChatInbox() { return nothing(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/app_state_chat.h"
+#include "core/state/restricted_call_session.h"
 
 namespace vesk {
 
@@ -18,7 +19,7 @@ public:
     void stopAllLiveLocations() override {}
     void cancelTypingTimers() override {}
     void cancelCallEndRetryTimer() override {}
-    void closeRestrictedCallSession() override {}
+    void closeRestrictedCallSession() override;
     void clearNativeCallBootstrap() override {}
     void clearDirectMessageEncryptionSetup() override {}
     [[nodiscard]] QCoro::Task<void> clearTemporaryChatPlaintext(bool releaseOwner) override;
@@ -34,6 +35,18 @@ public:
     [[nodiscard]] QCoro::Task<void> loadChats() override;
     [[nodiscard]] QCoro::Task<void> ensureDirectMessageE2EEV4() override;
     [[nodiscard]] QCoro::Task<void> loadPushFoundation() override;
+    // No call can be ended or read without the chat parts.
+    [[nodiscard]] QCoro::Task<bool> endChatCall(QString threadId, QString callId, QString reason) override;
+    [[nodiscard]] QCoro::Task<ChatCallFetchResult> fetchChatCallStateResult(QString threadId, QString callId) override;
+    [[nodiscard]] QCoro::Task<void> deactivateNativePushDevice(QString token) override;
+    [[nodiscard]] std::shared_ptr<RestrictedCallSession> restrictedCallSession() const override
+    {
+        return m_restrictedCall;
+    }
+    void setRestrictedCallSession(std::shared_ptr<RestrictedCallSession> session) override
+    {
+        m_restrictedCall = std::move(session);
+    }
 
     // In-app notifications: none, and nothing to open.
     [[nodiscard]] QList<InAppNotificationItem> inAppNotifications() const override { return {}; }
@@ -45,6 +58,7 @@ public:
 
 private:
     AppState& m_state;
+    std::shared_ptr<RestrictedCallSession> m_restrictedCall;
 };
 
 // The state's identifier when valid, else the stored one when valid, else a

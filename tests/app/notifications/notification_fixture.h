@@ -55,6 +55,14 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<ChatThread>> openChatByUsername(QString username) override;
     [[nodiscard]] QCoro::Task<void> pollChatPulse() override;
     [[nodiscard]] QList<ChatThread> inboxThreads() const override { return inbox; }
+    [[nodiscard]] QCoro::Task<bool> endChatCall(QString, QString, QString) override { co_return false; }
+    [[nodiscard]] QCoro::Task<ChatCallFetchResult> fetchChatCallStateResult(QString, QString) override
+    {
+        co_return ChatCallFetchResult{};
+    }
+    [[nodiscard]] QCoro::Task<void> deactivateNativePushDevice(QString) override { co_return; }
+    [[nodiscard]] std::shared_ptr<RestrictedCallSession> restrictedCallSession() const override { return nullptr; }
+    void setRestrictedCallSession(std::shared_ptr<RestrictedCallSession>) override {}
 
     QList<InAppNotificationItem> notifications;
     QList<ChatThread> inbox;

@@ -190,6 +190,34 @@ QCoro::Task<std::optional<ChatThread>> RecordingChat::openChatByUsername(QString
 }
 QCoro::Task<void> RecordingChat::pollChatPulse() { return m_recorder->run(QStringLiteral("chat.pollChatPulse")); }
 
+namespace {
+QCoro::Task<bool> recordedEnd(std::shared_ptr<FacetRecorder> recorder, QString call)
+{
+    co_await recorder->run(call);
+    co_return false;
+}
+
+QCoro::Task<ChatCallFetchResult> recordedFetch(std::shared_ptr<FacetRecorder> recorder, QString call)
+{
+    co_await recorder->run(call);
+    co_return ChatCallFetchResult{};
+}
+
+} // namespace
+
+QCoro::Task<bool> RecordingChat::endChatCall(QString, QString, QString)
+{
+    return recordedEnd(m_recorder, QStringLiteral("chat.endChatCall"));
+}
+QCoro::Task<ChatCallFetchResult> RecordingChat::fetchChatCallStateResult(QString, QString)
+{
+    return recordedFetch(m_recorder, QStringLiteral("chat.fetchChatCallStateResult"));
+}
+QCoro::Task<void> RecordingChat::deactivateNativePushDevice(QString)
+{
+    return m_recorder->run(QStringLiteral("chat.deactivateNativePushDevice"));
+}
+
 // ---- vesks, community, media ----
 
 void RecordingVesks::resetAccountStep(AccountResetStep step)

@@ -8,6 +8,7 @@
 #include "core/state/app_state_content.h"
 #include "core/state/app_state_media_caches.h"
 #include "core/state/app_state_vesks.h"
+#include "core/state/restricted_call_session.h"
 #include "core/storage/in_memory_preferences_store.h"
 #include "core/storage/in_memory_secure_store.h"
 #include "core/util/async/fake_timer_source.h"
@@ -129,8 +130,17 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<ChatThread>> openChatByUsername(QString username) override;
     [[nodiscard]] QCoro::Task<void> pollChatPulse() override;
     [[nodiscard]] QList<ChatThread> inboxThreads() const override { return {}; }
+    [[nodiscard]] QCoro::Task<bool> endChatCall(QString threadId, QString callId, QString reason) override;
+    [[nodiscard]] QCoro::Task<ChatCallFetchResult> fetchChatCallStateResult(QString threadId, QString callId) override;
+    [[nodiscard]] QCoro::Task<void> deactivateNativePushDevice(QString token) override;
+    [[nodiscard]] std::shared_ptr<RestrictedCallSession> restrictedCallSession() const override { return restrictedCall; }
+    void setRestrictedCallSession(std::shared_ptr<RestrictedCallSession> session) override
+    {
+        restrictedCall = std::move(session);
+    }
 
     int cachedConversations = 0;
+    std::shared_ptr<RestrictedCallSession> restrictedCall;
 
 private:
     AppState& m_state;
