@@ -10,7 +10,8 @@ Item {
     property url themeGateUrl: "qrc:/Vesk/App/ThemeChoiceGate.qml"
     property var route
     readonly property TolvaneAppState appRoot: TolvaneAppScope.root
-    readonly property string home: appRoot ? appRoot.home : "splash"
+    // Without a root state (it could not be made) the error surface stands in.
+    readonly property string home: appRoot ? appRoot.home : "unavailable"
 
     objectName: "root-home"
 
@@ -22,6 +23,7 @@ Item {
         case "profile-retry": return "qrc:/Vesk/App/AccountStartupRetryScreen.qml"
         case "legal-reconsent": return "qrc:/Vesk/App/LegalReconsentGate.qml"
         case "shell": return page.themeGateUrl
+        case "unavailable": return "qrc:/Vesk/App/ReleaseErrorSurface.qml"
         default: return "qrc:/Vesk/App/VeskSplashScreen.qml"
         }
     }
