@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Ui
+import Vesk.App
 
 // A session or a profile that failed to open: the message, "Повторить" and,
 // only with a sign-out action, "Выйти". No busy state: the buttons stay enabled.

@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Ui
+import Vesk.App
 
 // No session and the backend binding refused: never the sign-in screen.
 Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import Vesk.Ui
 import Vesk.App
 
 // A Loader of the root that reports a component failing to build and puts
@@ -11,6 +12,7 @@ Loader {
     readonly property bool failed: status === Loader.Error || _replaced
 
     property bool _replaced: false
+    property bool _ready: false
 
     function _load() {
         _replaced = false
@@ -21,8 +23,11 @@ Loader {
         setSource(pageUrl, pageProperties)
     }
 
-    onPageUrlChanged: _load()
-    Component.onCompleted: _load()
+    onPageUrlChanged: if (_ready) _load()
+    Component.onCompleted: {
+        _ready = true
+        _load()
+    }
     onStatusChanged: {
         if (status !== Loader.Error)
             return

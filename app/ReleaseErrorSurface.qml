@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Ui
+import Vesk.App
 
 // What takes the place of a part of the window that failed to build. It
 // reads no app theme: its colours follow the platform's brightness.

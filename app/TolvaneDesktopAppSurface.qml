@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Ui
+import Vesk.App
 
 // The frame around the whole application: beyond 1720 px the application
 // is a centred column on a darker (or greyer) backdrop.

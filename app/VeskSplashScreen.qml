@@ -1,5 +1,6 @@
 import QtQuick
 import Vesk.Ui
+import Vesk.App
 
 // While the state loads and while the first profile is being fetched.
 Rectangle {
