@@ -50,6 +50,10 @@ QCoro::Task<void> RecordingUpdates::afterFirstLoad()
 QCoro::Task<bool> RecordingUpdates::prepareBackendBinding()
 {
     m_log->events.append(QStringLiteral("updates.prepareBackendBinding"));
+    if (holdBinding) {
+        QCoro::Task<void> held = holdBinding->wait();
+        co_await std::move(held);
+    }
     co_return bindingPrepared;
 }
 
@@ -101,13 +105,15 @@ RootHarness::RootHarness(Options options)
         return done();
     };
     // The load reads the appearance again: the theme choice is made there too.
-    preferences->setBool(QStringLiteral("vesk_theme_choice_completed_v1"), options.appearance.themeChoiceCompleted);
+    if (!options.preferencesStore) {
+        preferences->setBool(QStringLiteral("vesk_theme_choice_completed_v1"), options.appearance.themeChoiceCompleted);
+    }
     if (options.beforeCreate) {
         options.beforeCreate(*this);
     }
 
     TolvaneAppServices services;
-    services.state.preferences = preferences;
+    services.state.preferences = options.preferencesStore ? options.preferencesStore : preferences;
     services.state.secureStore = secure;
     services.state.api.baseUrl = QStringLiteral("https://api.vesk.test/api");
     services.state.timers = timers;
@@ -133,6 +139,7 @@ RootHarness::RootHarness(Options options)
             auto part = std::make_unique<RecordingUpdates>(log);
             part->mandatoryFoundByCheck = options.mandatoryUpdate;
             part->bindingPrepared = options.bindingPrepared;
+            part->holdBinding = options.holdBinding;
             updates = part.get();
             return part;
         };

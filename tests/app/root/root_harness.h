@@ -10,6 +10,7 @@
 #include "shared/theme/tolvane_theme.h"
 #include "tests/core/state/state_harness.h"
 
+#include "core/util/async/one_shot.h"
 #include "core/util/random_source.h"
 
 #include <QStringList>
@@ -43,6 +44,8 @@ public:
     bool mandatoryFoundByCheck = false;
     bool mandatory = false;
     bool bindingPrepared = true;
+    // While set and not completed, the binding preparation (and so the load) waits.
+    std::optional<OneShot<void>> holdBinding;
 
 private:
     std::shared_ptr<RootLog> m_log;
@@ -96,6 +99,9 @@ struct RootHarness {
         // What the recording update part finds at its checks.
         bool mandatoryUpdate = false;
         bool bindingPrepared = true;
+        std::optional<OneShot<void>> holdBinding;
+        // Another preferences store than the in-memory one.
+        std::shared_ptr<PreferencesStore> preferencesStore;
         // Set before the root is made (a session that load then finds).
         std::function<void(RootHarness&)> beforeCreate;
     };
