@@ -87,6 +87,15 @@ QCoro::Task<void> RecordingNativeCalls::clearAllLocalCallUiAfterSignOut()
     return done();
 }
 
+QCoro::Task<bool> RecordingLinkOpener::openTolvaneAppLink(UiHost&, QString link, AppState&, bool)
+{
+    m_log->events.append(QStringLiteral("link.open:") + link);
+    OneShot<void> closedNow = closed;
+    QCoro::Task<void> waiting = closedNow.wait();
+    co_await std::move(waiting);
+    co_return answer;
+}
+
 RootHarness::RootHarness() : RootHarness(Options{}) {}
 
 RootHarness::RootHarness(Options options)
@@ -145,6 +154,11 @@ RootHarness::RootHarness(Options options)
         };
         services.parts.nativeCalls = [this](RootHost&, const RootPartServices&) {
             return std::make_unique<RecordingNativeCalls>(log);
+        };
+        services.parts.linkOpener = [this](RootHost&, const RootPartServices&) {
+            auto part = std::make_unique<RecordingLinkOpener>(log);
+            links = part.get();
+            return part;
         };
         services.parts.notifications = [this](RootHost&, const RootPartServices&) {
             return std::make_unique<RecordingNotifications>(log);

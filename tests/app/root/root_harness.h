@@ -87,6 +87,19 @@ private:
     std::shared_ptr<RootLog> m_log;
 };
 
+// Answers each opening with `answer` once the test completes `closed`.
+class RecordingLinkOpener final : public RootLinkOpener {
+public:
+    explicit RecordingLinkOpener(std::shared_ptr<RootLog> log) : m_log(std::move(log)) {}
+    [[nodiscard]] QCoro::Task<bool> openTolvaneAppLink(UiHost& navigator, QString link, AppState& state,
+                                                       bool waitForClose) override;
+    OneShot<void> closed;
+    bool answer = true;
+
+private:
+    std::shared_ptr<RootLog> m_log;
+};
+
 // The root over a real AppState (in-memory stores, recording facets, fake
 // timers), a manual frame clock, a lifecycle fed by the test and a theme
 // channel that records "setDarkMode".
@@ -142,6 +155,7 @@ struct RootHarness {
     FakeUiHost mainNavigator;
     FakeUiHost lockNavigator;
     RecordingUpdates* updates = nullptr;
+    RecordingLinkOpener* links = nullptr;
     RecordingContent* content = nullptr;
     // Known from the facets' creation on (before the root's constructor ends).
     AppState* appState = nullptr;

@@ -279,3 +279,43 @@ TEST(TolvaneAppStateDisposal, ClearsTheHooksAndDisposesThePartsInOrder)
 
 } // namespace
 } // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(TolvaneAppStateLinks, APendingLinkWaitsForThePresentableStateAndTheThemeChoice)
+{
+    RootHarness::Options options;
+    options.appearance.themeChoiceCompleted = false;
+    RootHarness root(options);
+    ASSERT_TRUE(root.waitLoaded());
+    root->setPendingAppLinkAndOpen(u"https://vesk.test/p/1"_s);
+    EXPECT_EQ(root.log->count(u"link.open:https://vesk.test/p/1"_s), 0) << "nobody is signed in";
+    root.signIn(u"tok-a"_s, u"1"_s);
+    root.endFrame();
+    EXPECT_EQ(root.log->count(u"link.open:https://vesk.test/p/1"_s), 0) << "the theme choice comes first";
+    // The choice is made: the link opens at the next state update.
+    AppAppearancePreferences chosen{.themePreference = AppThemePreference::Dark, .themeChoiceCompleted = true};
+    root->state().restoreAppearancePreferences(chosen);
+    root->state().emit();
+    ASSERT_EQ(root.log->count(u"link.open:https://vesk.test/p/1"_s), 1);
+    EXPECT_TRUE(root->openingAppLink());
+
+    // A newer link while the first screen is open stays pending.
+    root->setPendingAppLinkAndOpen(u"https://vesk.test/p/2"_s);
+    root->state().emit();
+    EXPECT_EQ(root.log->count(u"link.open:https://vesk.test/p/2"_s), 0);
+    root.links->closed.complete();
+    EXPECT_FALSE(root->openingAppLink());
+    EXPECT_EQ(root->pendingAppLink(), u"https://vesk.test/p/2"_s) << "the newer link is kept";
+    root.links->closed = OneShot<void>();
+    root->state().emit();
+    EXPECT_EQ(root.log->count(u"link.open:https://vesk.test/p/2"_s), 1);
+    root.links->closed.complete();
+    EXPECT_TRUE(root->pendingAppLink().isEmpty());
+}
+
+} // namespace
+} // namespace vesk::test
