@@ -94,11 +94,19 @@ TolvaneAppState::TolvaneAppState(AppAppearancePreferences initial, TolvaneAppSer
     }
     if (m_services.theme) {
         // A platform brightness or animation change rebuilds the widget.
-        m_themeConnection = connect(m_services.theme, &TolvaneTheme::changed, this, [this] {
-            if (m_mounted) {
-                applyChain();
-            }
-        });
+        m_themeConnection = connect(m_services.theme, &TolvaneTheme::changed, this,
+                                    [this, animationsOff = m_services.theme->platformDisablesAnimations()]() mutable {
+                                        if (!m_mounted) {
+                                            return;
+                                        }
+                                        const bool off = m_services.theme->platformDisablesAnimations();
+                                        if (off != animationsOff) {
+                                            animationsOff = off;
+                                            accessibilityFeaturesChanged();
+                                            return;
+                                        }
+                                        applyChain();
+                                    });
     }
     // The first build.
     rebuild();

@@ -137,9 +137,11 @@ TEST(TolvaneAppStateTheme, ThePlatformDisablingAnimationsRebuildsWithoutThemeAni
     ASSERT_TRUE(root.waitLoaded());
     const int builds = root->appBuilds();
     root.theme.setPlatformDisablesAnimations(true);
-    root->accessibilityFeaturesChanged();
     EXPECT_EQ(root->appBuilds(), builds + 1);
     EXPECT_EQ(root->themeAnimationMs(), 0);
+    // Any other report of the platform's accessibility features rebuilds as well.
+    root->accessibilityFeaturesChanged();
+    EXPECT_EQ(root->appBuilds(), builds + 2);
 }
 
 TEST(TolvaneAppStateHome, TheProfileRetryStageIsReportedOnceAndOnlyWhileItsRouteIsCurrent)
