@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -190,6 +191,35 @@ TEST(EntrySmoke, SmokeModeEndsTheProcessWith70OnARenderError)
         EXPECT_EQ(child.exitCode(), expected)
             << "VESK_WINDOWS_SMOKE=" << (value ? value : "(unset)") << "\n" << child.readAll().toStdString();
     }
+}
+
+} // namespace
+} // namespace vesk
+
+namespace vesk {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(AppErrorHooks, ALoaderThatFailsCountsFrameworkAndRenderAndShowsTheErrorSurface)
+{
+    std::map<ReleaseDiagnosticCode, int> counts;
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    AppErrorHooks hooks([&](ReleaseDiagnosticCode code) { ++counts[code]; }, [](int) {});
+    AppErrorHooks::installForEngine(engine, &hooks);
+    QObject::connect(&engine, &QQmlEngine::warnings, &hooks, &AppErrorHooks::qmlWarnings);
+    qunsetenv("VESK_WINDOWS_SMOKE");
+
+    QQmlComponent component(&engine, QUrl(u"qrc:/test_roots/FailingLoaderRoot.qml"_s));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    std::unique_ptr<QObject> root(component.create());
+    auto* item = qobject_cast<QQuickItem*>(root.get());
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return findVisual(item, u"release-error-surface"_s) != nullptr; }));
+    EXPECT_EQ(counts[ReleaseDiagnosticCode::render], 1);
+    EXPECT_EQ(counts[ReleaseDiagnosticCode::framework], 1);
+    EXPECT_EQ(counts[ReleaseDiagnosticCode::uncaught], 0);
 }
 
 } // namespace
