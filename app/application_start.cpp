@@ -1,10 +1,15 @@
 #include "app/application_start.h"
 
+#include "app/app_error_hooks.h"
 #include "app/app_log.h"
+#include "app/application_runtime.h"
+#include "core/state/failure_text.h"
+#include "core/util/async/async_runtime.h"
 #include "app/root_item_loader.h"
 #include "app/ui_setup.h"
 #include "engine/vesk_app_host.h"
 
+#include <QQmlEngine>
 #include <QQuickItem>
 
 namespace vesk {
@@ -32,6 +37,21 @@ int startApplication(const VeskAppHost* host, const QUrl& rootUrl)
     qCDebug(lcApp) << "arguments:" << host->arguments;
 
     prepareUiServices(*host->qmlEngine, *host->window);
+    // Started once per engine; its objects live as long as the engine.
+    if (!host->qmlEngine->findChild<ApplicationRuntime*>(QString(), Qt::FindDirectChildrenOnly)) {
+        auto* runtime = new ApplicationRuntime(host->qmlEngine);
+        try {
+            runtime->start(*host);
+        } catch (...) {
+            // Counted as uncaught once the hooks exist; the root never starts.
+            const std::exception_ptr failure = std::current_exception();
+            if (runtime->hooks()) {
+                runtime->hooks()->zoneError(failure);
+            }
+            qCCritical(lcApp).noquote() << "The start-up failed:" << failureText(failure);
+            return 1;
+        }
+    }
     QString error;
     if (!loadRootItem(*host->qmlEngine, *host->window, rootUrl, &error)) {
         qCCritical(lcApp).noquote() << "The application's root failed to load:" << error;

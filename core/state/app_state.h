@@ -188,6 +188,8 @@ public:
     [[nodiscard]] bool updateRequired() const noexcept { return m_remote.updateRequired; }
     void setUpdateRequired(bool required) noexcept { m_remote.updateRequired = required; }
     [[nodiscard]] bool backendBindingBlocked() const noexcept { return m_remote.backendBindingBlocked; }
+    // The root clears it when the binding is prepared again on resume.
+    void setBackendBindingBlocked(bool blocked) noexcept { m_remote.backendBindingBlocked = blocked; }
     [[nodiscard]] const QString& directCallDeviceId() const noexcept { return m_directCallDeviceId; }
     void setDirectCallDeviceId(QString id) { m_directCallDeviceId = std::move(id); }
 

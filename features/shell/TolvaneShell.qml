@@ -12,6 +12,8 @@ FocusScope {
     // The sections' pages until their screens exist.
     property Component sectionPage: ShellSectionPlaceholder {}
     readonly property bool animate: TolvaneTheme.animationsEnabled
+    // The state is loading (bound by whoever shows the shell): the launch screen covers the sections.
+    property bool loading: false
 
     objectName: "tolvane-shell"
     focus: true
@@ -118,6 +120,12 @@ FocusScope {
             enabled: shell.animate
             NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
         }
+    }
+
+    // While the state loads, over the sections.
+    LaunchScreen {
+        anchors.fill: parent
+        visible: shell.loading
     }
 
     // Ctrl+1 … Ctrl+5 on the desktop layout, and only while the shell is

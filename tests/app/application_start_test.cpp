@@ -60,7 +60,7 @@ protected:
     VeskAppHost host;
 };
 
-TEST_F(ApplicationStartTest, PutsTheRootWithTheShellIntoTheWindow)
+TEST_F(ApplicationStartTest, PutsTheRootWithItsHomeIntoTheWindow)
 {
     ASSERT_EQ(startApplication(&host, applicationRootUrl()), 0);
     QQuickItem* item = root();
@@ -69,8 +69,11 @@ TEST_F(ApplicationStartTest, PutsTheRootWithTheShellIntoTheWindow)
     EXPECT_EQ(item->parent(), window.contentItem()) << "owned by the window's content";
     // The light palette's page background (the offscreen platform is light).
     EXPECT_EQ(item->property("color").value<QColor>(), QColor(QStringLiteral("#FFFFFF")));
-    // The main navigator's first route is the shell, its sections still placeholders.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return findVisualChild(item, QStringLiteral("tolvane-shell")) != nullptr; }, 5000));
+    // The main navigator's first route is the root's home; signed out with
+    // no secure-store component in this host, the session retry screen.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return findVisualChild(item, QStringLiteral("root-home")) != nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return findVisualChild(item, QStringLiteral("root-home-session-retry")) != nullptr; }, 5000));
 
     window.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return item->size() == QSizeF(1320, 820); }, 5000))

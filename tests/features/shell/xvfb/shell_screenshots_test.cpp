@@ -53,13 +53,15 @@ public:
     ShellWindow(bool dark, QSize size = QSize(1320, 820))
     {
         qmlEngine.addImportPath(QStringLiteral("qrc:/"));
+        // The root state follows the system preference: the platform decides the palette.
+        UiServices::forEngine(&qmlEngine)->theme().setPlatformBrightness(dark ? Brightness::Dark : Brightness::Light);
         UiServices::forEngine(&qmlEngine)->theme().setDark(dark);
         window.setGeometry(QRect(QPoint(10, 10), size));
         host.qmlEngine = &qmlEngine;
         host.window = &window;
         host.messenger = &engine.messenger();
         host.plugins = &engine.plugins();
-        started = startApplication(&host, applicationRootUrl()) == 0;
+        started = startApplication(&host, QUrl(QStringLiteral("qrc:/shell_test/ShellRoot.qml"))) == 0;
         window.show();
         exposed = QTest::qWaitForWindowExposed(&window, 10000);
         // Shortcuts need the focus window; without a window manager we ask ourselves.

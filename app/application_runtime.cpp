@@ -1,0 +1,153 @@
+#include "app/application_runtime.h"
+
+#include "app/app_error_hooks.h"
+#include "app/app_log.h"
+#include "app/preferences_recovery.h"
+#include "app/release_diagnostics.h"
+#include "app/root/application_root_parts.h"
+#include "app/root/tolvane_app_scope.h"
+#include "app/root/tolvane_app_state.h"
+#include "core/api/proxy/app_info_proxy_query.h"
+#include "core/api/proxy/windows_system_proxy.h"
+#include "core/state/failure_text.h"
+#include "core/storage/in_memory_preferences_store.h"
+#include "core/storage/json_file_preferences_store.h"
+#include "core/storage/plugin_secure_store.h"
+#include "core/util/async/async_runtime.h"
+#include "core/util/async/blocking_wait.h"
+#include "core/util/async/qt_timer_source.h"
+#include "core/util/clock.h"
+#include "core/util/random_source.h"
+#include "engine/plugin_keys.h"
+#include "engine/plugin_registry.h"
+#include "engine/secure_store_component.h"
+#include "engine/vesk_app_host.h"
+#include "shared/services/ui_services.h"
+
+#include <QQmlEngine>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vesk {
+namespace {
+
+QCoro::Task<std::shared_ptr<PreferencesStore>> providePreferences(std::shared_ptr<PreferencesStore> store)
+{
+    co_return store;
+}
+
+} // namespace
+
+ApplicationRuntime::ApplicationRuntime(QQmlEngine* engine)
+    : QObject(engine), m_runtime(std::make_unique<AsyncRuntime>()), m_timers(std::make_shared<QtTimerSource>())
+{
+}
+
+ApplicationRuntime::~ApplicationRuntime()
+{
+    // The root goes before the services it was made from.
+    delete m_root;
+}
+
+TolvaneAppState* ApplicationRuntime::start(const VeskAppHost& host)
+{
+    // 1. The engine's bindings are the host's: channels and plugins are ready.
+    // 2. The system proxy, with its first read.
+    installSystemProxy(host);
+    // 3.–4. No video router or image-selection platform instance exists yet
+    // in this client: players go through libmpv when a video plays.
+    // 5.–7. The render, framework and platform hooks.
+    installHooks(host);
+    // 8. Native start-up configuration: nothing to do on the desktop.
+    // 9. Repair and appearance, in one protected block.
+    const AppAppearancePreferences appearance = readPreferencesAndAppearance();
+    // 10. The root. A state that cannot be made (a build without its pinned
+    // route keys, for one) leaves the root's QML to show the error surface.
+    try {
+        return startRoot(host, appearance);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        qCCritical(lcApp).noquote() << "The root state could not be made:" << failureText(failure);
+        m_hooks->zoneError(failure);
+        return nullptr;
+    }
+}
+
+void ApplicationRuntime::installSystemProxy(const VeskAppHost& host)
+{
+    WindowsSystemProxyOptions options;
+    options.query = appInfoSystemProxyQuery(host.messenger);
+    options.timers = m_timers;
+    // Gives up after 600 ms on its own; the host answers on a later turn.
+    m_proxy = blockingWait(WindowsSystemProxy::install(std::move(options)));
+}
+
+void ApplicationRuntime::installHooks(const VeskAppHost& host)
+{
+    QPointer<ApplicationRuntime> self(this);
+    auto record = [self](ReleaseDiagnosticCode code) {
+        if (self && self->m_diagnostics) {
+            self->m_diagnostics->record(code);
+        }
+    };
+    auto exitProcess = [](int code) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    };
+    m_hooks = new AppErrorHooks(record, exitProcess, this);
+    AppErrorHooks::installForEngine(*host.qmlEngine, m_hooks);
+    m_runtime->setSpawnErrorHook([hooks = QPointer<AppErrorHooks>(m_hooks)](std::exception_ptr error) {
+        qCWarning(lcApp).noquote() << "uncaught:" << failureText(error);
+        if (hooks) {
+            hooks->zoneError(error);
+        }
+    });
+    QObject::connect(host.qmlEngine, &QQmlEngine::warnings, m_hooks, &AppErrorHooks::qmlWarnings);
+    UiServices::forEngine(host.qmlEngine)->setAsyncRuntime(m_runtime.get());
+}
+
+AppAppearancePreferences ApplicationRuntime::readPreferencesAndAppearance()
+{
+    const QString folder = JsonFilePreferencesStore::defaultFolder();
+    try {
+        blockingWait(recoverWindowsPreferences(folder));
+        m_preferences = JsonFilePreferencesStore::open(JsonFilePreferencesStore::filePathIn(folder));
+        m_diagnostics = std::make_unique<LocalReleaseDiagnostics>(
+            [store = m_preferences] { return providePreferences(store); }, SystemClock::system(), *m_timers);
+        return AppAppearancePreferences::fromPreferences(*m_preferences);
+    } catch (...) {
+        m_hooks->frameworkError(std::current_exception());
+        qCWarning(lcApp).noquote() << "The preferences could not be read; starting with the system appearance:"
+                                   << failureText(std::current_exception());
+    }
+    if (!m_preferences) {
+        // Nothing is kept this run; the state still works in memory.
+        m_preferences = std::make_shared<InMemoryPreferencesStore>();
+    }
+    return AppAppearancePreferences();
+}
+
+TolvaneAppState* ApplicationRuntime::startRoot(const VeskAppHost& host, const AppAppearancePreferences& appearance)
+{
+    UiServices* ui = UiServices::forEngine(host.qmlEngine);
+    TolvaneAppServices services;
+    services.state.preferences = m_preferences;
+    services.state.secureStore = std::make_shared<PluginSecureStore>(
+        host.plugins->component<SecureStoreComponent>(QString(plugin_keys::kSecureStore)));
+    services.state.timers = m_timers;
+    services.state.clock = &SystemClock::system();
+    services.state.random = &SecureRandom::secure();
+    services.state.runtime = m_runtime.get();
+    services.state.frames = &ui->frameClock();
+    services.messenger = host.messenger;
+    services.lifecycle = &ui->lifecycle();
+    services.theme = &ui->theme();
+    services.engine = host.qmlEngine;
+    services.parts = applicationRootParts();
+    m_root = new TolvaneAppState(appearance, std::move(services));
+    TolvaneAppScope::install(*host.qmlEngine, m_root);
+    return m_root;
+}
+
+} // namespace vesk

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/state/app_appearance_preferences.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QQmlEngine;
+
+namespace vesk {
+
+class AppErrorHooks;
+class AsyncRuntime;
+class LocalReleaseDiagnostics;
+class PreferencesStore;
+class QtTimerSource;
+class TolvaneAppState;
+class WindowsSystemProxy;
+struct VeskAppHost;
+
+// What the application keeps for the life of the process, made once by the
+// start-up sequence and owned by the QML engine: the async runtime with the
+// error hooks, the local diagnostics, the system proxy, the preferences
+// store and the root state.
+class ApplicationRuntime : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ApplicationRuntime(QQmlEngine* engine);
+    ~ApplicationRuntime() override;
+
+    // The start-up sequence up to and including the root state (null when it
+    // could not be made); the caller loads the root's QML next. A failure
+    // before the hooks propagate: the root then never starts.
+    TolvaneAppState* start(const VeskAppHost& host);
+
+    [[nodiscard]] AppErrorHooks* hooks() const { return m_hooks; }
+    [[nodiscard]] AsyncRuntime& asyncRuntime() const { return *m_runtime; }
+
+private:
+    void installHooks(const VeskAppHost& host);
+    void installSystemProxy(const VeskAppHost& host);
+    [[nodiscard]] AppAppearancePreferences readPreferencesAndAppearance();
+    TolvaneAppState* startRoot(const VeskAppHost& host, const AppAppearancePreferences& appearance);
+
+    std::unique_ptr<AsyncRuntime> m_runtime;
+    std::shared_ptr<QtTimerSource> m_timers;
+    std::shared_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<LocalReleaseDiagnostics> m_diagnostics;
+    std::shared_ptr<WindowsSystemProxy> m_proxy;
+    AppErrorHooks* m_hooks = nullptr;
+    TolvaneAppState* m_root = nullptr;
+};
+
+} // namespace vesk

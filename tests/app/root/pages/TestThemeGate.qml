@@ -1,0 +1,16 @@
+import QtQuick
+import Vesk.Shell
+
+// Stands in for the theme choice gate: the shell alone.
+FocusScope {
+    property var appState: null
+
+    objectName: "test-theme-gate"
+    focus: true
+
+    TolvaneShell {
+        anchors.fill: parent
+        focus: true
+        loading: parent.appState !== null && parent.appState.loading
+    }
+}

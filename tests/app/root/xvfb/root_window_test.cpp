@@ -1,0 +1,204 @@
+#include "tests/app/root/root_harness.h"
+
+#include "app/root/tolvane_app_scope.h"
+#include "core/state/security/app_state_passcode.h"
+#include "shared/services/ui_services.h"
+#include "tests/support/qml_harness.h"
+#include "tests/support/wait_until.h"
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+Q_IMPORT_QML_PLUGIN(Vesk_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Vesk_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vesk_ShellPlugin)
+
+namespace vesk::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+// openbox on the Xvfb display, for the length of the test program.
+class WindowManager {
+public:
+    WindowManager()
+    {
+        m_process.start(u"openbox"_s, {u"--sm-disable"_s});
+        started = m_process.waitForStarted(5000);
+        // Up once it has claimed the screen.
+        ready = started && waitUntil([] {
+            QProcess probe;
+            probe.start(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s});
+            probe.waitForFinished(2000);
+            return probe.readAllStandardOutput().contains("window id");
+        }, 10s);
+    }
+    ~WindowManager()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(3000);
+    }
+    bool started = false;
+    bool ready = false;
+
+private:
+    QProcess m_process;
+};
+
+// The root's QML in a real window, over a root state with test pages.
+class RootWindow {
+public:
+    explicit RootWindow(RootHarness::Options options = {}) : root(std::move(options))
+    {
+        TolvaneAppScope::install(qml.engine(), root.root.get());
+        loaded = qml.load(QUrl(u"qrc:/Vesk/App/Main.qml"_s),
+                          {{u"lockScreenUrl"_s, QUrl(u"qrc:/root_test/TestLockPage.qml"_s)},
+                           {u"themeGateUrl"_s, QUrl(u"qrc:/root_test/TestThemeGate.qml"_s)}});
+        root.lifecycle.attach(qml.window());
+    }
+
+    void setDark(bool dark)
+    {
+        TolvaneTheme& theme = UiServices::forEngine(&qml.engine())->theme();
+        theme.setFollowsPlatform(false);
+        theme.setDark(dark);
+        theme.setPlatformBrightness(dark ? Brightness::Dark : Brightness::Light);
+    }
+
+    [[nodiscard]] bool shown(const QString& name)
+    {
+        return waitUntil([&] {
+            QQuickItem* item = qml.findItem(name);
+            return item && item->isVisible();
+        });
+    }
+
+    QImage shoot(const QString& name)
+    {
+        waitUntil([] { return false; }, 500ms);
+        const QImage image = qml.grab();
+        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
+        EXPECT_TRUE(image.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name + u".png"_s)) << name.toStdString();
+        return image;
+    }
+
+    RootHarness root;
+    QmlHarness qml{QSize(1320, 820)};
+    bool loaded = false;
+};
+
+TEST(RootWindow, MinimisingLocksAndTheLockScreenComesFirstOnRestore)
+{
+    WindowManager wm;
+    ASSERT_TRUE(wm.ready) << "openbox did not start";
+    RootWindow window;
+    ASSERT_TRUE(window.loaded) << window.qml.errors().toStdString();
+    RootHarness& root = window.root;
+    ASSERT_TRUE(root.waitLoaded());
+    root.endFrame();
+    root.signIn(u"tok-a"_s, u"1"_s);
+    root.endFrame();
+    root->state().passcode().enabled = true;
+    ASSERT_TRUE(window.shown(u"tolvane-shell"_s));
+    QQuickWindow* qwindow = window.qml.window();
+    qwindow->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return root.lifecycle.state() == AppLifecycleState::Resumed; }));
+
+    qwindow->showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return root.lifecycle.state() == AppLifecycleState::Hidden; }, 10s))
+        << "the window manager reported no minimise";
+    EXPECT_TRUE(root->state().appLocked());
+    EXPECT_FALSE(root->appInForeground());
+
+    qwindow->showNormal();
+    qwindow->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return root.lifecycle.state() == AppLifecycleState::Resumed; }, 10s));
+    ASSERT_TRUE(window.shown(u"test-lock-page"_s));
+    EXPECT_FALSE(window.qml.findItem(u"root-main-stack"_s)->isVisible()) << "the lock screen comes first";
+    window.shoot(u"root-light-locked"_s);
+}
+
+TEST(RootWindow, StartUpScreensInBothPalettes)
+{
+    for (const bool dark : {false, true}) {
+        const QString palette = dark ? u"dark"_s : u"light"_s;
+        SCOPED_TRACE(palette.toStdString());
+        {
+            // The load held: the splash.
+            OneShot<void> release;
+            RootHarness::Options options;
+            options.holdBinding = release;
+            RootWindow window(options);
+            ASSERT_TRUE(window.loaded) << window.qml.errors().toStdString();
+            window.setDark(dark);
+            ASSERT_TRUE(window.shown(u"root-home-splash"_s));
+            window.shoot(u"root-%1-splash"_s.arg(palette));
+            release.complete();
+        }
+        {
+            // The secure store unreadable: the session retry screen.
+            RootHarness::Options options;
+            options.beforeCreate = [](RootHarness& harness) { harness.secure->failReads = true; };
+            RootWindow window(options);
+            ASSERT_TRUE(window.loaded);
+            window.setDark(dark);
+            ASSERT_TRUE(window.root.waitLoaded());
+            ASSERT_TRUE(window.shown(u"account-startup-retry"_s));
+            window.shoot(u"root-%1-session-retry"_s.arg(palette));
+        }
+        {
+            // Signed in with the backend binding blocked: the shell with the strip.
+            RootWindow window;
+            ASSERT_TRUE(window.loaded);
+            window.setDark(dark);
+            ASSERT_TRUE(window.root.waitLoaded());
+            window.root.endFrame();
+            window.root.signIn(u"tok-a"_s, u"1"_s);
+            window.root->state().setBackendBindingBlocked(true);
+            window.root->state().emit();
+            window.root.endFrame();
+            ASSERT_TRUE(window.shown(u"root-offline-strip-retry"_s));
+            ASSERT_TRUE(window.shown(u"tolvane-shell"_s));
+            window.shoot(u"root-%1-shell-offline-strip"_s.arg(palette));
+        }
+        {
+            // The error surface follows the platform's brightness.
+            QmlHarness surface(QSize(640, 400));
+            TolvaneTheme& theme = UiServices::forEngine(&surface.engine())->theme();
+            theme.setPlatformBrightness(dark ? Brightness::Dark : Brightness::Light);
+            theme.setFollowsPlatform(false);
+            theme.setDark(!dark);
+            ASSERT_TRUE(surface.load(QUrl(u"qrc:/Vesk/App/ReleaseErrorSurface.qml"_s)))
+                << surface.errors().toStdString();
+            waitUntil([] { return false; }, 500ms);
+            const QImage image = surface.grab();
+            QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
+            EXPECT_TRUE(image.save(QStringLiteral(VESK_ARTIFACT_DIR "/root-%1-platform-error-surface.png").arg(palette)));
+            EXPECT_EQ(image.pixelColor(5, 5), dark ? QColor(0x0F, 0x10, 0x12) : QColor(0xF6, 0xF7, 0xF9));
+        }
+    }
+}
+
+} // namespace
+} // namespace vesk::test
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    return RUN_ALL_TESTS();
+}
