@@ -14,6 +14,8 @@ Rectangle {
     property url themeGateUrl: "qrc:/Vesk/App/ThemeChoiceGate.qml"
     readonly property TolvaneAppState appRoot: TolvaneAppScope.root
     readonly property bool locked: appRoot !== null && appRoot.lockLayerShown
+    // A mandatory update covers everything: nothing below takes input.
+    readonly property bool mandatory: appRoot !== null && appRoot.mandatoryUpdateShown
 
     objectName: "app-root"
     anchors.fill: parent
@@ -99,6 +101,8 @@ Rectangle {
 
             AppInteractionRegion {
                 id: region
+                enabled: !root.mandatory
+                Accessible.ignored: root.mandatory
                 anchors.top: strip.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -160,22 +164,26 @@ Rectangle {
             GuardedLoader {
                 objectName: RootKeys.updateOverlay
                 anchors.fill: parent
-                pageUrl: root.appRoot ? root.appRoot.updateOverlayUrl : ""
+                pageUrl: root.appRoot && root.appRoot.updates ? root.appRoot.updateOverlayUrl : ""
+                pageProperties: ({ updates: root.appRoot ? root.appRoot.updates : null })
             }
             GuardedLoader {
                 objectName: RootKeys.progressCard
+                visible: !root.mandatory
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 14
-                pageUrl: root.appRoot ? root.appRoot.progressCardUrl : ""
+                pageUrl: root.appRoot && root.appRoot.updates ? root.appRoot.progressCardUrl : ""
+                pageProperties: ({ updates: root.appRoot ? root.appRoot.updates : null })
             }
             GuardedLoader {
                 objectName: RootKeys.banner
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                pageUrl: root.appRoot ? root.appRoot.bannerUrl : ""
+                pageUrl: root.appRoot && root.appRoot.notifications ? root.appRoot.bannerUrl : ""
+                pageProperties: ({ notifications: root.appRoot ? root.appRoot.notifications : null })
             }
 
             // The direct-call overlays, above the lock layer.

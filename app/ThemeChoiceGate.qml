@@ -83,6 +83,7 @@ Item {
 
     TolvaneShell {
         id: shellItem
+        loading: gate.appState ? gate.appState.loading : false
         anchors.top: banner.visible ? banner.bottom : parent.top
         anchors.left: parent.left
         anchors.right: parent.right

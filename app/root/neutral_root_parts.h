@@ -13,6 +13,8 @@ class AsyncRuntime;
 class BinaryMessenger;
 class Clock;
 class FrameClock;
+class RandomSource;
+class SecureStore;
 class TimerSource;
 
 // What the root hands to each part it makes, besides itself.
@@ -22,6 +24,9 @@ struct RootPartServices {
     const Clock* clock = nullptr;
     AsyncRuntime* runtime = nullptr;
     FrameClock* frames = nullptr;
+    RandomSource* random = nullptr;
+    // The store the state was made with (the backend binding keeps its floor there).
+    std::shared_ptr<SecureStore> secureStore;
 };
 
 // How the root makes its parts. Each entry is called once while the root is

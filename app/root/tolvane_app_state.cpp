@@ -49,12 +49,20 @@ TolvaneAppState::TolvaneAppState(AppAppearancePreferences initial, TolvaneAppSer
                                       .timers = m_services.state.timers,
                                       .clock = m_services.state.clock,
                                       .runtime = m_services.state.runtime,
-                                      .frames = m_services.state.frames};
+                                      .frames = m_services.state.frames,
+                                      .random = m_services.state.random,
+                                      .secureStore = m_services.state.secureStore};
     // 1. Observe the life cycle; back requests and accessibility changes come from QML.
     if (m_services.lifecycle) {
         m_lifecycleConnection = connect(m_services.lifecycle, &LifecycleService::stateChanged, this,
                                         [this](AppLifecycleState lifecycle) { handleLifecycleChange(lifecycle); });
     }
+    // The call overlays and the link opener come first: the native calls and
+    // the banner are made over them.
+    m_callOverlays = makePart<RootCallOverlays>(m_factory.callOverlays, *this, m_partServices,
+                                                [] { return std::make_unique<NeutralRootCallOverlays>(); });
+    m_linkOpener = makePart<RootLinkOpener>(m_factory.linkOpener, *this, m_partServices,
+                                            [] { return std::make_unique<NeutralRootLinkOpener>(); });
     // 2. Foreground as reported now.
     m_nativeCalls = makePart<RootNativeCalls>(m_factory.nativeCalls, *this, m_partServices,
                                               [] { return std::make_unique<NeutralRootNativeCalls>(); });
@@ -68,10 +76,6 @@ TolvaneAppState::TolvaneAppState(AppAppearancePreferences initial, TolvaneAppSer
     m_state = std::make_unique<AppState>(m_services.state);
     m_notifications = makePart<RootNotifications>(m_factory.notifications, *this, m_partServices,
                                                   [] { return std::make_unique<NeutralRootNotifications>(); });
-    m_linkOpener = makePart<RootLinkOpener>(m_factory.linkOpener, *this, m_partServices,
-                                            [] { return std::make_unique<NeutralRootLinkOpener>(); });
-    m_callOverlays = makePart<RootCallOverlays>(m_factory.callOverlays, *this, m_partServices,
-                                                [] { return std::make_unique<NeutralRootCallOverlays>(); });
     // 5.–6. Appearance first, then what the widget is built with.
     m_state->restoreAppearancePreferences(initial);
     m_shownThemePreference = m_state->themePreference();
@@ -127,6 +131,16 @@ AppState& TolvaneAppState::state() const
         throw StateError(QStringLiteral("The root's state does not exist yet"));
     }
     return *m_state;
+}
+
+QObject* TolvaneAppState::updatesObject() const
+{
+    return dynamic_cast<QObject*>(m_updates.get());
+}
+
+QObject* TolvaneAppState::notificationsObject() const
+{
+    return dynamic_cast<QObject*>(m_notifications.get());
 }
 
 void TolvaneAppState::afterNextFrame(std::function<void()> callback)

@@ -62,6 +62,8 @@ class TolvaneAppState : public QObject, public RootHost {
     Q_PROPERTY(QUrl updateOverlayUrl READ updateOverlayUrl CONSTANT)
     Q_PROPERTY(QUrl progressCardUrl READ progressCardUrl CONSTANT)
     Q_PROPERTY(QUrl bannerUrl READ bannerUrl CONSTANT)
+    Q_PROPERTY(QObject* updates READ updatesObject CONSTANT)
+    Q_PROPERTY(QObject* notifications READ notificationsObject CONSTANT)
 
 public:
     static constexpr int kThemeAnimationMs = 220;
@@ -126,8 +128,15 @@ public:
     // Final; the order of the root's disposal.
     void dispose();
 
-    // ---- observed by tests ----
+    // ---- the parts, for one another and for tests ----
     [[nodiscard]] RootUpdates& updates() const { return *m_updates; }
+    [[nodiscard]] RootNotifications& notifications() const { return *m_notifications; }
+    [[nodiscard]] RootCallOverlays& callOverlays() const { return *m_callOverlays; }
+    [[nodiscard]] RootLinkOpener& linkOpener() const { return *m_linkOpener; }
+    [[nodiscard]] RootNativeCalls& nativeCalls() const { return *m_nativeCalls; }
+    // The parts' own objects for their QML layers; null for a part that has none.
+    [[nodiscard]] QObject* updatesObject() const;
+    [[nodiscard]] QObject* notificationsObject() const;
     [[nodiscard]] int appBuilds() const noexcept { return m_appBuilds; }
     [[nodiscard]] bool navigationResetPending() const noexcept { return m_navigationResetPending; }
     [[nodiscard]] const QString& pendingAppLink() const noexcept { return m_pendingAppLink; }

@@ -69,11 +69,12 @@ TEST_F(ApplicationStartTest, PutsTheRootWithItsHomeIntoTheWindow)
     EXPECT_EQ(item->parent(), window.contentItem()) << "owned by the window's content";
     // The light palette's page background (the offscreen platform is light).
     EXPECT_EQ(item->property("color").value<QColor>(), QColor(QStringLiteral("#FFFFFF")));
-    // The main navigator's first route is the root's home; signed out with
-    // no secure-store component in this host, the session retry screen.
+    // The main navigator's first route is the root's home. This host answers
+    // no "getInfo", so the backend binding cannot be prepared: signed out,
+    // that is the connection failure screen, never the sign-in screen.
     EXPECT_TRUE(QTest::qWaitFor([&] { return findVisualChild(item, QStringLiteral("root-home")) != nullptr; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return findVisualChild(item, QStringLiteral("root-home-session-retry")) != nullptr; }, 5000));
+        [&] { return findVisualChild(item, QStringLiteral("root-home-connection-failure")) != nullptr; }, 5000));
 
     window.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return item->size() == QSizeF(1320, 820); }, 5000))
