@@ -30,24 +30,29 @@ QList<std::pair<QByteArray, QString>> privateFolderAssignments(const QProcessEnv
     return assignments;
 }
 
-PrivateUserFolders::PrivateUserFolders() : m_root(QDir::tempPath() + QStringLiteral("/vesk-test-XXXXXX"))
+PrivateUserFolders::PrivateUserFolders()
 {
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    if (!m_root.isValid() || !QFile::setPermissions(m_root.path(), ownerOnly)) {
-        std::fprintf(stderr, "cannot make the private test folders: %s\n", qPrintable(m_root.errorString()));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (privateFolderAssignments(environment, QString()).isEmpty()) {
+        m_valid = true;
         return;
     }
-    const QList<std::pair<QByteArray, QString>> assignments =
-        privateFolderAssignments(QProcessEnvironment::systemEnvironment(), m_root.path());
-    for (const auto& [name, folder] : assignments) {
+    m_root.emplace(QDir::tempPath() + QStringLiteral("/vesk-test-XXXXXX"));
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (!m_root->isValid() || !QFile::setPermissions(m_root->path(), ownerOnly)) {
+        std::fprintf(stderr, "cannot make the private test folders: %s\n", qPrintable(m_root->errorString()));
+        return;
+    }
+    for (const auto& [name, folder] : privateFolderAssignments(environment, m_root->path())) {
         // Qt refuses a runtime folder that is not the user's own with 0700.
         if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, ownerOnly)) {
             std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
-            continue;
+            return;
         }
         qputenv(name.constData(), QFile::encodeName(folder));
     }
-    qputenv(kPrivateFoldersVariable, QFile::encodeName(m_root.path()));
+    qputenv(kPrivateFoldersVariable, QFile::encodeName(m_root->path()));
+    m_valid = true;
 }
 
 } // namespace vesk::test

@@ -6,12 +6,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <utility>
 
 namespace vesk::test {
 
-// Names this process's private folder root; a test process started by a
-// test process sees its parent's.
+// The private folder root of the test process that made the folders in
+// use; when set at start, a test started this process.
 inline constexpr const char* kPrivateFoldersVariable = "VESK_TEST_PRIVATE_FOLDERS";
 
 // The user-folder variables each test process gets a private folder for.
@@ -26,16 +27,18 @@ inline constexpr const char* kPrivateFoldersVariable = "VESK_TEST_PRIVATE_FOLDER
 
 // Holds the process's private folder root (0700, removed at the end) and
 // points the user-folder variables into it. Make it before anything asks
-// QStandardPaths, and keep it until the tests have run.
+// QStandardPaths, and keep it until the tests have run. A child of a test
+// whose folders were all chosen makes none (children often end without
+// running destructors, which would leave the root behind).
 class PrivateUserFolders {
 public:
     PrivateUserFolders();
 
-    [[nodiscard]] bool isValid() const { return m_root.isValid(); }
-    [[nodiscard]] QString path() const { return m_root.path(); }
+    [[nodiscard]] bool isValid() const { return m_valid; }
 
 private:
-    QTemporaryDir m_root;
+    std::optional<QTemporaryDir> m_root;
+    bool m_valid = false;
 };
 
 } // namespace vesk::test
