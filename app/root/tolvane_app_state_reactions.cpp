@@ -43,8 +43,10 @@ void TolvaneAppState::goToBackground()
     m_appInForeground = false;
     rebuild();
     m_nativeCalls->pauseGates();
-    m_state->content().stopNotificationPulse();
+    // Paused, not stopped: the resume continues the pulse where it was.
+    m_state->content().pauseNotificationPulse();
     spawn(*m_services.state.runtime, m_state->recommendationClient().flush());
+    spawn(*m_services.state.runtime, m_state->chat().persistChatAttachmentOutbox());
     spawn(*m_services.state.runtime, m_state->chat().clearTemporaryChatPlaintext(false));
     // At once: the lock layer is in place before the window comes back.
     m_state->appPasscode().lockApp();
@@ -88,7 +90,9 @@ QCoro::Task<void> TolvaneAppState::resumeAfterUpdateCheck(bool wasInBackground)
     if (m_state->awaitingInitialProfile() || m_state->legalAccessBlocked()) {
         co_return;
     }
+    m_state->chat().recoverInterruptedChatUploads();
     m_state->content().startNotificationPulse();
+    spawn(*m_services.state.runtime, m_state->content().ensureFreshNativeAds());
     spawn(*m_services.state.runtime, m_nativeCalls->consumeNativeCallIntent());
     if (wasInBackground) {
         m_nativeCalls->clearNativePushRegistrationFlag();

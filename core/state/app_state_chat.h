@@ -83,6 +83,15 @@ public:
     // The one call leased before a full sign-in, or none.
     [[nodiscard]] virtual std::shared_ptr<RestrictedCallSession> restrictedCallSession() const = 0;
     virtual void setRestrictedCallSession(std::shared_ptr<RestrictedCallSession> session) = 0;
+
+    // ---- the attachment outbox around the background ----
+    // Writes the account's unsent attachment messages to their secure-store
+    // entry, or deletes the entry when there are none, so that a send cut
+    // off by the program's end can be offered again.
+    [[nodiscard]] virtual QCoro::Task<void> persistChatAttachmentOutbox() = 0;
+    // On resume; on the desktop nothing was interrupted by the platform, so
+    // it only starts persistChatAttachmentOutbox again, without waiting.
+    virtual void recoverInterruptedChatUploads() = 0;
 };
 
 } // namespace vesk

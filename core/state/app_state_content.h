@@ -75,6 +75,17 @@ public:
     [[nodiscard]] virtual QCoro::Task<std::optional<PostItem>> resolveSharedPost(QString id, QString repostId) = 0;
     [[nodiscard]] virtual QCoro::Task<std::optional<ShortItem>> resolveSharedShort(QString id, QString repostId) = 0;
     [[nodiscard]] virtual QCoro::Task<std::optional<StoryItem>> resolveSharedStory(QString id) = 0;
+
+    // ---- what the root needs around the background ----
+    // Switches the notification pulse, the realtime connection and the sync
+    // pulse off but keeps their counters and stamps, so that
+    // startNotificationPulse continues where they stopped; never fails.
+    virtual void pauseNotificationPulse() = 0;
+    // Reloads the native ads when they are due (the content part decides, at
+    // most one attempt per 15 s) and joins a load in flight; `force` asks for
+    // a reload whatever their age. Does nothing without a session token.
+    [[nodiscard]] virtual QCoro::Task<void> ensureFreshNativeAds(bool force) = 0;
+    [[nodiscard]] QCoro::Task<void> ensureFreshNativeAds() { return ensureFreshNativeAds(false); }
 };
 
 } // namespace vesk

@@ -54,6 +54,7 @@ QString ensureStoredDirectCallDeviceId(AppState& state)
 }
 
 QCoro::Task<void> NeutralAppStateChat::clearTemporaryChatPlaintext(bool) { return nothing(); }
+QCoro::Task<void> NeutralAppStateChat::persistChatAttachmentOutbox() { return nothing(); }
 QCoro::Task<void> NeutralAppStateChat::clearAttachmentCacheAccount(QString) { return nothing(); }
 QCoro::Task<void> NeutralAppStateChat::clearUploadSourcesAccount(QString) { return nothing(); }
 QCoro::Task<void> NeutralAppStateChat::loadChatFolders(std::shared_ptr<PreferencesStore>, AppAccountBoundary)

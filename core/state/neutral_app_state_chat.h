@@ -56,6 +56,10 @@ public:
     [[nodiscard]] QCoro::Task<void> pollChatPulse() override;
     [[nodiscard]] QList<ChatThread> inboxThreads() const override { return {}; }
 
+    // No outbox without the chat parts.
+    [[nodiscard]] QCoro::Task<void> persistChatAttachmentOutbox() override;
+    void recoverInterruptedChatUploads() override {}
+
 private:
     AppState& m_state;
     std::shared_ptr<RestrictedCallSession> m_restrictedCall;

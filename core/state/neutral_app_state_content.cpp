@@ -39,6 +39,7 @@ QCoro::Task<void> NeutralAppStateContent::loadNativeAds() { return nothing(); }
 QCoro::Task<void> NeutralAppStateContent::loadWalletTransactions() { return nothing(); }
 QCoro::Task<void> NeutralAppStateContent::loadInsights() { return nothing(); }
 QCoro::Task<void> NeutralAppStateContent::loadCreatorStudio() { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::ensureFreshNativeAds(bool) { return nothing(); }
 
 QCoro::Task<std::optional<PostItem>> NeutralAppStateContent::resolveSharedPost(QString, QString)
 {

@@ -38,6 +38,9 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<PostItem>> resolveSharedPost(QString id, QString repostId) override;
     [[nodiscard]] QCoro::Task<std::optional<ShortItem>> resolveSharedShort(QString id, QString repostId) override;
     [[nodiscard]] QCoro::Task<std::optional<StoryItem>> resolveSharedStory(QString id) override;
+    void pauseNotificationPulse() override {}
+    [[nodiscard]] QCoro::Task<void> ensureFreshNativeAds(bool force) override;
+    using AppStateContent::ensureFreshNativeAds;
 
 private:
     AppStateClipLists m_clips;

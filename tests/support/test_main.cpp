@@ -1,4 +1,5 @@
 #include "tests/support/network_isolation.h"
+#include "tests/support/private_user_folders.h"
 #include "tests/support/test_pki.h"
 
 #include <QFont>
@@ -41,6 +42,12 @@ int main(int argc, char** argv)
     const bool listing = onlyListing(argc, argv);
     if (!listing) {
         vesk::test::isolateProcess();
+    }
+    // Nothing a test writes through QStandardPaths may land in the user's
+    // own folders.
+    const vesk::test::PrivateUserFolders privateFolders;
+    if (!privateFolders.isValid()) {
+        return 1;
     }
     // Discovery runs the binary without the test environment: default it here.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -64,6 +64,8 @@ public:
     [[nodiscard]] QCoro::Task<void> refreshChatInbox() override { co_return; }
     [[nodiscard]] std::shared_ptr<RestrictedCallSession> restrictedCallSession() const override { return restricted; }
     void setRestrictedCallSession(std::shared_ptr<RestrictedCallSession> s) override { restricted = std::move(s); }
+    [[nodiscard]] QCoro::Task<void> persistChatAttachmentOutbox() override { return m_neutral.persistChatAttachmentOutbox(); }
+    void recoverInterruptedChatUploads() override { m_neutral.recoverInterruptedChatUploads(); }
 
     // "endChatCall:<thread>:<call>:<reason>", "fetch:<thread>:<call>", "pulse", "openByUsername:<name>", ...
     QStringList calls;

@@ -63,6 +63,8 @@ public:
     [[nodiscard]] QCoro::Task<void> deactivateNativePushDevice(QString) override { co_return; }
     [[nodiscard]] std::shared_ptr<RestrictedCallSession> restrictedCallSession() const override { return nullptr; }
     void setRestrictedCallSession(std::shared_ptr<RestrictedCallSession>) override {}
+    [[nodiscard]] QCoro::Task<void> persistChatAttachmentOutbox() override { co_return; }
+    void recoverInterruptedChatUploads() override {}
 
     QList<InAppNotificationItem> notifications;
     QList<ChatThread> inbox;

@@ -113,6 +113,11 @@ QCoro::Task<void> RecordingContent::loadNativeAds() { return m_recorder->run(QSt
 QCoro::Task<void> RecordingContent::loadWalletTransactions() { return m_recorder->run(QStringLiteral("content.loadWalletTransactions")); }
 QCoro::Task<void> RecordingContent::loadInsights() { return m_recorder->run(QStringLiteral("content.loadInsights")); }
 QCoro::Task<void> RecordingContent::loadCreatorStudio() { return m_recorder->run(QStringLiteral("content.loadCreatorStudio")); }
+QCoro::Task<void> RecordingContent::ensureFreshNativeAds(bool force)
+{
+    return m_recorder->run(force ? QStringLiteral("content.ensureFreshNativeAds:force")
+                                 : QStringLiteral("content.ensureFreshNativeAds"));
+}
 
 QCoro::Task<std::optional<PostItem>> RecordingContent::resolveSharedPost(QString id, QString repostId)
 {
@@ -189,6 +194,10 @@ QCoro::Task<std::optional<ChatThread>> RecordingChat::openChatByUsername(QString
     co_return std::nullopt;
 }
 QCoro::Task<void> RecordingChat::pollChatPulse() { return m_recorder->run(QStringLiteral("chat.pollChatPulse")); }
+QCoro::Task<void> RecordingChat::persistChatAttachmentOutbox()
+{
+    return m_recorder->run(QStringLiteral("chat.persistChatAttachmentOutbox"));
+}
 
 namespace {
 QCoro::Task<bool> recordedEnd(std::shared_ptr<FacetRecorder> recorder, QString call)

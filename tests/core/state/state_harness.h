@@ -39,9 +39,18 @@ class RecordingVesks;
 struct FacetRecorder {
     QStringList calls;
     std::function<QCoro::Task<void>(QString call)> load;
+    // Told of every call that is not a load too, when set (one log for
+    // both kinds).
+    std::function<void(const QString& call)> noted;
 
     [[nodiscard]] QCoro::Task<void> run(QString call);
-    void note(QString call) { calls.append(std::move(call)); }
+    void note(QString call)
+    {
+        if (noted) {
+            noted(call);
+        }
+        calls.append(std::move(call));
+    }
     [[nodiscard]] int count(const QString& call) const { return int(calls.count(call)); }
     // The calls that start with `prefix`, in order.
     [[nodiscard]] QStringList matching(const QString& prefix) const;
@@ -82,6 +91,9 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<PostItem>> resolveSharedPost(QString id, QString repostId) override;
     [[nodiscard]] QCoro::Task<std::optional<ShortItem>> resolveSharedShort(QString id, QString repostId) override;
     [[nodiscard]] QCoro::Task<std::optional<StoryItem>> resolveSharedStory(QString id) override;
+    void pauseNotificationPulse() override { m_recorder->note(QStringLiteral("content.pauseNotificationPulse")); }
+    [[nodiscard]] QCoro::Task<void> ensureFreshNativeAds(bool force) override;
+    using AppStateContent::ensureFreshNativeAds;
 
     // Shared links: none unless the test answers.
     std::function<QCoro::Task<std::optional<PostItem>>(QString id, QString repostId)> sharedPost;
@@ -138,6 +150,8 @@ public:
     {
         restrictedCall = std::move(session);
     }
+    [[nodiscard]] QCoro::Task<void> persistChatAttachmentOutbox() override;
+    void recoverInterruptedChatUploads() override { m_recorder->note(QStringLiteral("chat.recoverInterruptedChatUploads")); }
 
     int cachedConversations = 0;
     std::shared_ptr<RestrictedCallSession> restrictedCall;

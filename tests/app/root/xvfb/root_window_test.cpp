@@ -3,6 +3,7 @@
 #include "app/root/tolvane_app_scope.h"
 #include "core/state/security/app_state_passcode.h"
 #include "shared/services/ui_services.h"
+#include "tests/support/private_user_folders.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
 
@@ -195,6 +196,11 @@ TEST(RootWindow, StartUpScreensInBothPalettes)
 
 int main(int argc, char** argv)
 {
+    // As in the shared test main: nothing lands in the user's own folders.
+    const vesk::test::PrivateUserFolders privateFolders;
+    if (!privateFolders.isValid()) {
+        return 1;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);

@@ -10,6 +10,7 @@
 #include "engine/vesk_engine.h"
 
 #include "core/util/async/async_runtime.h"
+#include "tests/support/private_user_folders.h"
 
 #include <QDir>
 #include <QFont>
@@ -192,6 +193,11 @@ TEST(ShellScreenshots, ANarrowWindowFillsTheSectionsWithoutShortcuts)
 
 int main(int argc, char** argv)
 {
+    // As in the shared test main: nothing lands in the user's own folders.
+    const vesk::test::PrivateUserFolders privateFolders;
+    if (!privateFolders.isValid()) {
+        return 1;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     // As vesk does: the OpenGL scene graph (Mesa under Xvfb).
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
