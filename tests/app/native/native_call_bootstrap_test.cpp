@@ -3,6 +3,7 @@
 #include "app/native/native_call_bootstrap.h"
 #include "core/util/async/spawn.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace vesk::test {
@@ -38,8 +39,13 @@ protected:
             }
         };
         spawn(f.runtime, run(&bootstrap, action, callId, api, finished));
-        for (int i = 0; i < 200 && !*finished; ++i) {
+        // The refused connection comes from the real loopback (its host
+        // lookup runs on a worker): give it real time as well as fake time.
+        for (int i = 0; i < 1000 && !*finished; ++i) {
             f.advance(100'000);
+            if (!*finished) {
+                QTest::qWait(2);
+            }
         }
         return finished->value_or(false);
     }
