@@ -1,0 +1,42 @@
+#include "tests/app/wiring/wiring_fixture.h"
+
+#include "tests/support/wait_until.h"
+
+namespace vesk::test {
+namespace {
+
+struct StartCase {
+    const char* name;
+    qint64 build;
+    bool infoFails;
+    RootHome home;
+};
+
+class WiringStartTest : public WiringTest, public ::testing::WithParamInterface<StartCase> {};
+
+// Builds below the first bound one need no binding; without the program's
+// information the binding cannot be judged and the start stops there.
+TEST_P(WiringStartTest, TheBindingStepChoosesTheSignedOutHome)
+{
+    const StartCase& c = GetParam();
+    start(c.build, [&c](ScriptedAppInfo& info) {
+        if (c.infoFails) {
+            info.failInfo(QStringLiteral("unavailable"), QStringLiteral("no host"));
+        }
+    });
+    ASSERT_TRUE(waitLoaded());
+    root->endFrame();
+    EXPECT_TRUE(waitUntil([&] { return (*root)->home() == c.home; })) << rootHomeName((*root)->home()).toStdString();
+    EXPECT_GE(appInfo->calls(QStringLiteral("getInfo")), 1);
+    EXPECT_EQ(requestsUnder(QStringLiteral("/api/backend/binding/")), 0);
+    EXPECT_EQ(root->state().backendBindingBlocked(), c.infoFails);
+    EXPECT_FALSE(root->state().updateRequired());
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, WiringStartTest,
+                         ::testing::Values(StartCase{"unboundBuild", 101, false, RootHome::EmailAuth},
+                                           StartCase{"infoError", 161, true, RootHome::ConnectionFailure}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vesk::test
