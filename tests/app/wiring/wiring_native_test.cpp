@@ -10,10 +10,7 @@ using namespace Qt::StringLiterals;
 const QString kCalls = u"tolvane/calls"_s;
 const QString kBootstrap = u"tolvane/call_bootstrap"_s;
 
-// Disabled: with the application's parts the heap is corrupted after the
-// sign-out (malloc abort in the event loop at the root's teardown); to be
-// found and fixed, then enabled.
-TEST_F(WiringTest, DISABLED_CallIntentsAtStartAndReturnAndTheCallUiClearedAtSignOut)
+TEST_F(WiringTest, CallIntentsAtStartAndReturnAndTheCallUiClearedAtSignOut)
 {
     // Below the first bound build: no binding holds the return back.
     start(101);

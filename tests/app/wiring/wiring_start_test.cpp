@@ -12,6 +12,11 @@ struct StartCase {
     RootHome home;
 };
 
+void PrintTo(const StartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class WiringStartTest : public WiringTest, public ::testing::WithParamInterface<StartCase> {};
 
 // Builds below the first bound one need no binding; without the program's
