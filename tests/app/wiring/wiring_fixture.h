@@ -39,7 +39,9 @@ protected:
     [[nodiscard]] bool showRoot();
     [[nodiscard]] bool waitShown(const QString& name);
     // Records every call on `channel` and answers "not implemented", as the
-    // desktop host (which serves neither calls channel) does.
+    // desktop host (which serves neither calls channel) leaves them. On the
+    // one messenger this takes the place of the part's own handler of a
+    // channel it also serves (it answers those methods the same way).
     void recordChannel(const QString& channel);
     [[nodiscard]] QStringList methods(const QString& channel) const;
 

@@ -6,11 +6,6 @@
 #include "tests/support/wait_until.h"
 
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Vesk_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Vesk_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Vesk_ShellPlugin)
 
 namespace vesk::test {
 namespace {

@@ -10,6 +10,8 @@ struct StartCase {
     qint64 build;
     bool infoFails;
     RootHome home;
+    // What the root's QML then shows.
+    const char* shown;
 };
 
 void PrintTo(const StartCase& c, std::ostream* out)
@@ -29,9 +31,10 @@ TEST_P(WiringStartTest, TheBindingStepChoosesTheSignedOutHome)
             info.failInfo(QStringLiteral("unavailable"), QStringLiteral("no host"));
         }
     });
+    ASSERT_TRUE(showRoot());
     ASSERT_TRUE(waitLoaded());
-    root->endFrame();
     EXPECT_TRUE(waitUntil([&] { return (*root)->home() == c.home; })) << rootHomeName((*root)->home()).toStdString();
+    EXPECT_TRUE(waitShown(QString::fromLatin1(c.shown)));
     EXPECT_GE(appInfo->calls(QStringLiteral("getInfo")), 1);
     EXPECT_EQ(requestsUnder(QStringLiteral("/api/backend/binding/")), 0);
     EXPECT_EQ(root->state().backendBindingBlocked(), c.infoFails);
@@ -39,8 +42,9 @@ TEST_P(WiringStartTest, TheBindingStepChoosesTheSignedOutHome)
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, WiringStartTest,
-                         ::testing::Values(StartCase{"unboundBuild", 101, false, RootHome::EmailAuth},
-                                           StartCase{"infoError", 161, true, RootHome::ConnectionFailure}),
+                         ::testing::Values(StartCase{"unboundBuild", 101, false, RootHome::EmailAuth, "EmailAuthScreen"},
+                                           StartCase{"infoError", 161, true, RootHome::ConnectionFailure,
+                                                     "root-connection-failure-retry"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
