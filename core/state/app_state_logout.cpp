@@ -166,8 +166,11 @@ QCoro::Task<void> AppState::logoutOnce()
             if (!device.isEmpty()) {
                 body.insert(QStringLiteral("device_id"), JsonValue(device));
             }
-            co_await api->postLogoutJson(scheme, sessionId.isEmpty() ? std::nullopt : std::optional<QString>(sessionId),
-                                         token, body);
+            // Named first: GCC 12 destroys a temporary made inside a co_await twice.
+            const std::optional<QString> session =
+                sessionId.isEmpty() ? std::nullopt : std::optional<QString>(sessionId);
+            QCoro::Task<JsonObject> revoking = api->postLogoutJson(scheme, session, token, body);
+            co_await std::move(revoking);
         } catch (...) {
         }
     }

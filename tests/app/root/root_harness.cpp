@@ -136,14 +136,20 @@ RootHarness::RootHarness(Options options)
         content = facet.get();
         return facet;
     };
-    services.state.chat = [this](AppState& owner) { return std::make_unique<RecordingChat>(owner, recorder); };
+    services.state.chat = [this](AppState& owner) {
+        auto facet = std::make_unique<RecordingChat>(owner, recorder);
+        chat = facet.get();
+        return facet;
+    };
     services.state.vesks = [this](AppState&) { return std::make_unique<RecordingVesks>(recorder); };
     services.state.community = [this](AppState&) { return std::make_unique<RecordingCommunity>(recorder); };
     services.state.mediaCaches = std::make_shared<RecordingMediaCaches>(recorder);
     services.messenger = &messenger;
     services.lifecycle = &lifecycle;
     services.theme = &theme;
-    if (options.recordingParts) {
+    if (options.parts) {
+        services.parts = *options.parts;
+    } else if (options.recordingParts) {
         services.parts.updates = [this, options](RootHost&, const RootPartServices&) {
             auto part = std::make_unique<RecordingUpdates>(log);
             part->mandatoryFoundByCheck = options.mandatoryUpdate;

@@ -117,6 +117,8 @@ struct RootHarness {
         std::shared_ptr<PreferencesStore> preferencesStore;
         // Set before the root is made (a session that load then finds).
         std::function<void(RootHarness&)> beforeCreate;
+        // The root made with these parts instead (the application's, say).
+        std::optional<RootPartsFactory> parts;
     };
 
     RootHarness();
@@ -157,6 +159,7 @@ struct RootHarness {
     RecordingUpdates* updates = nullptr;
     RecordingLinkOpener* links = nullptr;
     RecordingContent* content = nullptr;
+    RecordingChat* chat = nullptr;
     // Known from the facets' creation on (before the root's constructor ends).
     AppState* appState = nullptr;
     std::unique_ptr<TolvaneAppState> root;

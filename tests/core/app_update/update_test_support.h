@@ -14,10 +14,14 @@
 #include <memory>
 #include <ostream>
 
+// Both test headers define it; one definition when both are included.
+#ifndef VESK_TEST_QSTRING_PRINT_TO
+#define VESK_TEST_QSTRING_PRINT_TO
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
 }
+#endif
 
 namespace vesk {
 class BinaryMessenger;

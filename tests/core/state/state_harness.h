@@ -23,10 +23,14 @@
 #include <ostream>
 
 // Readable texts in test failures.
+// Both test headers define it; one definition when both are included.
+#ifndef VESK_TEST_QSTRING_PRINT_TO
+#define VESK_TEST_QSTRING_PRINT_TO
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
 }
+#endif
 
 namespace vesk::test {
 
@@ -136,7 +140,7 @@ public:
     [[nodiscard]] QCoro::Task<void> loadChats() override;
     [[nodiscard]] QCoro::Task<void> ensureDirectMessageE2EEV4() override;
     [[nodiscard]] QCoro::Task<void> loadPushFoundation() override;
-    [[nodiscard]] QList<InAppNotificationItem> inAppNotifications() const override { return {}; }
+    [[nodiscard]] QList<InAppNotificationItem> inAppNotifications() const override { return notifications; }
     [[nodiscard]] QCoro::Task<void> markNotificationRead(QString id) override;
     [[nodiscard]] QCoro::Task<void> refreshChatInbox() override;
     [[nodiscard]] QCoro::Task<std::optional<ChatThread>> openChatByUsername(QString username) override;
@@ -155,6 +159,8 @@ public:
 
     int cachedConversations = 0;
     std::shared_ptr<RestrictedCallSession> restrictedCall;
+    // What the notification list holds (none unless the test adds some).
+    QList<InAppNotificationItem> notifications;
 
 private:
     AppState& m_state;

@@ -1,7 +1,9 @@
 #include "tests/app/root/root_harness.h"
 
 #include "app/root/tolvane_app_scope.h"
+#include "app/gates/gate_keys.h"
 #include "core/state/security/app_state_passcode.h"
+#include "core/util/async/blocking_wait.h"
 #include "shared/services/ui_services.h"
 #include "tests/support/private_user_folders.h"
 #include "tests/support/qml_harness.h"
@@ -14,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -57,16 +60,34 @@ private:
     QProcess m_process;
 };
 
-// The root's QML in a real window, over a root state with test pages.
+const QString kPin = u"482915"_s;
+
+// The root's QML in a real window, over a root state, with the real lock
+// screen and theme gate.
 class RootWindow {
 public:
     explicit RootWindow(RootHarness::Options options = {}) : root(std::move(options))
     {
         TolvaneAppScope::install(qml.engine(), root.root.get());
-        loaded = qml.load(QUrl(u"qrc:/Vesk/App/Main.qml"_s),
-                          {{u"lockScreenUrl"_s, QUrl(u"qrc:/root_test/TestLockPage.qml"_s)},
-                           {u"themeGateUrl"_s, QUrl(u"qrc:/root_test/TestThemeGate.qml"_s)}});
+        loaded = qml.load(QUrl(u"qrc:/Vesk/App/Main.qml"_s));
         root.lifecycle.attach(qml.window());
+    }
+
+    // Signed in with a passcode set, the shell shown.
+    [[nodiscard]] bool signInWithPasscode()
+    {
+        root.endFrame();
+        root.signIn(u"tok-a"_s, u"1"_s);
+        root.endFrame();
+        return blockingWait(root->state().appPasscode().setAppPasscode(kPin)) && shown(u"tolvane-shell"_s);
+    }
+
+    // Keys one by one into the window, as a keyboard would.
+    void type(const QString& keys)
+    {
+        for (const QChar key : keys) {
+            QTest::keyClick(qml.window(), key.toLatin1());
+        }
     }
 
     void setDark(bool dark)
@@ -99,7 +120,7 @@ public:
     bool loaded = false;
 };
 
-TEST(RootWindow, MinimisingLocksAndTheLockScreenComesFirstOnRestore)
+TEST(RootWindow, MinimisingLocksAndTheRealLockScreenComesFirstOnRestore)
 {
     WindowManager wm;
     ASSERT_TRUE(wm.ready) << "openbox did not start";
@@ -107,11 +128,8 @@ TEST(RootWindow, MinimisingLocksAndTheLockScreenComesFirstOnRestore)
     ASSERT_TRUE(window.loaded) << window.qml.errors().toStdString();
     RootHarness& root = window.root;
     ASSERT_TRUE(root.waitLoaded());
-    root.endFrame();
-    root.signIn(u"tok-a"_s, u"1"_s);
-    root.endFrame();
-    root->state().passcode().enabled = true;
-    ASSERT_TRUE(window.shown(u"tolvane-shell"_s));
+    ASSERT_TRUE(window.signInWithPasscode());
+    EXPECT_FALSE(root->state().appLocked());
     QQuickWindow* qwindow = window.qml.window();
     qwindow->requestActivate();
     ASSERT_TRUE(waitUntil([&] { return root.lifecycle.state() == AppLifecycleState::Resumed; }));
@@ -125,9 +143,23 @@ TEST(RootWindow, MinimisingLocksAndTheLockScreenComesFirstOnRestore)
     qwindow->showNormal();
     qwindow->requestActivate();
     ASSERT_TRUE(waitUntil([&] { return root.lifecycle.state() == AppLifecycleState::Resumed; }, 10s));
-    ASSERT_TRUE(window.shown(u"test-lock-page"_s));
-    EXPECT_FALSE(window.qml.findItem(u"root-main-stack"_s)->isVisible()) << "the lock screen comes first";
-    window.shoot(u"root-light-locked"_s);
+    const QString lockScreen = QString::fromUtf16(gate_keys::kPasscodeLockScreen);
+    ASSERT_TRUE(window.shown(lockScreen));
+    QQuickItem* mainStack = window.qml.findItem(u"root-main-stack"_s);
+    ASSERT_NE(mainStack, nullptr);
+    EXPECT_FALSE(mainStack->isVisible()) << "the lock screen comes first";
+    window.shoot(u"root-light-lock-screen-after-restore"_s);
+
+    // The right PIN through the real field, as typed.
+    QQuickItem* field = window.qml.findItem(QString::fromUtf16(gate_keys::kPasscodeLockField));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); })) << "the field takes the keys";
+    window.type(kPin);
+    QTest::keyClick(qwindow, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !root->state().appLocked(); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return mainStack->isVisible(); }));
+    EXPECT_TRUE(window.shown(u"tolvane-shell"_s));
+    EXPECT_TRUE(waitUntil([&] { return window.qml.findItem(lockScreen) == nullptr; }));
 }
 
 TEST(RootWindow, StartUpScreensInBothPalettes)
@@ -172,6 +204,46 @@ TEST(RootWindow, StartUpScreensInBothPalettes)
             ASSERT_TRUE(window.shown(u"root-offline-strip-retry"_s));
             ASSERT_TRUE(window.shown(u"tolvane-shell"_s));
             window.shoot(u"root-%1-shell-offline-strip"_s.arg(palette));
+        }
+        {
+            // Signed in, nothing due: the shell.
+            RootWindow window;
+            ASSERT_TRUE(window.loaded);
+            window.setDark(dark);
+            ASSERT_TRUE(window.root.waitLoaded());
+            window.root.endFrame();
+            window.root.signIn(u"tok-a"_s, u"1"_s);
+            window.root.endFrame();
+            ASSERT_TRUE(window.shown(u"tolvane-shell"_s));
+            EXPECT_FALSE(window.qml.findItem(QString::fromUtf16(gate_keys::kThemeChoiceBanner))->isVisible());
+            window.shoot(u"root-%1-shell"_s.arg(palette));
+        }
+        {
+            // The theme not chosen yet: the gate's banner above the shell.
+            RootHarness::Options options;
+            options.appearance.themeChoiceCompleted = false;
+            RootWindow window(options);
+            ASSERT_TRUE(window.loaded);
+            window.setDark(dark);
+            ASSERT_TRUE(window.root.waitLoaded());
+            window.root.endFrame();
+            window.root.signIn(u"tok-a"_s, u"1"_s);
+            window.root.endFrame();
+            ASSERT_TRUE(window.shown(QString::fromUtf16(gate_keys::kThemeChoiceBanner)));
+            ASSERT_TRUE(window.shown(u"tolvane-shell"_s));
+            window.shoot(u"root-%1-theme-gate-banner-over-shell"_s.arg(palette));
+        }
+        {
+            // Locked with a passcode: the real lock screen.
+            RootWindow window;
+            ASSERT_TRUE(window.loaded);
+            window.setDark(dark);
+            ASSERT_TRUE(window.root.waitLoaded());
+            ASSERT_TRUE(window.signInWithPasscode());
+            window.root->state().appPasscode().lockApp();
+            ASSERT_TRUE(window.shown(QString::fromUtf16(gate_keys::kPasscodeLockScreen)));
+            EXPECT_FALSE(window.qml.findItem(u"root-main-stack"_s)->isVisible());
+            window.shoot(u"root-%1-lock-screen"_s.arg(palette));
         }
         {
             // The error surface follows the platform's brightness.
