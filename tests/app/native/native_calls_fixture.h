@@ -2,6 +2,7 @@
 
 #include "app/native/tolvane_app_native_calls.h"
 #include "app/root/root_parts.h"
+#include "tests/app/support/fake_root_host.h"
 #include "core/state/app_state.h"
 #include "core/state/app_state_chat.h"
 #include "core/state/neutral_app_state_chat.h"
@@ -77,30 +78,6 @@ public:
 
 private:
     NeutralAppStateChat m_neutral;
-};
-
-class FakeRootHost final : public RootHost {
-public:
-    explicit FakeRootHost(AppState& state) : m_state(state) {}
-    [[nodiscard]] bool isMounted() const override { return mounted; }
-    [[nodiscard]] bool appInForeground() const override { return foreground; }
-    [[nodiscard]] AppState& state() const override { return m_state; }
-    [[nodiscard]] UiHost* mainNavigator() const override { return navigator; }
-    void afterNextFrame(std::function<void()> callback) override { callback(); }
-    void rebuild() override {}
-    [[nodiscard]] int signInGeneration() const override { return generation; }
-    void setPendingAppLinkAndOpen(QString link) override { openedLinks.append(link); }
-    [[nodiscard]] QObject* lifetime() const override { return m_lifetime.get(); }
-
-    bool mounted = true;
-    bool foreground = true;
-    UiHost* navigator = nullptr;
-    int generation = 0;
-    QStringList openedLinks;
-
-private:
-    AppState& m_state;
-    std::unique_ptr<QObject> m_lifetime = std::make_unique<QObject>();
 };
 
 class FakeCallOverlays final : public RootCallOverlays {

@@ -3,6 +3,7 @@
 #include "app/notifications/tolvane_app_notifications.h"
 
 #include "app/root/root_parts.h"
+#include "tests/app/support/fake_root_host.h"
 #include "core/models/in_app_notification_item.h"
 #include "core/state/app_state.h"
 #include "core/state/app_state_chat.h"
@@ -87,28 +88,6 @@ public:
 
     QList<VeskItem> vesks;
     int refreshes = 0;
-};
-
-class FakeRootHost final : public RootHost {
-public:
-    explicit FakeRootHost(AppState& state) : m_state(state) {}
-    [[nodiscard]] bool isMounted() const override { return mounted; }
-    [[nodiscard]] bool appInForeground() const override { return foreground; }
-    [[nodiscard]] AppState& state() const override { return m_state; }
-    [[nodiscard]] UiHost* mainNavigator() const override { return navigator; }
-    void afterNextFrame(std::function<void()> callback) override { callback(); }
-    void rebuild() override {}
-    [[nodiscard]] int signInGeneration() const override { return 0; }
-    void setPendingAppLinkAndOpen(QString) override {}
-    [[nodiscard]] QObject* lifetime() const override { return const_cast<QObject*>(&m_lifetime); }
-
-    bool mounted = true;
-    bool foreground = true;
-    UiHost* navigator = nullptr;
-
-private:
-    AppState& m_state;
-    QObject m_lifetime;
 };
 
 class RecordingCallOverlays final : public RootCallOverlays {

@@ -15,6 +15,7 @@
 #include "core/util/clock.h"
 #include "engine/vesk_engine.h"
 #include "shared/testing/fake_ui_host.h"
+#include "tests/app/support/fake_root_host.h"
 #include "tests/core/app_update/update_test_support.h"
 #include "tests/support/fake_service.h"
 
@@ -25,28 +26,6 @@
 #include <memory>
 
 namespace vesk::test {
-
-// The root as its update members see it.
-class FakeRootHost final : public RootHost {
-public:
-    [[nodiscard]] bool isMounted() const override { return mounted; }
-    [[nodiscard]] bool appInForeground() const override { return true; }
-    [[nodiscard]] AppState& state() const override { return *appState; }
-    [[nodiscard]] UiHost* mainNavigator() const override { return navigator; }
-    void afterNextFrame(std::function<void()> callback) override { callback(); }
-    void rebuild() override { ++rebuilds; }
-    [[nodiscard]] int signInGeneration() const override { return 0; }
-    void setPendingAppLinkAndOpen(QString) override {}
-    [[nodiscard]] QObject* lifetime() const override { return &m_lifetime; }
-
-    AppState* appState = nullptr;
-    UiHost* navigator = nullptr;
-    bool mounted = true;
-    int rebuilds = 0;
-
-private:
-    mutable QObject m_lifetime;
-};
 
 // An AppState over in-memory stores, the API on the fake service
 // (api.vesk.test), "tolvane/app_info" scripted with this folder, the real

@@ -5,23 +5,18 @@
 #include "core/state/security/app_state_passcode.h"
 #include "core/util/async/blocking_wait.h"
 #include "shared/services/ui_services.h"
-#include "tests/support/private_user_folders.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
-#include <QFont>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 
 Q_IMPORT_QML_PLUGIN(Vesk_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vesk_UiPlugin)
@@ -265,18 +260,3 @@ TEST(RootWindow, StartUpScreensInBothPalettes)
 
 } // namespace
 } // namespace vesk::test
-
-int main(int argc, char** argv)
-{
-    // As in the shared test main: nothing lands in the user's own folders.
-    const vesk::test::PrivateUserFolders privateFolders;
-    if (!privateFolders.isValid()) {
-        return 1;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-    return RUN_ALL_TESTS();
-}

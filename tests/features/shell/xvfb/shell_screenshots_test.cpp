@@ -10,11 +10,8 @@
 #include "engine/vesk_engine.h"
 
 #include "core/util/async/async_runtime.h"
-#include "tests/support/private_user_folders.h"
 
 #include <QDir>
-#include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -25,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Vesk_AppPlugin)
@@ -190,19 +186,3 @@ TEST(ShellScreenshots, ANarrowWindowFillsTheSectionsWithoutShortcuts)
 
 } // namespace
 } // namespace vesk
-
-int main(int argc, char** argv)
-{
-    // As in the shared test main: nothing lands in the user's own folders.
-    const vesk::test::PrivateUserFolders privateFolders;
-    if (!privateFolders.isValid()) {
-        return 1;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    // As vesk does: the OpenGL scene graph (Mesa under Xvfb).
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-    return RUN_ALL_TESTS();
-}
