@@ -8,6 +8,8 @@
 #include <QQmlEngine>
 #include <QQmlError>
 
+#include <utility>
+
 namespace vesk {
 namespace {
 
@@ -126,6 +128,13 @@ void AppErrorHooks::frameworkError(std::exception_ptr error, const QString& stac
     if (m_record) {
         m_record(ReleaseDiagnosticCode::framework);
     }
+}
+
+bool AppErrorHooks::eventDispatchError(std::exception_ptr error)
+{
+    qCDebug(lcApp).noquote() << "framework error: an event handler threw";
+    frameworkError(std::move(error));
+    return true;
 }
 
 void AppErrorHooks::qmlWarnings(const QList<QQmlError>& warnings)

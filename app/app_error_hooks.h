@@ -58,6 +58,9 @@ public:
     // Errors the toolkit caught (QML and JavaScript errors, and those handed to it).
     void frameworkError(std::exception_ptr error, const QString& stackTrace = {});
     void qmlWarnings(const QList<QQmlError>& warnings);
+    // An exception thrown out of an event handler: a framework error, and
+    // taken care of (true), so the event loop goes on.
+    bool eventDispatchError(std::exception_ptr error);
     // An error outside the guarded start-up: true ("handled") only for the
     // camera's recoverable ones; records nothing.
     [[nodiscard]] bool platformError(std::exception_ptr error) const;

@@ -18,16 +18,19 @@
 #include "core/util/async/qt_timer_source.h"
 #include "core/util/clock.h"
 #include "core/util/random_source.h"
+#include "engine/event_dispatch_errors.h"
 #include "engine/plugin_keys.h"
 #include "engine/plugin_registry.h"
 #include "engine/secure_store_component.h"
 #include "engine/vesk_app_host.h"
 #include "shared/services/ui_services.h"
 
+#include <QPointer>
 #include <QQmlEngine>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace vesk {
 namespace {
@@ -46,6 +49,9 @@ ApplicationRuntime::ApplicationRuntime(QQmlEngine* engine)
 
 ApplicationRuntime::~ApplicationRuntime()
 {
+    if (m_hooks) {
+        setEventDispatchErrorHook({});
+    }
     // The root goes before the services it was made from.
     delete m_root;
 }
@@ -104,6 +110,9 @@ void ApplicationRuntime::installHooks(const VeskAppHost& host)
         }
     });
     QObject::connect(host.qmlEngine, &QQmlEngine::warnings, m_hooks, &AppErrorHooks::qmlWarnings);
+    setEventDispatchErrorHook([hooks = QPointer<AppErrorHooks>(m_hooks)](std::exception_ptr error) {
+        return hooks && hooks->eventDispatchError(std::move(error));
+    });
     UiServices::forEngine(host.qmlEngine)->setAsyncRuntime(m_runtime.get());
 }
 

@@ -2,9 +2,9 @@
 #include "desktop/engine_project.h"
 #include "desktop/engine_window.h"
 #include "desktop/program_arguments.h"
+#include "desktop/vesk_application.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QNetworkProxyFactory>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -15,7 +15,7 @@
 // the standard output and error it was started with.
 int main(int argc, char* argv[])
 {
-    QGuiApplication application(argc, argv);
+    vesk::VeskApplication application(argc, argv);
     // QGuiApplication set the locale from the environment; libmpv refuses to
     // start under a numeric locale with a decimal comma.
     std::setlocale(LC_NUMERIC, "C");
@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
         qCCritical(vesk::lcDesktop).noquote() << window.errorString();
         return 1;
     }
-    const int exitCode = QGuiApplication::exec();
+    const int exitCode = vesk::VeskApplication::exec();
     window.destroy();
     return exitCode;
 }

@@ -131,6 +131,20 @@ TEST(AppErrorHooks, AsyncErrorsCountUncaughtAndFrameworkButCameraChannelErrorsNo
     EXPECT_TRUE(exits.isEmpty());
 }
 
+TEST(AppErrorHooks, AnExceptionOutOfAnEventHandlerCountsFrameworkAndIsTakenCareOf)
+{
+    Counts counts;
+    AppErrorHooks hooks([&](ReleaseDiagnosticCode code) { ++counts.byCode[code]; }, [](int) {});
+
+    EXPECT_TRUE(hooks.eventDispatchError(std::make_exception_ptr(std::runtime_error("paint"))));
+    EXPECT_EQ(counts[ReleaseDiagnosticCode::framework], 1);
+    EXPECT_EQ(counts[ReleaseDiagnosticCode::uncaught], 0);
+    // The camera's recoverable channel errors are taken care of without a count.
+    EXPECT_TRUE(hooks.eventDispatchError(
+        std::make_exception_ptr(PlatformChannelError(u"camera"_s, u"Unable to establish connection on channel"_s))));
+    EXPECT_EQ(counts[ReleaseDiagnosticCode::framework], 1);
+}
+
 TEST(AppErrorHooks, SmokeModeIsExactlyOne)
 {
     const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"true", false}, {"1 ", false}, {" 1", false}, {"", false}};

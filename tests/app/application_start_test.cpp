@@ -1,6 +1,7 @@
 #include "app/application_start.h"
 #include "app/root_item_loader.h"
 #include "engine/binary_messenger.h"
+#include "engine/event_dispatch_errors.h"
 #include "engine/plugin_registry.h"
 #include "engine/vesk_app_host.h"
 #include "engine/vesk_engine.h"
@@ -13,6 +14,9 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
 
 Q_IMPORT_QML_PLUGIN(Vesk_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vesk_UiPlugin)
@@ -79,6 +83,29 @@ TEST_F(ApplicationStartTest, PutsTheRootWithItsHomeIntoTheWindow)
     window.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return item->size() == QSizeF(1320, 820); }, 5000))
         << item->width() << "x" << item->height();
+}
+
+TEST(ApplicationStartHooks, EventHandlerExceptionsGoToTheHooksOnlyWhileTheApplicationLives)
+{
+    EXPECT_FALSE(reportEventDispatchError(std::make_exception_ptr(std::runtime_error("before"))))
+        << "no hook before the application starts";
+    {
+        VeskEngine engine;
+        auto qmlEngine = std::make_unique<QQmlEngine>();
+        qmlEngine->addImportPath(QStringLiteral("qrc:/"));
+        auto window = std::make_unique<QQuickWindow>();
+        VeskAppHost host;
+        host.qmlEngine = qmlEngine.get();
+        host.window = window.get();
+        host.messenger = &engine.messenger();
+        host.plugins = &engine.plugins();
+        ASSERT_EQ(startApplication(&host, applicationRootUrl()), 0);
+        EXPECT_TRUE(reportEventDispatchError(std::make_exception_ptr(std::runtime_error("paint"))));
+        // The application's objects go with its window and QML engine; so does the hook.
+        window.reset();
+        qmlEngine.reset();
+        EXPECT_FALSE(reportEventDispatchError(std::make_exception_ptr(std::runtime_error("after"))));
+    }
 }
 
 TEST_F(ApplicationStartTest, RootUrlIsTheModulesMainQml)
