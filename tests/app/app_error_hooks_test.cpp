@@ -5,6 +5,7 @@
 #include "engine/platform_channel_error.h"
 #include "engine/vesk_app_host.h"
 #include "engine/vesk_engine.h"
+#include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
@@ -24,19 +25,6 @@ namespace vesk {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QQuickItem* findVisual(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findVisual(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 struct CameraCase {
     const char* name;
@@ -176,7 +164,7 @@ TEST(EntrySmokeChild, RunsARootWhoseLoaderFails)
     ASSERT_EQ(startApplication(&host, QUrl(u"qrc:/test_roots/FailingLoaderRoot.qml"_s)), 0);
     window.show();
     const bool surface = test::waitUntil([&] {
-        return findVisual(window.contentItem(), u"release-error-surface"_s) != nullptr;
+        return test::findVisualItem(window.contentItem(), u"release-error-surface"_s) != nullptr;
     });
     // Still running a while later: the program keeps going.
     QTimer::singleShot(300, [] {});
@@ -230,7 +218,7 @@ TEST(AppErrorHooks, ALoaderThatFailsCountsFrameworkAndRenderAndShowsTheErrorSurf
     std::unique_ptr<QObject> root(component.create());
     auto* item = qobject_cast<QQuickItem*>(root.get());
     ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return findVisual(item, u"release-error-surface"_s) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisualItem(item, u"release-error-surface"_s) != nullptr; }));
     EXPECT_EQ(counts[ReleaseDiagnosticCode::render], 1);
     EXPECT_EQ(counts[ReleaseDiagnosticCode::framework], 1);
     EXPECT_EQ(counts[ReleaseDiagnosticCode::uncaught], 0);

@@ -5,6 +5,7 @@
 #include "engine/plugin_registry.h"
 #include "engine/vesk_app_host.h"
 #include "engine/vesk_engine.h"
+#include "tests/support/qml_harness.h"
 
 #include <QColor>
 #include <QQmlEngine>
@@ -24,20 +25,6 @@ Q_IMPORT_QML_PLUGIN(Vesk_ShellPlugin)
 
 namespace vesk {
 namespace {
-
-// Searched through the visual tree (routes are not QObject children of the root).
-QQuickItem* findVisualChild(QQuickItem* item, const QString& name)
-{
-    for (QQuickItem* child : item->childItems()) {
-        if (child->objectName() == name) {
-            return child;
-        }
-        if (QQuickItem* found = findVisualChild(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 // What vesk hands over, minus the program around it.
 class ApplicationStartTest : public ::testing::Test {
@@ -76,9 +63,9 @@ TEST_F(ApplicationStartTest, PutsTheRootWithItsHomeIntoTheWindow)
     // The main navigator's first route is the root's home. This host answers
     // no "getInfo", so the backend binding cannot be prepared: signed out,
     // that is the connection failure screen, never the sign-in screen.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return findVisualChild(item, QStringLiteral("root-home")) != nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::findVisualItem(item, QStringLiteral("root-home")) != nullptr; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return findVisualChild(item, QStringLiteral("root-home-connection-failure")) != nullptr; }, 5000));
+        [&] { return test::findVisualItem(item, QStringLiteral("root-home-connection-failure")) != nullptr; }, 5000));
 
     window.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return item->size() == QSizeF(1320, 820); }, 5000))

@@ -36,6 +36,22 @@ QObject* findIn(QObject* object, const QString& name, QSet<QObject*>& seen)
 
 } // namespace
 
+QQuickItem* findVisualItem(QQuickItem* root, const QString& objectName)
+{
+    if (root == nullptr) {
+        return nullptr;
+    }
+    if (root->objectName() == objectName) {
+        return root;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findVisualItem(child, objectName)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 QmlHarness::QmlHarness(QSize windowSize) : m_size(windowSize)
 {
     // On 6.4 the resource root is not an import path by itself.

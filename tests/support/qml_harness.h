@@ -16,6 +16,10 @@ class QQuickWindow;
 
 namespace vesk::test {
 
+// The first item named objectName in the visual tree below and including
+// root (routes and popups are visual children, not QObject children).
+[[nodiscard]] QQuickItem* findVisualItem(QQuickItem* root, const QString& objectName);
+
 // Loads one QML component offscreen into a window of fixed size, finds its
 // items by objectName, clicks them with QTest and grabs the window. The
 // engine imports from "qrc:/" and from the build's qml folder (VESK_QML_DIR).

@@ -10,6 +10,7 @@
 #include "engine/vesk_engine.h"
 
 #include "core/util/async/async_runtime.h"
+#include "tests/support/qml_harness.h"
 
 #include <QDir>
 #include <QImage>
@@ -30,19 +31,6 @@ Q_IMPORT_QML_PLUGIN(Vesk_ShellPlugin)
 
 namespace vesk {
 namespace {
-
-QQuickItem* findVisual(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findVisual(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 // The application's root in a window of the program's size, as vesk starts it.
 class ShellWindow {
@@ -66,7 +54,7 @@ public:
         active = QTest::qWaitForWindowActive(&window, 5000);
     }
 
-    [[nodiscard]] QQuickItem* find(const QString& name) { return findVisual(window.contentItem(), name); }
+    [[nodiscard]] QQuickItem* find(const QString& name) { return test::findVisualItem(window.contentItem(), name); }
     [[nodiscard]] TolvaneShellState* shell()
     {
         QQuickItem* item = find(QStringLiteral("tolvane-shell"));
