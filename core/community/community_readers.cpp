@@ -1,6 +1,7 @@
 #include "core/community/community_readers.h"
 
 #include "core/models/json_readers.h"
+#include "core/util/integer_text.h"
 
 #include <QSet>
 
@@ -35,54 +36,6 @@ namespace {
         --end;
     }
     return text.mid(begin, end - begin).toString();
-}
-
-[[nodiscard]] int digitValue(char16_t c, int base) noexcept
-{
-    int v = -1;
-    if (c >= u'0' && c <= u'9') {
-        v = c - u'0';
-    } else if (c >= u'a' && c <= u'f') {
-        v = c - u'a' + 10;
-    } else if (c >= u'A' && c <= u'F') {
-        v = c - u'A' + 10;
-    }
-    return v < base ? v : -1;
-}
-
-// [+-]? digits or [+-]? 0x hex digits; none when it does not fit int64.
-[[nodiscard]] std::optional<qint64> parseInteger(QStringView text) noexcept
-{
-    qsizetype pos = 0;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-')) {
-        negative = text[pos] == u'-';
-        ++pos;
-    }
-    int base = 10;
-    if (pos + 1 < text.size() && text[pos] == u'0' && (text[pos + 1] == u'x' || text[pos + 1] == u'X')) {
-        base = 16;
-        pos += 2;
-    }
-    if (pos >= text.size()) {
-        return std::nullopt;
-    }
-    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
-    qint64 value = 0;
-    for (; pos < text.size(); ++pos) {
-        const int digit = digitValue(text[pos].unicode(), base);
-        if (digit < 0 || value < (kMin + digit) / base) {
-            return std::nullopt;
-        }
-        value = value * base - digit;
-    }
-    if (!negative) {
-        if (value == kMin) {
-            return std::nullopt;
-        }
-        value = -value;
-    }
-    return value;
 }
 
 [[nodiscard]] QString textFormOrEmpty(const JsonValue& value)
@@ -159,7 +112,7 @@ qint64 communityInt(const JsonValue& value, qint64 fallback) noexcept
         return static_cast<qint64>(truncated);
     }
     const QString text = textFormOrEmpty(value).trimmed();
-    return parseInteger(text).value_or(fallback);
+    return parseIntegerText(text).value_or(fallback);
 }
 
 bool communityBool(const JsonValue& value, bool fallback)

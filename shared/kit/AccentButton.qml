@@ -62,8 +62,8 @@ TolvanePressable {
             anchors.verticalCenter: parent.verticalCenter
             visible: button.shownLabel !== ""
             // Shrinks (with an ellipsis) only when the button is narrower than its content.
-            width: Math.max(0, Math.min(implicitWidth,
-                                        button.width - 2 * button.horizontalPadding - glyph.width - row.spacing))
+            width: TolvaneKit.fitWidth(implicitWidth,
+                                       button.width - 2 * button.horizontalPadding - glyph.width - row.spacing)
             text: button.shownLabel
             textStyle: TolvaneTheme.textScale.style(button.foreground,
                                                     button.compact ? 13.5 : button.metrics.scale(15.5, 18, 15), 600)

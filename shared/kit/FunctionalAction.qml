@@ -44,7 +44,7 @@ TolvanePressable {
         }
         TolvaneText {
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, Math.min(implicitWidth, row.width - 28 - glyph.width - content.spacing))
+            width: TolvaneKit.fitWidth(implicitWidth, row.width - 28 - glyph.width - content.spacing)
             text: row.label
             textStyle: TolvaneTheme.textScale.style(TolvaneTheme.ink, 14, 600)
             wrapMode: Text.NoWrap

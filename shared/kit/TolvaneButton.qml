@@ -81,7 +81,7 @@ T.Button {
             Text {
                 id: caption
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(0, Math.min(implicitWidth, contentBox.width - contentBox.leadWidth))
+                width: TolvaneKit.fitWidth(implicitWidth, contentBox.width - contentBox.leadWidth)
                 text: control.text
                 font: control.font
                 color: control.foreground

@@ -8,6 +8,8 @@
 
 #include "core/util/white_space.h"
 
+#include <algorithm>
+
 namespace vesk {
 
 TolvaneInsets AppScaffold::headerPaddingOf(const TolvaneAdaptiveMetrics& metrics, bool compact)
@@ -40,6 +42,11 @@ QString softIconButtonText(QStringView tooltip, QStringView label, QStringView i
         }
     }
     return iconSemanticLabel(icon);
+}
+
+double kitLabelWidth(double natural, double available)
+{
+    return available >= natural - 0.5 ? natural : std::max(0.0, available);
 }
 
 QColor softIconButtonSelectedPill(const QColor& pageBackground)

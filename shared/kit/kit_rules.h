@@ -52,6 +52,9 @@ struct AppScaffold {
 // A SoftIconButton's tooltip and accessibility text: the tooltip, else the
 // label, else the icon's label, trimmed (a blank one passes to the next).
 [[nodiscard]] QString softIconButtonText(QStringView tooltip, QStringView label, QStringView icon);
+// A one-line label's width: its natural width while the room holds it (half
+// a pixel of rounding allowed), else the room, never below 0.
+[[nodiscard]] double kitLabelWidth(double natural, double available);
 // The selected pill's background: deep violet on a dark page, pale violet on a light one.
 [[nodiscard]] QColor softIconButtonSelectedPill(const QColor& pageBackground);
 // The glass circle of the feed: its fill and its rim, by the page's brightness.

@@ -37,6 +37,11 @@ TolvaneInsets TolvaneKit::headerPaddingOf(const TolvaneAdaptiveMetrics& metrics,
     return AppScaffold::headerPaddingOf(metrics, compact);
 }
 
+double TolvaneKit::fitWidth(double natural, double available) const
+{
+    return kitLabelWidth(natural, available);
+}
+
 QString TolvaneKit::trimmed(const QString& text) const
 {
     return trimWhiteSpace(text);

@@ -37,6 +37,9 @@ public:
 
     Q_INVOKABLE [[nodiscard]] vesk::TolvaneInsets headerPaddingOf(const vesk::TolvaneAdaptiveMetrics& metrics,
                                                                   bool compact) const;
+    // The width of a label that shrinks (with an ellipsis) only when the room
+    // is really smaller than its natural width, not by a rounding error.
+    Q_INVOKABLE [[nodiscard]] double fitWidth(double natural, double available) const;
     // The text trimmed of the client's white space.
     Q_INVOKABLE [[nodiscard]] QString trimmed(const QString& text) const;
     Q_INVOKABLE [[nodiscard]] QString buttonLabel(const QString& label, const QString& icon) const;

@@ -1,6 +1,7 @@
 #include "shared/poll/poll_snapshot.h"
 
 #include "core/models/json_readers.h"
+#include "core/util/integer_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,54 +10,6 @@
 
 namespace vesk {
 namespace {
-
-int digitValue(QChar c, int base) noexcept
-{
-    const char16_t u = c.unicode();
-    int value = -1;
-    if (u >= u'0' && u <= u'9') {
-        value = u - u'0';
-    } else if (u >= u'a' && u <= u'f') {
-        value = u - u'a' + 10;
-    } else if (u >= u'A' && u <= u'F') {
-        value = u - u'A' + 10;
-    }
-    return value < base ? value : -1;
-}
-
-std::optional<qint64> parseInteger(QStringView text) noexcept
-{
-    bool negative = false;
-    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) {
-        negative = text.front() == u'-';
-        text = text.sliced(1);
-    }
-    int base = 10;
-    if (text.size() > 2 && text.front() == u'0' && (text[1] == u'x' || text[1] == u'X')) {
-        base = 16;
-        text = text.sliced(2);
-    }
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    // Accumulated as a negative number, so the most negative value fits too.
-    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
-    qint64 value = 0;
-    for (QChar c : text) {
-        const int digit = digitValue(c, base);
-        if (digit < 0 || value < (lowest + digit) / base) {
-            return std::nullopt;
-        }
-        value = value * base - digit;
-    }
-    if (negative) {
-        return value;
-    }
-    if (value == lowest) {
-        return std::nullopt;
-    }
-    return -value;
-}
 
 bool numbersMatch(const JsonValue& a, const JsonValue& b) noexcept
 {
@@ -95,7 +48,7 @@ qint64 pollInt(const JsonValue& value) noexcept
         return static_cast<qint64>(real);
     }
     case JsonValue::Type::String:
-        return parseInteger(value.toString()).value_or(0);
+        return parseIntegerText(value.toString()).value_or(0);
     case JsonValue::Type::Null:
     case JsonValue::Type::Bool:
     case JsonValue::Type::Array:

@@ -327,7 +327,9 @@ QCoro::Task<void> PostPollCardState::askForSuggestion()
     if (text.isEmpty()) {
         co_return;
     }
-    co_await run({.kind = Operation::Kind::Suggest, .text = std::move(text)});
+    // Named first: GCC 12 destroys a braced temporary inside co_await twice.
+    QCoro::Task<void> suggestion = run({.kind = Operation::Kind::Suggest, .text = std::move(text)});
+    co_await std::move(suggestion);
 }
 
 } // namespace vesk

@@ -249,6 +249,26 @@ TEST(KitLabels, TrimmedLabelsAndTheIconsLabelAsTheLastResort)
     }
 }
 
+TEST(KitLabels, ALabelShrinksOnlyWhenTheRoomIsReallySmaller)
+{
+    struct Case {
+        double natural;
+        double available;
+        double width;
+    };
+    const Case cases[] = {
+        {56.640625, 56.64062499999999, 56.640625},
+        {56.640625, 56.2, 56.640625},
+        {56.640625, 80, 56.640625},
+        {56.640625, 40, 40},
+        {56.640625, -12, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.available);
+        EXPECT_DOUBLE_EQ(kitLabelWidth(c.natural, c.available), c.width);
+    }
+}
+
 TEST(KitColours, ThePillAndTheGlassCircleFollowThePagesBrightness)
 {
     EXPECT_EQ(softIconButtonSelectedPill(argb(0xFF0F1012)).rgba(), 0xFF302A66u);

@@ -78,6 +78,13 @@ protected:
     TolvaneTheme& theme() { return UiServices::forEngine(&harness.engine())->theme(); }
     QQuickItem* item(const char* name) { return harness.findItem(QString::fromLatin1(name)); }
     int presses() { return harness.root()->property("presses").toInt(); }
+    // Whether a click on the item ran its action, once.
+    bool clickRunsAction(QQuickItem* target)
+    {
+        const int before = presses();
+        harness.click(target);
+        return presses() == before + 1;
+    }
 
     test::QmlHarness harness{QSize(480, 900)};
 };
@@ -101,9 +108,7 @@ TEST_F(KitViewsTest, AnAccentButtonWithABlankLabelAnnouncesItsIcon)
         EXPECT_FALSE(harness.findItem(QString::fromLatin1(c.name) + QStringLiteral("-label"))->isVisible());
         EXPECT_TRUE(harness.findItem(QString::fromLatin1(c.name) + QStringLiteral("-icon"))->isVisible());
         EXPECT_EQ(a11y->childCount(), 0);
-        const int before = presses();
-        ASSERT_TRUE(harness.click(button));
-        EXPECT_EQ(presses(), before + 1);
+        EXPECT_TRUE(clickRunsAction(button));
     }
 }
 
@@ -120,9 +125,7 @@ TEST_F(KitViewsTest, AnAccentButtonWithoutActionIsMutedOnTheLineColourAndIgnores
     const QImage shot = harness.grab();
     const QPointF corner = button->mapToScene(QPointF(6, button->height() / 2));
     EXPECT_EQ(shot.pixelColor(corner.toPoint()), theme().line());
-    const int before = presses();
-    harness.click(button);
-    EXPECT_EQ(presses(), before);
+    EXPECT_FALSE(clickRunsAction(button));
 }
 
 TEST_F(KitViewsTest, ASoftIconButtonTakesTheMetricsControlHeight)
@@ -218,9 +221,7 @@ TEST_F(KitViewsTest, AnEmptyStateShowsItsButtonOnlyWithAnAction)
     EXPECT_FALSE(without->isVisible());
     EXPECT_TRUE(with->isVisible());
     EXPECT_LE(with->width(), 280);
-    const int before = presses();
-    ASSERT_TRUE(harness.click(with));
-    EXPECT_EQ(presses(), before + 1);
+    EXPECT_TRUE(clickRunsAction(with));
 }
 
 TEST_F(KitViewsTest, AGlassPanelHasABorderOnlyInTheDarkPalette)

@@ -9,6 +9,7 @@ AppScaffold {
     readonly property var noop: () => {}
 
     objectName: "kit-sample"
+    anchors.fill: parent
     title: "Элементы интерфейса"
     leading: SoftIconButton { icon: "arrow_back_rounded"; action: page.noop }
     trailing: SoftIconButton { icon: "more_vert_rounded"; action: page.noop }

@@ -10,6 +10,7 @@ Rectangle {
     property var multiplePoll
     property var closedMultiplePoll
 
+    anchors.fill: parent
     color: TolvaneTheme.bg
 
     Binding {
