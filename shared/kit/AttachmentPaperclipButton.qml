@@ -28,8 +28,8 @@ TolvanePressable {
         size: button.iconSize
         color: button.enabled ? TolvaneTheme.ink : Qt.alpha(TolvaneTheme.ink, 0.38)
     }
-    TolvaneToolTip {
+    TolvaneHoverToolTip {
+        hovered: button.hovered
         text: button.accessibleName
-        visible: button.hovered && text !== ""
     }
 }

@@ -52,8 +52,8 @@ TolvanePressable {
         Accessible.ignored: true
     }
 
-    TolvaneToolTip {
+    TolvaneHoverToolTip {
+        hovered: circle.hovered
         text: circle.accessibleName
-        visible: circle.hovered && text !== ""
     }
 }

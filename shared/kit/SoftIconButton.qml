@@ -89,9 +89,9 @@ TolvanePressable {
         }
     }
 
-    TolvaneToolTip {
+    TolvaneHoverToolTip {
         objectName: button.objectName ? button.objectName + "-tooltip" : ""
+        hovered: button.hovered
         text: button.text
-        visible: button.hovered && button.text !== ""
     }
 }

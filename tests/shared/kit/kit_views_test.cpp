@@ -31,7 +31,7 @@ Rectangle {
         AccentButton { objectName: "accent-disabled"; label: "Отправить"; icon: "send_rounded" }
         SoftIconButton { objectName: "soft-circle"; icon: "close_rounded"; action: () => {} }
         SoftIconButton { objectName: "soft-icon-only"; icon: "search_rounded"; label: "Поиск по ленте"; iconOnly: true }
-        SoftIconButton { objectName: "soft-tooltip"; icon: "search_rounded"; label: "Поиск"; tooltip: "Найти людей"; iconOnly: true }
+        SoftIconButton { objectName: "soft-tooltip"; icon: "search_rounded"; label: "Поиск"; tooltip: "Найти людей"; iconOnly: true; action: () => {} }
         SoftIconButton { objectName: "soft-pill"; icon: "tune_rounded"; label: "Фильтры"; selected: true }
         FunctionalSection {
             objectName: "section"
@@ -165,9 +165,13 @@ TEST_F(KitViewsTest, ASoftIconButtonIconOnlyIsRoundAndItsTooltipWins)
     QQuickItem* tooltip = item("soft-tooltip");
     EXPECT_TRUE(tooltip->property("circular").toBool());
     EXPECT_EQ(accessible(tooltip)->text(QAccessible::Name), QStringLiteral("Найти людей"));
-    QObject* popup = harness.findObject(QStringLiteral("soft-tooltip-tooltip"));
-    ASSERT_NE(popup, nullptr);
+    // The tooltip is made on hover, with the same text.
+    EXPECT_EQ(harness.findObject(QStringLiteral("soft-tooltip-tooltip-popup")), nullptr);
+    QTest::mouseMove(harness.window(), tooltip->mapToScene(QPointF(tooltip->width() / 2, tooltip->height() / 2)).toPoint());
+    ASSERT_TRUE(test::waitUntil([&] { return harness.findObject(QStringLiteral("soft-tooltip-tooltip-popup")); }));
+    QObject* popup = harness.findObject(QStringLiteral("soft-tooltip-tooltip-popup"));
     EXPECT_EQ(popup->property("text").toString(), QStringLiteral("Найти людей"));
+    ASSERT_TRUE(test::waitUntil([&] { return popup->property("opened").toBool(); }));
 
     QQuickItem* pill = item("soft-pill");
     EXPECT_FALSE(pill->property("circular").toBool());

@@ -1,9 +1,12 @@
+#include "shared/kit/material_icons.h"
 #include "shared/poll/post_poll_card_state.h"
 #include "shared/testing/fake_ui_host.h"
 
 #include "core/json/json_parser.h"
 #include "core/util/async/async_runtime.h"
 #include "tests/shared/poll/scripted_poll_host.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,23 @@ TEST_F(PostPollCardStateTest, MultipleChoiceTogglesLocallyUntilTheVote)
     host.calls[0].answer.complete(std::nullopt);
     EXPECT_FALSE(state->busy());
     EXPECT_EQ(state->selected(), (QList<qint64>{3, 2}));
+}
+
+TEST_F(PostPollCardStateTest, EveryIconARowNamesIsDrawn)
+{
+    QSet<QString> icons;
+    for (const char* multiple : {"true", "false"}) {
+        const QByteArray text = QByteArray(R"({"id": 1, "options": [{"id": 1, "selected": true}, {"id": 2}],
+                                              "allows_multiple": )") + multiple + "}";
+        state->setPoll(snapshot(text.constData()));
+        for (int index = 0; index < state->optionCount(); ++index) {
+            icons.insert(field(index, "icon").toString());
+        }
+    }
+    EXPECT_EQ(icons.size(), 4);
+    for (const QString& icon : std::as_const(icons)) {
+        EXPECT_TRUE(isKnownIcon(icon)) << icon.toStdString();
+    }
 }
 
 TEST_F(PostPollCardStateTest, AClosedPollShowsDisabledRowsAndNoButtons)
