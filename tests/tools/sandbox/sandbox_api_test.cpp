@@ -3,6 +3,7 @@
 #include "core/api/tolvane_api.h"
 #include "core/api/tolvane_api_exception.h"
 #include "core/json/json_parser.h"
+#include "core/state/auth/app_state_auth.h"
 #include "core/json/json_value.h"
 #include "core/util/async/blocking_wait.h"
 

@@ -2,6 +2,7 @@
 
 #include "app/root/application_root_parts.h"
 #include "core/config/build_settings.h"
+#include "core/state/auth/app_state_auth.h"
 #include "core/util/async/blocking_wait.h"
 #include "desktop/update_directory.h"
 #include "tests/support/network_isolation.h"
@@ -52,8 +53,8 @@ QByteArray testRouteKey()
 void SandboxTest::SetUp()
 {
     VESK_REQUIRE_ISOLATED_NETWORK();
-    ASSERT_TRUE(data.isValid() && home.isValid());
-    updates = updateDirectory(home.path()).value_or(QString());
+    ASSERT_TRUE(data.isValid() && userHome.isValid());
+    updates = updateDirectory(userHome.path()).value_or(QString());
     ASSERT_FALSE(updates.isEmpty());
 }
 

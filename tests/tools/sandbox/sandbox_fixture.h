@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/auth/email_auth_outcome.h"
 #include "tests/app/root/root_harness.h"
 #include "tests/core/app_update/update_test_support.h"
 #include "tools/sandbox/sandbox_service.h"
@@ -46,7 +47,7 @@ protected:
 
     qint64 sandboxNow = kStart;
     QTemporaryDir data;
-    QTemporaryDir home;
+    QTemporaryDir userHome;
     QString updates;
     std::unique_ptr<sandbox::SandboxService> service;
     std::unique_ptr<RootHarness> root;

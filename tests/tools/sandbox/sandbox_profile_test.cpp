@@ -33,11 +33,14 @@ TEST(SandboxProfileTest, AFirstStartLeavesTheClientProfile)
     const QList<QSslCertificate> ca = QSslCertificate::fromData(profile.caCertificatePem);
     ASSERT_EQ(ca.size(), 1);
     EXPECT_EQ(ca.first().subjectInfo(QSslCertificate::CommonName).value(0), QStringLiteral("Vesk Sandbox CA"));
-    // Private halves stay private.
-    EXPECT_EQ(QFile::permissions(data.filePath(QStringLiteral("ca.key"))),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(QFile::permissions(data.filePath(QStringLiteral("route-key.pem"))),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Private halves stay private: nobody but the owner may read them.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const char* secret : {"ca.key", "route-key.pem", "state.json", "demo-accounts.json"}) {
+        const QFileDevice::Permissions permissions = QFile::permissions(data.filePath(QString::fromLatin1(secret)));
+        EXPECT_TRUE(permissions & QFileDevice::ReadOwner) << secret;
+        EXPECT_FALSE(permissions & others) << secret;
+    }
     EXPECT_TRUE(QFile::exists(data.filePath(QStringLiteral("hosts"))));
 }
 
