@@ -1,6 +1,7 @@
 #include "tests/tools/sandbox/sandbox_fixture.h"
 
 #include "core/api/tolvane_api.h"
+#include "core/config/build_settings.h"
 #include "core/api/tolvane_api_exception.h"
 #include "core/json/json_parser.h"
 #include "core/state/auth/app_state_auth.h"
@@ -34,7 +35,7 @@ TEST_P(SandboxRefusalTest, AnswersTheServiceErrorShape)
     const RefusalCase& c = GetParam();
     startSandbox();
     TolvaneApiOptions options;
-    options.baseUrl = QStringLiteral("https://api.vesk.test/api");
+    options.baseUrl = QStringLiteral("https://") + config::testBuildSettings().makerApiHost + QStringLiteral("/api");
     const std::shared_ptr<TolvaneApi> api = TolvaneApi::create(options);
     const QString path = QString::fromUtf8(c.path);
     try {

@@ -169,7 +169,7 @@ TEST_F(SandboxTest, TamperedEnvelopesFailClosed)
     options.settings.tamperSignedEnvelopes = true;
     startSandbox(std::move(options));
     startClient();
-    EXPECT_TRUE(waitHome(RootHome::ConnectionFailure));
+    EXPECT_TRUE(waitHome(RootHome::ConnectionFailure)) << requestLog().toStdString();
     EXPECT_TRUE(state().backendBindingBlocked());
     EXPECT_NE(currentRouteId(state()), QStringLiteral("sandbox-api"));
     EXPECT_FALSE(root->preferences->getString(QStringLiteral("vesk.network_routes.signed_envelope.v1")).has_value());

@@ -161,3 +161,13 @@ int SandboxTest::notesContaining(const QString& text) const
 }
 
 } // namespace vesk::test
+
+namespace vesk::test {
+
+QString SandboxTest::requestLog() const
+{
+    QFile log(data.filePath(QStringLiteral("sandbox.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+} // namespace vesk::test

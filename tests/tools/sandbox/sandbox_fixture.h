@@ -44,6 +44,8 @@ protected:
     // The account's demo password and two-factor secret.
     [[nodiscard]] const sandbox::DemoAccount& demo(const QString& email) const;
     [[nodiscard]] int notesContaining(const QString& text) const;
+    // The sandbox's log file: every request it answered.
+    [[nodiscard]] QString requestLog() const;
 
     qint64 sandboxNow = kStart;
     QTemporaryDir data;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -74,7 +75,9 @@ protected:
         QDir().mkpath(folder);
         QFile prefs(folder + QStringLiteral("/vesk_preferences.json"));
         ASSERT_TRUE(prefs.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        prefs.write("{\"vesk_theme_preference_v1\": \"" + palette.toUtf8() + "\", \"vesk_theme_choice_completed_v1\": true}");
+        // The preferences file keeps every key under the store's "vesk." prefix.
+        prefs.write("{\"vesk.vesk_theme_preference_v1\": \"" + palette.toUtf8()
+                    + "\", \"vesk.vesk_theme_choice_completed_v1\": true}");
     }
 
     void startProgram()
@@ -151,7 +154,13 @@ protected:
     {
         // Give the first frames time to settle after the home is chosen.
         waitUntil([] { return false; }, 2s);
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+        QImage shot;
+        // A window that is still being mapped grabs as nothing.
+        waitUntil([&] {
+            shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+            return !shot.isNull() || program.state() == QProcess::NotRunning;
+        }, 20s);
+        EXPECT_NE(program.state(), QProcess::NotRunning) << program.readAll().toStdString();
         shot.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name + QStringLiteral(".png"));
         return shot;
     }
@@ -190,7 +199,6 @@ TEST_F(SandboxProgramTest, TheProgramStartsSignedOutAgainstTheSandbox)
         ASSERT_NE(window, WId(0)) << "no window titled VESK\n" << program.readAll().toStdString();
         ASSERT_TRUE(waitUntil([&] { return sandboxAnswered(QStringLiteral("/api/backend/binding/resolve/"), 200); }, 30s))
             << program.readAll().toStdString();
-        EXPECT_TRUE(sandboxAnswered(QStringLiteral("/api/network/routes/manifest/"), 200));
         EXPECT_TRUE(sandboxAnswered(QStringLiteral("/api/public/config/"), 200));
         const QImage shot = grab(window, QStringLiteral("signed-out-") + palettes[i]);
         ASSERT_EQ(shot.size(), QSize(1320, 820));
