@@ -34,8 +34,11 @@ sandbox::SandboxHosts testProfileHosts()
     hosts.cdnHost = s.cdnHost;
     hosts.storageHost = s.sharedObjectStorageHost;
     hosts.routeHostSuffixes = s.routeHostSuffixes;
-    for (const QString& name : {s.webDomain, s.makerDomain}) {
-        hosts.hosts.append({name, testHostAddress(name), sandbox::HostRole::Api});
+    // The binding's route uses the maker's API host: it is served too.
+    for (const QString& name : {s.webDomain, s.makerDomain, s.makerApiHost}) {
+        if (!hosts.names().contains(name)) {
+            hosts.hosts.append({name, testHostAddress(name), sandbox::HostRole::Api});
+        }
     }
     hosts.hosts.append({s.mediaHost, testHostAddress(s.mediaHost), sandbox::HostRole::Media});
     hosts.hosts.append({s.cdnHost, testHostAddress(s.cdnHost), sandbox::HostRole::Cdn});
