@@ -1,8 +1,8 @@
-#include "tests/support/http_headers.h"
+#include "tools/http_server/http_headers.h"
 
 #include <algorithm>
 
-namespace vesk::test {
+namespace vesk::server {
 namespace {
 
 bool sameName(const QByteArray& a, const QByteArray& b)
@@ -68,4 +68,4 @@ bool HttpHeaders::hasToken(const QByteArray& name, const QByteArray& token) cons
     return false;
 }
 
-} // namespace vesk::test
+} // namespace vesk::server

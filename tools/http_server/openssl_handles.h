@@ -8,9 +8,9 @@
 
 #include <memory>
 
-namespace vesk::test {
+namespace vesk::server {
 
-// RAII owners for the OpenSSL objects the test PKI handles.
+// RAII owners for the OpenSSL objects the certificate authority handles.
 template <auto Free>
 struct OpenSslDeleter {
     template <typename T>
@@ -23,4 +23,4 @@ using X509ExtensionPtr = std::unique_ptr<X509_EXTENSION, OpenSslDeleter<&X509_EX
 using BioPtr = std::unique_ptr<BIO, OpenSslDeleter<&BIO_free_all>>;
 using BignumPtr = std::unique_ptr<BIGNUM, OpenSslDeleter<&BN_free>>;
 
-} // namespace vesk::test
+} // namespace vesk::server

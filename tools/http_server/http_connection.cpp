@@ -1,40 +1,40 @@
-#include "tests/support/fake_connection.h"
+#include "tools/http_server/http_connection.h"
 
-#include "tests/support/fake_service.h"
-#include "tests/support/response_player.h"
+#include "tools/http_server/http_server.h"
+#include "tools/http_server/response_player.h"
 
 #include <QTcpSocket>
 
-namespace vesk::test {
+namespace vesk::server {
 
-FakeConnection::FakeConnection(int id, QTcpSocket* socket, FakeService& service)
-    : QObject(&service), m_id(id), m_socket(socket), m_service(service)
+HttpConnection::HttpConnection(int id, QTcpSocket* socket, HttpServer& server)
+    : QObject(&server), m_id(id), m_socket(socket), m_server(server)
 {
     socket->setParent(this);
-    connect(socket, &QTcpSocket::readyRead, this, &FakeConnection::process);
-    connect(socket, &QTcpSocket::disconnected, this, &FakeConnection::onDisconnected);
+    connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::process);
+    connect(socket, &QTcpSocket::disconnected, this, &HttpConnection::onDisconnected);
     // Data may have arrived with the handshake, before these connections.
-    QMetaObject::invokeMethod(this, &FakeConnection::process, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &HttpConnection::process, Qt::QueuedConnection);
 }
 
-FakeConnection::~FakeConnection()
+HttpConnection::~HttpConnection()
 {
     if (m_socket) {
         m_socket->disconnect(this);
     }
 }
 
-bool FakeConnection::releaseHeld()
+bool HttpConnection::releaseHeld()
 {
     return m_player && m_player->release();
 }
 
-bool FakeConnection::isHeld() const
+bool HttpConnection::isHeld() const
 {
     return m_player && m_player->isHeld();
 }
 
-void FakeConnection::abort()
+void HttpConnection::abort()
 {
     if (m_socket && m_state != State::Closed) {
         m_closingOurselves = true;
@@ -42,7 +42,7 @@ void FakeConnection::abort()
     }
 }
 
-void FakeConnection::process()
+void HttpConnection::process()
 {
     while (m_socket && (m_state == State::Head || m_state == State::Body)) {
         const State before = m_state;
@@ -59,44 +59,48 @@ void FakeConnection::process()
     }
 }
 
-void FakeConnection::readHead()
+void HttpConnection::readHead()
 {
     if (m_buffer.isEmpty() && m_socket->bytesAvailable() == 0) {
         return;
     }
     // Peek, so an upgrade request stays unread for the WebSocket server.
     const QByteArray data = m_buffer + m_socket->peek(m_socket->bytesAvailable());
-    RecordedRequest request;
+    Request request;
     qsizetype headLength = 0;
     const ParseResult result = parseRequestHead(data, request, headLength);
     if (result == ParseResult::Incomplete) {
         return;
     }
     if (result == ParseResult::Invalid) {
-        answerInvalid();
+        answerInvalid(false);
         return;
     }
     request.connectionId = m_id;
     if (request.webSocketUpgrade && m_buffer.isEmpty()) {
-        if (const auto refusal = m_service.takeWebSocketRefusal()) {
+        std::optional<Response> refusal = m_server.upgradeRefusal(request);
+        if (!refusal && !m_server.canUpgrade()) {
+            refusal = Response::text(404, "no WebSocket here\n");
+        }
+        if (refusal) {
             m_buffer = m_socket->readAll().mid(headLength);
-            m_service.record(request);
+            m_server.record(request);
             respond(*refusal, false, true);
             return;
         }
-        m_service.record(request);
+        m_server.record(request);
         m_state = State::HandedOver;
-        disconnect(m_socket, &QTcpSocket::readyRead, this, &FakeConnection::process);
-        m_service.handOverWebSocket(m_id, m_socket);
+        disconnect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::process);
+        m_server.handOverWebSocket(m_id, m_socket);
         return;
     }
     m_buffer = (m_buffer + m_socket->readAll()).mid(headLength);
     m_request = request;
-    m_body.emplace(m_request);
+    m_body.emplace(m_request, m_server.options().maxBodyBytes);
     m_state = State::Body;
 }
 
-void FakeConnection::readBody()
+void HttpConnection::readBody()
 {
     m_buffer += m_socket->readAll();
     const ParseResult result = m_body->consume(m_buffer, m_request.body);
@@ -104,21 +108,21 @@ void FakeConnection::readBody()
         return;
     }
     if (result == ParseResult::Invalid) {
-        answerInvalid();
+        answerInvalid(m_body->tooLarge());
         return;
     }
-    m_service.record(m_request);
+    m_server.record(m_request);
     const bool closeRequested = m_request.headers.hasToken("Connection", "close")
         || (m_request.version == "HTTP/1.0" && !m_request.headers.hasToken("Connection", "keep-alive"));
-    respond(m_service.responseFor(m_request), m_request.method == "HEAD", closeRequested);
+    respond(m_server.responseFor(m_request), m_request.method == "HEAD", closeRequested);
 }
 
-void FakeConnection::respond(const ScriptedResponse& response, bool headRequest, bool closeRequested)
+void HttpConnection::respond(const Response& response, bool headRequest, bool closeRequested)
 {
     m_state = State::Responding;
     auto* player = new ResponsePlayer(m_socket, response, headRequest, closeRequested, this);
     m_player = player;
-    connect(player, &ResponsePlayer::held, &m_service, &FakeService::noteHeld);
+    connect(player, &ResponsePlayer::held, &m_server, &HttpServer::noteHeld);
     connect(player, &ResponsePlayer::cut, this, [this] { m_closingOurselves = true; });
     connect(player, &ResponsePlayer::finished, this, [this, player](bool keepAlive) {
         player->deleteLater();
@@ -127,7 +131,7 @@ void FakeConnection::respond(const ScriptedResponse& response, bool headRequest,
         }
         if (keepAlive) {
             m_state = State::Head;
-            QMetaObject::invokeMethod(this, &FakeConnection::process, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &HttpConnection::process, Qt::QueuedConnection);
         } else {
             m_closingOurselves = true;
         }
@@ -135,13 +139,13 @@ void FakeConnection::respond(const ScriptedResponse& response, bool headRequest,
     player->start();
 }
 
-void FakeConnection::answerInvalid()
+void HttpConnection::answerInvalid(bool tooLarge)
 {
     m_buffer.clear();
-    respond(ScriptedResponse::text(400, "bad request\n"), false, true);
+    respond(tooLarge ? m_server.options().tooLarge : m_server.options().badRequest, false, true);
 }
 
-void FakeConnection::onDisconnected()
+void HttpConnection::onDisconnected()
 {
     const bool midResponse = m_state == State::Responding && !m_closingOurselves;
     const bool byPeer = !m_closingOurselves;
@@ -152,7 +156,7 @@ void FakeConnection::onDisconnected()
     if (m_socket && m_socket->parent() == this) {
         m_socket->deleteLater();
     }
-    m_service.noteClosed(m_id, byPeer, midResponse);
+    m_server.noteClosed(m_id, byPeer, midResponse);
 }
 
-} // namespace vesk::test
+} // namespace vesk::server

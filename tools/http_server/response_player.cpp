@@ -1,4 +1,4 @@
-#include "tests/support/response_player.h"
+#include "tools/http_server/response_player.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -8,7 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
-namespace vesk::test {
+namespace vesk::server {
 namespace {
 
 constexpr int kDrainPollMs = 2;
@@ -35,7 +35,7 @@ qint64 queuedInQt(QTcpSocket& socket)
 
 } // namespace
 
-ResponsePlayer::ResponsePlayer(QTcpSocket* socket, ScriptedResponse response, bool headRequest, bool closeRequested,
+ResponsePlayer::ResponsePlayer(QTcpSocket* socket, Response response, bool headRequest, bool closeRequested,
                                QObject* parent)
     : QObject(parent), m_socket(socket), m_response(std::move(response)), m_headRequest(headRequest),
       m_closeRequested(closeRequested)
@@ -46,7 +46,7 @@ void ResponsePlayer::start()
 {
     if (m_response.delay.count() > 0) {
         QTimer::singleShot(m_response.delay, this, [this] {
-            if (m_response.hold == ScriptedResponse::Hold::BeforeHead) {
+            if (m_response.hold == Response::Hold::BeforeHead) {
                 m_held = true;
                 Q_EMIT held();
             } else {
@@ -55,7 +55,7 @@ void ResponsePlayer::start()
         });
         return;
     }
-    if (m_response.hold == ScriptedResponse::Hold::BeforeHead) {
+    if (m_response.hold == Response::Hold::BeforeHead) {
         m_held = true;
         Q_EMIT held();
         return;
@@ -93,7 +93,7 @@ void ResponsePlayer::sendHead()
     if (!m_socket) {
         return;
     }
-    const ScriptedResponse& r = m_response;
+    const Response& r = m_response;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + ' '
         + (r.reason.isEmpty() ? reasonPhrase(r.status) : r.reason) + "\r\n";
     for (const auto& [name, value] : r.headers.entries()) {
@@ -119,14 +119,14 @@ void ResponsePlayer::sendBody()
     if (!m_socket) {
         return;
     }
-    const ScriptedResponse& r = m_response;
+    const Response& r = m_response;
     const qint64 total = hasBody() ? r.body.size() : 0;
     qint64 stop = total;
-    const bool holdAhead = r.hold == ScriptedResponse::Hold::InBody && !m_inBodyHoldDone;
+    const bool holdAhead = r.hold == Response::Hold::InBody && !m_inBodyHoldDone;
     if (holdAhead) {
         stop = std::min(stop, r.holdAfterBytes);
     }
-    if (r.cut != ScriptedResponse::Cut::None) {
+    if (r.cut != Response::Cut::None) {
         stop = std::min(stop, r.cutAfterBytes);
     }
     if (m_sent < stop) {
@@ -141,7 +141,7 @@ void ResponsePlayer::sendBody()
         m_inBodyHoldDone = true;
         m_held = true;
         Q_EMIT held();
-    } else if (r.cut != ScriptedResponse::Cut::None && m_sent == r.cutAfterBytes) {
+    } else if (r.cut != Response::Cut::None && m_sent == r.cutAfterBytes) {
         cutWhenDrained();
     } else {
         finish();
@@ -185,7 +185,7 @@ void ResponsePlayer::cutWhenDrained()
         QTimer::singleShot(kDrainPollMs, this, &ResponsePlayer::cutWhenDrained);
         return;
     }
-    if (m_response.cut == ScriptedResponse::Cut::Reset) {
+    if (m_response.cut == Response::Cut::Reset) {
         const linger hard{1, 0};
         ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     }
@@ -193,4 +193,4 @@ void ResponsePlayer::cutWhenDrained()
     m_socket->abort();
 }
 
-} // namespace vesk::test
+} // namespace vesk::server

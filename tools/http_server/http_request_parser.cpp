@@ -1,8 +1,8 @@
-#include "tests/support/http_request_parser.h"
+#include "tools/http_server/http_request_parser.h"
 
 #include <QUrl>
 
-namespace vesk::test {
+namespace vesk::server {
 namespace {
 
 constexpr qsizetype kMaxHead = 64 * 1024;
@@ -20,7 +20,7 @@ bool isToken(const QByteArray& text)
     return true;
 }
 
-void splitTarget(RecordedRequest& request)
+void splitTarget(Request& request)
 {
     QByteArray target = request.target;
     // Absolute form, as a forwarding proxy may send it.
@@ -37,7 +37,7 @@ void splitTarget(RecordedRequest& request)
 
 } // namespace
 
-ParseResult parseRequestHead(const QByteArray& data, RecordedRequest& request, qsizetype& headLength)
+ParseResult parseRequestHead(const QByteArray& data, Request& request, qsizetype& headLength)
 {
     const qsizetype end = data.indexOf("\r\n\r\n");
     if (end < 0) {
@@ -69,7 +69,7 @@ ParseResult parseRequestHead(const QByteArray& data, RecordedRequest& request, q
     return ParseResult::Complete;
 }
 
-HttpBodyReader::HttpBodyReader(const RecordedRequest& head)
+HttpBodyReader::HttpBodyReader(const Request& head, qsizetype maxBody) : m_maxBody(maxBody)
 {
     if (head.chunked) {
         m_state = State::ChunkSize;
@@ -81,8 +81,13 @@ HttpBodyReader::HttpBodyReader(const RecordedRequest& head)
     }
     bool ok = false;
     const qlonglong length = lengths.first().toLongLong(&ok);
-    if (!ok || length < 0 || length > kMaxBody || lengths.size() > 1) {
+    if (!ok || length < 0 || lengths.size() > 1) {
         m_state = State::Invalid;
+        return;
+    }
+    if (length > m_maxBody) {
+        m_state = State::Invalid;
+        m_tooLarge = true;
         return;
     }
     m_remaining = qsizetype(length);
@@ -118,8 +123,11 @@ ParseResult HttpBodyReader::consume(QByteArray& buffer, QByteArray& body)
             }
             bool ok = false;
             const qlonglong size = line.split(';').first().trimmed().toLongLong(&ok, 16);
-            if (!ok || size < 0 || body.size() + size > kMaxBody) {
+            if (!ok || size < 0) {
                 m_state = State::Invalid;
+            } else if (body.size() + size > m_maxBody) {
+                m_state = State::Invalid;
+                m_tooLarge = true;
             } else {
                 m_remaining = qsizetype(size);
                 m_state = size == 0 ? State::Trailers : State::ChunkData;
@@ -146,4 +154,4 @@ ParseResult HttpBodyReader::consume(QByteArray& buffer, QByteArray& body)
     return m_state == State::Done ? ParseResult::Complete : ParseResult::Incomplete;
 }
 
-} // namespace vesk::test
+} // namespace vesk::server

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tests/support/http_request_parser.h"
-#include "tests/support/recorded_request.h"
-#include "tests/support/scripted_response.h"
+#include "tools/http_server/http_request_parser.h"
+#include "tools/http_server/http_request.h"
+#include "tools/http_server/http_response.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -12,19 +12,19 @@
 
 class QTcpSocket;
 
-namespace vesk::test {
+namespace vesk::server {
 
-class FakeService;
+class HttpServer;
 class ResponsePlayer;
 
-// One client connection of the fake service: reads requests one after the
+// One client connection of the server: reads requests one after the
 // other (keep-alive), plays each scripted answer, or hands a WebSocket
 // upgrade on with its request still unread in the socket.
-class FakeConnection : public QObject {
+class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    FakeConnection(int id, QTcpSocket* socket, FakeService& service);
-    ~FakeConnection() override;
+    HttpConnection(int id, QTcpSocket* socket, HttpServer& server);
+    ~HttpConnection() override;
 
     [[nodiscard]] int id() const { return m_id; }
     bool releaseHeld();
@@ -39,19 +39,19 @@ private:
     void process();
     void readHead();
     void readBody();
-    void respond(const ScriptedResponse& response, bool headRequest, bool closeRequested);
-    void answerInvalid();
+    void respond(const Response& response, bool headRequest, bool closeRequested);
+    void answerInvalid(bool tooLarge);
     void onDisconnected();
 
     int m_id;
     QPointer<QTcpSocket> m_socket;
-    FakeService& m_service;
+    HttpServer& m_server;
     State m_state = State::Head;
     QByteArray m_buffer;
-    RecordedRequest m_request;
+    Request m_request;
     std::optional<HttpBodyReader> m_body;
     QPointer<ResponsePlayer> m_player;
     bool m_closingOurselves = false;
 };
 
-} // namespace vesk::test
+} // namespace vesk::server

@@ -1,54 +1,54 @@
-#include "tests/support/scripted_response.h"
+#include "tools/http_server/http_response.h"
 
-namespace vesk::test {
+namespace vesk::server {
 
-ScriptedResponse ScriptedResponse::text(int status, const QByteArray& body, const QByteArray& contentType)
+Response Response::text(int status, const QByteArray& body, const QByteArray& contentType)
 {
-    ScriptedResponse response;
+    Response response;
     response.status = status;
     response.body = body;
     response.headers.set("Content-Type", contentType);
     return response;
 }
 
-ScriptedResponse ScriptedResponse::json(int status, const QByteArray& body)
+Response Response::json(int status, const QByteArray& body)
 {
     return text(status, body, "application/json; charset=utf-8");
 }
 
-ScriptedResponse ScriptedResponse::redirect(int status, const QByteArray& location)
+Response Response::redirect(int status, const QByteArray& location)
 {
-    ScriptedResponse response;
+    Response response;
     response.status = status;
     response.headers.set("Location", location);
     return response;
 }
 
-ScriptedResponse ScriptedResponse::wrongLength(const QByteArray& body, qint64 declared)
+Response Response::wrongLength(const QByteArray& body, qint64 declared)
 {
-    ScriptedResponse response = text(200, body);
+    Response response = text(200, body);
     response.contentLength = declared;
     response.closeAfter = true;
     return response;
 }
 
-ScriptedResponse ScriptedResponse::cutMidBody(const QByteArray& body, qint64 bytes, Cut how)
+Response Response::cutMidBody(const QByteArray& body, qint64 bytes, Cut how)
 {
-    ScriptedResponse response = text(200, body);
+    Response response = text(200, body);
     response.cut = how;
     response.cutAfterBytes = bytes;
     return response;
 }
 
-ScriptedResponse ScriptedResponse::held(ScriptedResponse response)
+Response Response::held(Response response)
 {
     response.hold = Hold::BeforeHead;
     return response;
 }
 
-ScriptedResponse ScriptedResponse::dripped(const QByteArray& body, qint64 bytes, std::chrono::milliseconds interval)
+Response Response::dripped(const QByteArray& body, qint64 bytes, std::chrono::milliseconds interval)
 {
-    ScriptedResponse response = text(200, body);
+    Response response = text(200, body);
     response.dripBytes = bytes;
     response.dripInterval = interval;
     return response;
@@ -85,4 +85,4 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-} // namespace vesk::test
+} // namespace vesk::server

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "tests/support/scripted_response.h"
+#include "tools/http_server/http_response.h"
 
 #include <QObject>
 #include <QPointer>
 
 class QTcpSocket;
 
-namespace vesk::test {
+namespace vesk::server {
 
 // Writes one scripted answer to a socket, step by step on the event loop:
 // delay, hold, head, body pieces, cut or end.
 class ResponsePlayer : public QObject {
     Q_OBJECT
 public:
-    ResponsePlayer(QTcpSocket* socket, ScriptedResponse response, bool headRequest, bool closeRequested,
+    ResponsePlayer(QTcpSocket* socket, Response response, bool headRequest, bool closeRequested,
                    QObject* parent = nullptr);
 
     void start();
@@ -40,7 +40,7 @@ private:
     [[nodiscard]] bool closesAfter() const;
 
     QPointer<QTcpSocket> m_socket;
-    ScriptedResponse m_response;
+    Response m_response;
     bool m_headRequest;
     bool m_closeRequested;
     bool m_held = false;
@@ -50,4 +50,4 @@ private:
     int m_drainPolls = 0;
 };
 
-} // namespace vesk::test
+} // namespace vesk::server
