@@ -1,6 +1,27 @@
 # Shared build settings and helpers.
 
+# Our own targets only: third-party headers come in as system headers.
 set(VESK_WARNINGS -Wall -Wextra)
+if(VESK_WERROR)
+  list(APPEND VESK_WARNINGS -Werror)
+endif()
+
+# Test code is built to be checked, not shipped: light optimisation and line
+# tables are a third of the cost of -O2 -g and still give backtraces.
+set(VESK_TEST_CODE_OPTIONS -O1 -g1)
+
+# Small translation units spend most of their time in the same Qt headers:
+# compiled in batches, each batch parses them once. What ships (the engine,
+# libapp.so, the voice codec) keeps its own sources apart.
+# GCC takes a batched source for a header and warns of its internal types in
+# coroutine frames; each source is still compiled once.
+set(VESK_UNITY_OPTIONS -Wno-subobject-linkage)
+function(vesk_unity_build target)
+  if(VESK_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VESK_UNITY_BATCH_SIZE})
+    target_compile_options(${target} PRIVATE ${VESK_UNITY_OPTIONS})
+  endif()
+endfunction()
 
 if(VESK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
@@ -17,6 +38,7 @@ endif()
 function(vesk_static_library name)
   add_library(${name} STATIC ${ARGN})
   target_compile_options(${name} PRIVATE ${VESK_WARNINGS})
+  vesk_unity_build(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
@@ -39,6 +61,7 @@ function(vesk_test folder)
   add_executable(${target} ${VT_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_options(${target} PRIVATE ${VESK_WARNINGS})
+  vesk_unity_build(${target})
   # Every test runs on the *.vesk.test profile, never on production hosts.
   target_link_libraries(${target} PRIVATE ${VT_LIBS} vesk_build_profile_test vesk_test_main)
   set(env
