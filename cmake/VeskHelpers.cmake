@@ -16,11 +16,49 @@ set(VESK_TEST_CODE_OPTIONS -O1 -g1)
 # GCC takes a batched source for a header and warns of its internal types in
 # coroutine frames; each source is still compiled once.
 set(VESK_UNITY_OPTIONS -Wno-subobject-linkage)
+# Sources that cannot share a batch (two helpers of one name in anonymous
+# namespaces of one folder): each compiles alone. Paths from the source root;
+# add a source here when a batch reports a redefinition, or rename the helper.
+set(VESK_UNITY_ALONE
+  core/api/media/tolvane_api_scoped_media.cpp
+  core/challenges/creator_challenge_submission.cpp
+  core/models/short_item.cpp
+  core/state/auth/app_state_auth.cpp
+  core/state/feeds/api_scoped_image_lease.cpp
+  core/state/feeds/feed_images.cpp
+  core/state/security/privacy_change_queue.cpp
+  tests/app/native/native_channels_test.cpp
+  tests/app/native/restricted_call_test.cpp
+  tests/app/notifications/notification_open_test.cpp
+  tests/app/update/update_root_fixture.cpp
+  tests/core/api/binding/backend_binding_nginx_test.cpp
+  tests/core/api/binding/tolvane_api_binding_peer_test.cpp
+  tests/core/api/media/scoped_media_peer_test.cpp
+  tests/core/media/media_url_trust_test.cpp
+  tests/core/models/story_item_test.cpp
+  tests/core/state/auth/sign_in_session_test.cpp
+  tests/core/state/security/moderation_rights_test.cpp
+  tests/core/state/security/security_settings_test.cpp
+  tests/plugins/secure_store/linux_secure_store_component_test.cpp
+  tests/plugins/secure_store/secret_service_store_test.cpp
+  vesk_voice_codec/binding/prepare_chat_voice_source.cpp
+  vesk_voice_codec/src/ogg_stream_reader.cpp
+  vesk_voice_codec/src/voice_decode.cpp
+)
 function(vesk_unity_build target)
-  if(VESK_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VESK_UNITY_BATCH_SIZE})
-    target_compile_options(${target} PRIVATE ${VESK_UNITY_OPTIONS})
+  if(NOT VESK_UNITY_BUILD)
+    return()
   endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VESK_UNITY_BATCH_SIZE})
+  target_compile_options(${target} PRIVATE ${VESK_UNITY_OPTIONS})
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE absolute)
+    cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+    if(relative IN_LIST VESK_UNITY_ALONE)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 if(VESK_SANITIZE)
