@@ -24,6 +24,7 @@ set(VESK_UNITY_ALONE
   core/challenges/creator_challenge_submission.cpp
   core/models/short_item.cpp
   core/state/auth/app_state_auth.cpp
+  core/state/neutral_app_state_chat.cpp
   core/state/feeds/api_scoped_image_lease.cpp
   core/state/feeds/feed_images.cpp
   core/state/security/privacy_change_queue.cpp
@@ -55,7 +56,10 @@ function(vesk_unity_build target)
   foreach(source IN LISTS sources)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE absolute)
     cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
-    if(relative IN_LIST VESK_UNITY_ALONE)
+    # A generated source stays alone too: the route-key settings, for one,
+    # are replaced by a test build's own object at link time.
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${absolute}" NORMALIZE generated)
+    if(relative IN_LIST VESK_UNITY_ALONE OR generated)
       set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
