@@ -15,7 +15,7 @@ set(VESK_TEST_CODE_OPTIONS -O1 -g1)
 # libapp.so, the voice codec) keeps its own sources apart.
 # GCC takes a batched source for a header and warns of its internal types in
 # coroutine frames; each source is still compiled once.
-set(VESK_UNITY_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+set(VESK_UNITY_OPTIONS $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
 # Sources that cannot share a batch (two helpers of one name in anonymous
 # namespaces of one folder): each compiles alone. Paths from the source root;
 # add a source here when a batch reports a redefinition, or rename the helper.
