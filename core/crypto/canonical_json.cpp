@@ -1,6 +1,7 @@
 #include "core/crypto/canonical_json.h"
 
 #include "core/json/json_write_parts.h"
+#include "core/json/json_writer.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,25 +13,6 @@ namespace {
 void writeCanonical(QByteArray& out, const JsonValue& value)
 {
     switch (value.type()) {
-    case JsonValue::Type::Null:
-        out.append("null", 4);
-        return;
-    case JsonValue::Type::Bool:
-        if (value.toBool()) {
-            out.append("true", 4);
-        } else {
-            out.append("false", 5);
-        }
-        return;
-    case JsonValue::Type::Int:
-        json_detail::appendInt(out, value.toInt());
-        return;
-    case JsonValue::Type::Double:
-        json_detail::appendDouble(out, value.toDouble());
-        return;
-    case JsonValue::Type::String:
-        json_detail::appendQuoted(out, value.toString());
-        return;
     case JsonValue::Type::Array: {
         out.append('[');
         bool first = true;
@@ -67,6 +49,10 @@ void writeCanonical(QByteArray& out, const JsonValue& value)
         out.append('}');
         return;
     }
+    default:
+        // A scalar reads the same in both forms: the ordered writer's.
+        out.append(writeJson(value));
+        return;
     }
 }
 

@@ -69,24 +69,23 @@ bool allZero(QByteArrayView bytes) noexcept
 // that is not all zeros and that belongs to the private one. The pair is
 // built from the private bytes, so a damaged record can never sign for a
 // key it does not hold.
+// Wipes a decoded secret however the reading ends.
+struct WipedOnExit {
+    QByteArray& bytes;
+    ~WipedOnExit() { wipeBytes(bytes); }
+};
+
 template <typename Pair, typename Build>
 Pair readPair(const JsonValue& value, Build build)
 {
     const JsonObject& object = value.toObject();
     QByteArray privateKey = b64decodeStrict(fieldText(object.value(u"private_key")));
-    QByteArray publicKey;
-    try {
-        publicKey = b64decodeStrict(fieldText(object.value(u"public_key")));
-    } catch (...) {
-        wipeBytes(privateKey);
-        throw;
-    }
+    const WipedOnExit wiped{privateKey};
+    const QByteArray publicKey = b64decodeStrict(fieldText(object.value(u"public_key")));
     if (privateKey.size() != 32 || publicKey.size() != 32 || allZero(publicKey)) {
-        wipeBytes(privateKey);
         formatError("invalid private key material");
     }
     Pair pair = build(QByteArrayView(privateKey));
-    wipeBytes(privateKey);
     if (!constantTimeEquals(pair.publicKey(), publicKey)) {
         pair.destroy();
         formatError("invalid private key material");
@@ -328,8 +327,8 @@ ChatDeviceKeyMaterial ChatDeviceKeyMaterial::fromJson(const JsonObject& json)
     const Instant createdAt = readTime(json.value(u"signed_prekey_created_at"));
     const Instant expiresAt = readTime(json.value(u"signed_prekey_expires_at"));
     QByteArray signatureBytes = b64decodeStrict(fieldText(json.value(u"signed_prekey_signature")));
+    const WipedOnExit wipedSignature{signatureBytes};
     SecureBytes signature(signatureBytes);
-    wipeBytes(signatureBytes);
     ChatPreKeys oneTime = readPreKeys(json.value(u"one_time_prekeys"));
     ChatPreKeys previous = readPreKeys(json.value(u"previous_signed_prekeys"));
     ChatPreKeys retired = readPreKeys(json.value(u"retired_one_time_prekeys"));

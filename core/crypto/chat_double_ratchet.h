@@ -6,9 +6,9 @@
 
 namespace vesk {
 
-// The pairwise message cipher of the v4 direct messages. For now it holds
-// the canonical text its protocols sign and bind; the ratchet itself comes
-// with the pairwise sessions.
+// The pairwise message cipher of the v4 direct messages and of the group
+// sender-key distributions. Its protocols sign and bind the canonical text
+// below; the sessions themselves live beside it.
 class ChatDoubleRatchet {
 public:
     // The canonical JSON text of the map (canonical_json.h); the same bytes

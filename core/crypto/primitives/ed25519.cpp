@@ -75,26 +75,17 @@ Ed25519KeyPair Ed25519KeyPair::fromSeed(QByteArrayView seed)
 
 Ed25519KeyPair Ed25519KeyPair::copy() const
 {
-    if (isDestroyed()) {
-        throwDestroyedKey();
-    }
-    return Ed25519KeyPair(m_seed.copy(), m_public);
+    return Ed25519KeyPair(seed().copy(), m_public);
 }
 
 const SecureBytes& Ed25519KeyPair::seed() const
 {
-    if (isDestroyed()) {
-        throwDestroyedKey();
-    }
-    return m_seed;
+    return whileLive(m_seed, m_seed);
 }
 
 QByteArray Ed25519KeyPair::publicKey() const
 {
-    if (isDestroyed()) {
-        throwDestroyedKey();
-    }
-    return m_public;
+    return whileLive(m_seed, m_public);
 }
 
 Ed25519PublicKey Ed25519KeyPair::verifier() const
@@ -104,11 +95,9 @@ Ed25519PublicKey Ed25519KeyPair::verifier() const
 
 QByteArray Ed25519KeyPair::sign(QByteArrayView message) const
 {
-    if (isDestroyed()) {
-        throwDestroyedKey();
-    }
+    const SecureBytes& ownSeed = seed();
     const ErrorQueueMark mark;
-    const PkeyPtr key = privateKeyOf(m_seed);
+    const PkeyPtr key = privateKeyOf(ownSeed);
     const DigestContextPtr context(EVP_MD_CTX_new());
     QByteArray signature(Ed25519PublicKey::kSignatureSize, Qt::Uninitialized);
     size_t length = size_t(signature.size());

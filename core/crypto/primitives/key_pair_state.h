@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/util/errors.h"
+#include "core/util/secure_bytes.h"
 
 namespace vesk::crypto_detail {
 
@@ -8,6 +9,16 @@ namespace vesk::crypto_detail {
 [[noreturn]] inline void throwDestroyedKey()
 {
     throw StateError(QStringLiteral("Key pair has been destroyed"));
+}
+
+// `value`, while the pair still holds its secret.
+template <typename T>
+const T& whileLive(const SecureBytes& secret, const T& value)
+{
+    if (secret.isEmpty()) {
+        throwDestroyedKey();
+    }
+    return value;
 }
 
 } // namespace vesk::crypto_detail

@@ -207,38 +207,27 @@ P256KeyPair P256KeyPair::fromPrivateScalar(QByteArrayView scalar)
 
 P256KeyPair P256KeyPair::copy() const
 {
-    if (isDestroyed()) {
-        throwDestroyedKey();
-    }
-    return P256KeyPair(m_scalar.copy(), m_public);
+    return P256KeyPair(privateScalar().copy(), m_public);
 }
 
 const SecureBytes& P256KeyPair::privateScalar() const
 {
-    if (isDestroyed()) {
-        throwDestroyedKey();
-    }
-    return m_scalar;
+    return whileLive(m_scalar, m_scalar);
 }
 
 const P256PublicKey& P256KeyPair::publicKey() const
 {
-    if (isDestroyed()) {
-        throwDestroyedKey();
-    }
-    return m_public;
+    return whileLive(m_scalar, m_public);
 }
 
 SecureBytes P256KeyPair::agree(const P256PublicKey& peer) const
 {
-    if (isDestroyed()) {
-        throwDestroyedKey();
-    }
+    const SecureBytes& scalar = privateScalar();
     const ErrorQueueMark mark;
     const ParamBuilderPtr builder(OSSL_PARAM_BLD_new());
     const BignumPtr d(BN_secure_new());
     QByteArray point = uncompressedPoint(m_public.m_x, m_public.m_y);
-    if (!builder || !d || BN_bin2bn(m_scalar.data(), int(m_scalar.size()), d.get()) == nullptr
+    if (!builder || !d || BN_bin2bn(scalar.data(), int(scalar.size()), d.get()) == nullptr
         || OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, kGroupName, 0) != 1
         || OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_PRIV_KEY, d.get()) != 1
         || OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point.constData(),

@@ -43,45 +43,33 @@ X25519KeyPair X25519KeyPair::fromPrivateKey(QByteArrayView privateKey)
 
 X25519KeyPair X25519KeyPair::copy() const
 {
-    if (isDestroyed()) {
-        throwDestroyedKey();
-    }
-    return X25519KeyPair(m_private.copy(), m_public);
+    return X25519KeyPair(privateKey().copy(), m_public);
 }
 
 const SecureBytes& X25519KeyPair::privateKey() const
 {
-    if (isDestroyed()) {
-        throwDestroyedKey();
-    }
-    return m_private;
+    return whileLive(m_private, m_private);
 }
 
 QByteArray X25519KeyPair::publicKey() const
 {
-    if (isDestroyed()) {
-        throwDestroyedKey();
-    }
-    return m_public;
+    return whileLive(m_private, m_public);
 }
 
 SecureBytes X25519KeyPair::agree(QByteArrayView peerPublicKey) const
 {
-    if (isDestroyed()) {
-        throwDestroyedKey();
-    }
+    const SecureBytes& own = privateKey();
     if (peerPublicKey.size() != kKeySize) {
         invalidPublicKey();
     }
     const ErrorQueueMark mark;
-    const PkeyPtr own(
-        EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, m_private.data(), size_t(m_private.size())));
+    const PkeyPtr ownKey(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, own.data(), size_t(own.size())));
     const PkeyPtr peer(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, bytesOf(peerPublicKey), size_t(peerPublicKey.size())));
-    if (!own || !peer) {
+    if (!ownKey || !peer) {
         invalidPublicKey();
     }
-    const PkeyContextPtr context(EVP_PKEY_CTX_new(own.get(), nullptr));
+    const PkeyContextPtr context(EVP_PKEY_CTX_new(ownKey.get(), nullptr));
     SecureBytes secret(kKeySize);
     size_t length = size_t(secret.size());
     // OpenSSL refuses a peer key of small order here: its shared secret
