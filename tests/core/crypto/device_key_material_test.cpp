@@ -131,6 +131,19 @@ TEST_F(DeviceKeyMaterialTest, RotationOnlyCarriesWhatBelongsToTheKeptBatches)
     EXPECT_EQ(idsOf(next.oneTimePreKeys()), range(6000, 50));
 }
 
+TEST_F(DeviceKeyMaterialTest, RotationStopsBeforeIdentifiersThatCouldNotBeReadBack)
+{
+    // The last rotation whose batch still fits in 2^31-1 works and reads back;
+    // the one after would write identifiers the reader refuses, so it fails.
+    JsonObject json = fresh().toJson();
+    json.insert(QStringLiteral("signed_prekey_id"), 2147482);
+    const ChatDeviceKeyMaterial last = ChatDeviceKeyMaterial::fromJson(json).rotateSignedPreKey(random, clock);
+    EXPECT_EQ(idsOf(last.oneTimePreKeys()).back(), 2147483049);
+    const ChatDeviceKeyMaterial read = ChatDeviceKeyMaterial::fromJson(last.toJson());
+    EXPECT_EQ(read.signedPreKeyId(), 2147483);
+    EXPECT_THROW(static_cast<void>(read.rotateSignedPreKey(random, clock)), StateError);
+}
+
 TEST_F(DeviceKeyMaterialTest, TheStoredFormReadsBackToTheMicrosecond)
 {
     clock.setNow(Instant::fromMicros(kStart + 987654));
