@@ -2,9 +2,8 @@
 
 #include "core/api/manifest/base64url.h"
 #include "core/crypto/canonical_json.h"
-#include "core/crypto/primitives/key_pair_state.h"
 #include "core/crypto/crypto_json_fields.h"
-#include "core/models/json_readers.h"
+#include "core/crypto/primitives/key_pair_state.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "core/util/random_source.h"
@@ -65,16 +64,16 @@ bool allZero(QByteArrayView bytes) noexcept
     return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return byte == 0; });
 }
 
-// A stored pair: both halves strict base64url of 32 bytes, a public half
-// that is not all zeros and that belongs to the private one. The pair is
-// built from the private bytes, so a damaged record can never sign for a
-// key it does not hold.
 // Wipes a decoded secret however the reading ends.
 struct WipedOnExit {
     QByteArray& bytes;
     ~WipedOnExit() { wipeBytes(bytes); }
 };
 
+// A stored pair: both halves strict base64url of 32 bytes, a public half
+// that is not all zeros and that belongs to the private one. The pair is
+// built from the private bytes, so a damaged record can never sign for a
+// key it does not hold.
 template <typename Pair, typename Build>
 Pair readPair(const JsonValue& value, Build build)
 {
