@@ -1,4 +1,6 @@
-#include "plugins/secure_store/secure_bytes.h"
+#include "core/util/secure_bytes.h"
+
+#include "core/util/random_source.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -6,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-namespace vesk::secure_store {
+namespace vesk {
 
 SecureBytes::SecureBytes(qsizetype size)
     : m_data(size > 0 ? std::make_unique<unsigned char[]>(size_t(size)) : nullptr), m_size(size > 0 ? size : 0)
@@ -49,6 +51,13 @@ SecureBytes SecureBytes::random(qsizetype size)
     return bytes;
 }
 
+SecureBytes SecureBytes::random(RandomSource& source, qsizetype size)
+{
+    SecureBytes bytes(size);
+    source.fillBytes(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    return bytes;
+}
+
 void SecureBytes::truncate(qsizetype size) noexcept
 {
     if (size >= 0 && size < m_size) {
@@ -66,4 +75,17 @@ void SecureBytes::wipe() noexcept
     m_size = 0;
 }
 
-} // namespace vesk::secure_store
+void wipeBytes(QByteArray& bytes) noexcept
+{
+    if (bytes.isDetached() && !bytes.isEmpty()) {
+        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+    }
+    bytes.clear();
+}
+
+bool constantTimeEquals(QByteArrayView a, QByteArrayView b) noexcept
+{
+    return a.size() == b.size() && (a.isEmpty() || CRYPTO_memcmp(a.data(), b.data(), size_t(a.size())) == 0);
+}
+
+} // namespace vesk

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QtGlobal>
 
 #include <memory>
 
-namespace vesk::secure_store {
+namespace vesk {
+
+class RandomSource;
 
 // A buffer of its own (never shared, unlike QByteArray) that is wiped when
-// it goes away. For key material and decrypted values.
+// it goes away. For key material and decrypted values. Copies are explicit
+// (`copy`), so a secret never gains a second owner by accident.
 class SecureBytes {
 public:
     SecureBytes() = default;
@@ -22,6 +26,10 @@ public:
 
     // `size` bytes of the system's secure generator; empty when it fails.
     [[nodiscard]] static SecureBytes random(qsizetype size);
+    // `size` bytes drawn from the given source (tests inject a seeded one).
+    [[nodiscard]] static SecureBytes random(RandomSource& source, qsizetype size);
+
+    [[nodiscard]] SecureBytes copy() const { return SecureBytes(view()); }
 
     [[nodiscard]] unsigned char* data() noexcept { return m_data.get(); }
     [[nodiscard]] const unsigned char* data() const noexcept { return m_data.get(); }
@@ -33,12 +41,21 @@ public:
     }
     // Keeps the first `size` bytes (wiping the rest); never grows.
     void truncate(qsizetype size) noexcept;
-
-private:
+    // Overwrites every byte with zeros and releases the buffer.
     void wipe() noexcept;
 
+private:
     std::unique_ptr<unsigned char[]> m_data;
     qsizetype m_size = 0;
 };
 
-} // namespace vesk::secure_store
+// Equal length and equal bytes, in time that does not depend on where the
+// bytes differ (CRYPTO_memcmp). The lengths themselves are not secret.
+[[nodiscard]] bool constantTimeEquals(QByteArrayView a, QByteArrayView b) noexcept;
+
+// Overwrites a QByteArray's bytes with zeros and empties it, for the short
+// moments a secret passes through one (a decoded text). A shared array is
+// only emptied: its bytes belong to the other holders too.
+void wipeBytes(QByteArray& bytes) noexcept;
+
+} // namespace vesk
