@@ -1,10 +1,8 @@
 #include "core/challenges/challenge_readers.h"
 
 #include "core/models/json_readers.h"
-#include "core/util/integer_text.h"
-
-#include <cmath>
-#include <limits>
+#include "core/util/number_text.h"
+#include "core/util/white_space.h"
 
 namespace vesk::challenges {
 
@@ -22,13 +20,13 @@ QString string(const JsonValue& value, const QString& fallback)
     if (value.isNull()) {
         return fallback;
     }
-    const QString text = models::textForm(value).trimmed();
+    const QString text = trimWhiteSpace(models::textForm(value));
     return text.isEmpty() ? fallback : text;
 }
 
-std::optional<qint64> parseChallengeInteger(QStringView raw)
+std::optional<qint64> parseChallengeInteger(QStringView text)
 {
-    return parseIntegerText(raw.trimmed());
+    return parseIntegerText(trimmedView(text));
 }
 
 std::optional<qint64> intOrNull(const JsonValue& value)
@@ -37,12 +35,7 @@ std::optional<qint64> intOrNull(const JsonValue& value)
         return value.toInt();
     }
     if (value.isDouble()) {
-        const double truncated = std::trunc(value.toDouble());
-        constexpr double kLimit = 9223372036854775808.0;
-        if (std::isnan(truncated) || truncated >= kLimit || truncated < -kLimit) {
-            return std::nullopt;
-        }
-        return static_cast<qint64>(truncated);
+        return truncatedInt64(value.toDouble());
     }
     return parseChallengeInteger(textOrEmpty(value));
 }
@@ -54,7 +47,7 @@ const JsonObject& map(const JsonValue& value) noexcept
 
 std::optional<Instant> date(const JsonValue& value)
 {
-    const QString text = textOrEmpty(value).trimmed();
+    const QString text = trimWhiteSpace(textOrEmpty(value));
     if (text.isEmpty()) {
         return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #include "shared/poll/poll_snapshot.h"
 
 #include "core/models/json_readers.h"
-#include "core/util/integer_text.h"
+#include "core/util/number_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +21,8 @@ bool numbersMatch(const JsonValue& a, const JsonValue& b) noexcept
     }
     const qint64 whole = a.isInt() ? a.toInt() : b.toInt();
     const double real = a.isDouble() ? a.toDouble() : b.toDouble();
-    // Equal only when the real is that very integer (2^63 itself is out of range).
-    constexpr double limit = 9223372036854775808.0;
-    return real >= -limit && real < limit && std::trunc(real) == real && static_cast<qint64>(real) == whole;
+    // Equal only when the real is that very integer.
+    return std::trunc(real) == real && truncatedInt64(real) == whole;
 }
 
 } // namespace
@@ -34,18 +33,12 @@ qint64 pollInt(const JsonValue& value) noexcept
     case JsonValue::Type::Int:
         return value.toInt();
     case JsonValue::Type::Double: {
-        const double real = std::trunc(value.toDouble());
-        if (std::isnan(real)) {
-            return 0;
-        }
-        constexpr double limit = 9223372036854775808.0;
-        if (real >= limit) {
-            return std::numeric_limits<qint64>::max();
-        }
-        if (real < -limit) {
-            return std::numeric_limits<qint64>::min();
-        }
-        return static_cast<qint64>(real);
+        // Beyond 64 bits the integer part saturates; NaN reads as 0.
+        const double real = value.toDouble();
+        const qint64 saturated = real > 0 ? std::numeric_limits<qint64>::max()
+            : real < 0                    ? std::numeric_limits<qint64>::min()
+                                          : 0;
+        return truncatedInt64(real).value_or(saturated);
     }
     case JsonValue::Type::String:
         return parseIntegerText(value.toString()).value_or(0);
