@@ -17,8 +17,8 @@ TolvanePressable {
     readonly property bool circular: iconOnly || TolvaneKit.trimmed(label) === ""
     readonly property string text: TolvaneKit.softIconButtonText(tooltip, label, icon)
     readonly property color foreground: selected ? TolvaneTheme.accent : Qt.alpha(TolvaneTheme.ink, 0.72)
-    // A disabled round button draws its icon in the theme's disabled colour.
-    readonly property color circleForeground: enabled ? foreground : TolvaneTheme.data.disabledColor
+    // Disabled, both forms draw their content in the theme's disabled colour.
+    readonly property color drawnForeground: enabled ? foreground : TolvaneTheme.data.disabledColor
     readonly property real side: Math.min(60, Math.max(48, metrics.controlHeight))
 
     accessibleName: text
@@ -58,7 +58,7 @@ TolvanePressable {
         anchors.centerIn: parent
         name: button.icon
         size: Math.min(22, Math.max(20, button.metrics.iconSize))
-        color: button.circleForeground
+        color: button.drawnForeground
     }
 
     Row {
@@ -74,14 +74,14 @@ TolvanePressable {
             anchors.verticalCenter: parent.verticalCenter
             name: button.icon
             size: Math.min(button.metrics.iconSize, Math.max(0, button.width - 28))
-            color: button.foreground
+            color: button.drawnForeground
         }
         TolvaneText {
             id: caption
             anchors.verticalCenter: parent.verticalCenter
             width: TolvaneKit.fitWidth(implicitWidth, button.width - 28 - pillIcon.width - pill.spacing)
             text: TolvaneKit.trimmed(button.label)
-            textStyle: TolvaneTheme.textScale.style(button.foreground, button.metrics.scale(14.5, 17, 14), 600)
+            textStyle: TolvaneTheme.textScale.style(button.drawnForeground, button.metrics.scale(14.5, 17, 14), 600)
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
             maximumLineCount: 1

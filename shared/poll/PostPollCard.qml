@@ -124,30 +124,43 @@ Item {
             enabled: !cardState.busy
             onClicked: cardState.suggestOption()
         }
+        // Runs 4 apart, buttons 6 apart: each button carries 2 of its gap.
         Flow {
             visible: cardState.revokeShown || cardState.closeShown
             width: parent.width
-            spacing: 6
+            spacing: 4
 
-            TolvaneButton {
-                objectName: "post-poll-revoke"
+            Item {
+                width: revoke.width + 2
+                height: revoke.height
                 visible: cardState.revokeShown
-                variant: "text"
-                text: "Отозвать голос"
-                iconName: "undo_rounded"
-                iconSize: 18
-                enabled: !cardState.busy
-                onClicked: cardState.revokeVote()
+
+                TolvaneButton {
+                    id: revoke
+                    objectName: "post-poll-revoke"
+                    variant: "text"
+                    text: "Отозвать голос"
+                    iconName: "undo_rounded"
+                    iconSize: 18
+                    enabled: !cardState.busy
+                    onClicked: cardState.revokeVote()
+                }
             }
-            TolvaneButton {
-                objectName: "post-poll-close"
+            Item {
+                width: closer.width + 2
+                height: closer.height
                 visible: cardState.closeShown
-                variant: "text"
-                text: "Завершить"
-                iconName: "stop_circle_outlined"
-                iconSize: 18
-                enabled: !cardState.busy
-                onClicked: cardState.closePoll()
+
+                TolvaneButton {
+                    id: closer
+                    objectName: "post-poll-close"
+                    variant: "text"
+                    text: "Завершить"
+                    iconName: "stop_circle_outlined"
+                    iconSize: 18
+                    enabled: !cardState.busy
+                    onClicked: cardState.closePoll()
+                }
             }
         }
 

@@ -173,6 +173,12 @@ TEST_F(KitViewsTest, ASoftIconButtonIconOnlyIsRoundAndItsTooltipWins)
     EXPECT_EQ(popup->property("text").toString(), QStringLiteral("Найти людей"));
     ASSERT_TRUE(test::waitUntil([&] { return popup->property("opened").toBool(); }));
 
+    // Without an action both forms draw their content in the disabled colour.
+    const QColor disabled = theme().data().disabledColor;
+    EXPECT_EQ(item("soft-icon-only-icon")->property("color").value<QColor>(), disabled);
+    EXPECT_EQ(item("soft-pill-icon")->property("color").value<QColor>(), disabled);
+    EXPECT_NE(item("soft-tooltip-icon")->property("color").value<QColor>(), disabled);
+
     QQuickItem* pill = item("soft-pill");
     EXPECT_FALSE(pill->property("circular").toBool());
     EXPECT_GT(pill->width(), pill->height());

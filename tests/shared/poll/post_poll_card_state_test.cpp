@@ -2,7 +2,6 @@
 #include "shared/poll/post_poll_card_state.h"
 #include "shared/testing/fake_ui_host.h"
 
-#include "core/json/json_parser.h"
 #include "core/util/async/async_runtime.h"
 #include "tests/shared/poll/scripted_poll_host.h"
 
@@ -16,10 +15,7 @@
 namespace vesk {
 namespace {
 
-JsonObject snapshot(const char* text)
-{
-    return parseJson(QByteArrayView(text)).toObject();
-}
+using test::snapshot;
 
 constexpr const char* kSingle = R"({
   "id": 7, "question": "Куда поедем?", "total_votes": 4,

@@ -3,7 +3,6 @@
 #include "shared/services/ui_services.h"
 #include "shared/theme/tolvane_theme.h"
 
-#include "core/json/json_parser.h"
 #include "tests/shared/poll/scripted_poll_host.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
@@ -40,10 +39,7 @@ void typeText(QWindow* window, const QString& text)
     }
 }
 
-JsonObject snapshot(const char* text)
-{
-    return parseJson(QByteArrayView(text)).toObject();
-}
+using test::snapshot;
 
 class PostPollCardViewTest : public ::testing::Test {
 protected:
@@ -118,6 +114,11 @@ TEST_F(PostPollCardViewTest, MultipleChoiceVotesFromItsButtonAndAClosedPollHasNo
     EXPECT_TRUE(vote->isEnabled());
     EXPECT_TRUE(visible("post-poll-revoke"));
     EXPECT_TRUE(host.calls.isEmpty());
+    // The two buttons share one run, 6 apart.
+    QQuickItem* revoke = harness.findItem(QStringLiteral("post-poll-revoke"));
+    QQuickItem* close = harness.findItem(QStringLiteral("post-poll-close"));
+    EXPECT_DOUBLE_EQ(close->mapToScene(QPointF()).x() - revoke->mapToScene(QPointF(revoke->width(), 0)).x(), 6);
+    EXPECT_DOUBLE_EQ(close->mapToScene(QPointF()).y(), revoke->mapToScene(QPointF()).y());
     ASSERT_TRUE(harness.click(vote));
     ASSERT_EQ(host.calls.size(), 1);
     EXPECT_EQ(host.calls[0].optionIds, QList<qint64>{2});

@@ -1,5 +1,7 @@
 #include "tests/shared/poll/scripted_poll_host.h"
 
+#include "core/json/json_parser.h"
+
 namespace vesk::test {
 
 QCoro::Task<std::optional<JsonObject>> ScriptedPollHost::record(Call call)
@@ -26,6 +28,11 @@ QCoro::Task<std::optional<JsonObject>> ScriptedPollHost::revoke(QString pollId)
 QCoro::Task<std::optional<JsonObject>> ScriptedPollHost::close(QString pollId)
 {
     return record({.operation = QStringLiteral("close"), .pollId = pollId, .optionIds = {}, .text = {}, .answer = {}});
+}
+
+JsonObject snapshot(const char* json)
+{
+    return parseJson(QByteArrayView(json)).toObject();
 }
 
 } // namespace vesk::test

@@ -38,4 +38,7 @@ private:
     QCoro::Task<std::optional<JsonObject>> record(Call call);
 };
 
+// A poll snapshot from its JSON text (an empty one for text that is not an object).
+[[nodiscard]] JsonObject snapshot(const char* json);
+
 } // namespace vesk::test
