@@ -66,8 +66,9 @@ function(vesk_unity_build target)
 endfunction()
 
 if(VESK_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # GCC's undefined set leaves out float-to-integer casts, which media code does a lot of.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # mold links much faster than bfd where it is installed.
