@@ -117,7 +117,8 @@ struct FirstPass {
     const double* columnY = nullptr; // inverse(1,0) × gx for each column
     std::size_t width = 0;
     std::uint32_t rotation = 0;
-    double rowScale = 0; // cropHeight, with the row terms below
+    // gy = (i + 0.5) × rowScale ÷ height + rowOffset − rowCentre
+    double rowScale = 0;
     double rowOffset = 0;
     double rowCentre = 0;
     double height = 0;

@@ -43,7 +43,7 @@ public:
         // and benchmarks compare the two).
         bool identityFastPath = true;
         // Called before each row of either pass is rendered, on the thread
-        // rendering it (tests use it to cancel mid-frame).
+        // rendering it (tests use it to cancel mid-frame); must not throw.
         std::function<void(std::uint32_t row)> rowHook = nullptr;
     };
 
