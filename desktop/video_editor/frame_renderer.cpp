@@ -18,7 +18,13 @@
 #include <cstring>
 #include <thread>
 
+// ThreadSanitizer's instrumented clone resolvers run before its runtime is
+// up and crash at load, so a TSan build keeps the baseline loops only.
+#if defined(__SANITIZE_THREAD__)
+#define VESK_VECTOR_CLONES
+#else
 #define VESK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 
 namespace vesk::video_editor {
 
