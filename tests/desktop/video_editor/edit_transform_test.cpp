@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace vesk::video_editor {
 namespace {
@@ -125,7 +126,7 @@ TEST(EditTransform, RotationDegreesTurnsTheBaseFrameOnlyAtOddQuarterTurns)
     const EditTransform tilted = BuildEditTransform(picture(1920, 1080), options({{"rotationDegrees", 30}}), false);
     EXPECT_EQ(tilted.baseWidth, 1920);
     EXPECT_EQ(tilted.baseHeight, 1080);
-    EXPECT_DOUBLE_EQ(tilted.inverse[0], std::cos(M_PI / 6));
+    EXPECT_DOUBLE_EQ(tilted.inverse[0], std::cos(std::numbers::pi / 6));
 
     // Explicit quarter turns win over the degrees.
     const EditTransform kept = BuildEditTransform(
@@ -285,7 +286,7 @@ TEST(EditTransform, HugeAndSignedZeroRotationsAndProfilesHaveDefinedResults)
     EXPECT_EQ(BuildEditTransform(picture(3840, 2160), options({{"rotationDegrees", -0.0}}), false).inverse,
               (std::array<double, 4>{1, 0, 0, 1}));
     // remainder(1e300, 360) is exact: the picture turns by that angle.
-    const double theta = std::remainder(1e300, 360.0) * M_PI / 180;
+    const double theta = std::remainder(1e300, 360.0) * std::numbers::pi / 180;
     EXPECT_DOUBLE_EQ(BuildEditTransform(picture(3840, 2160), options({{"rotationDegrees", 1e300}}), false).inverse[0],
                      std::cos(theta));
 }
