@@ -75,6 +75,11 @@ void renderLoop(benchmark::State& state, const EditTransform& t, unsigned thread
 {
     FrameRenderer renderer(FrameRenderer::Settings{.threads = threads});
     VideoFrame output;
+    // The first frame allocates the buffers and the vignette table that a
+    // job keeps for all its frames; the figures are per frame after that.
+    if (!renderer.RenderFrame(t, g_frames[0], source(), output, g_notCancelled)) {
+        state.SkipWithError("render cancelled");
+    }
     std::size_t next = 0;
     for (auto _ : state) {
         if (!renderer.RenderFrame(t, g_frames[next], source(), output, g_notCancelled)) {
@@ -89,6 +94,7 @@ void renderLoop(benchmark::State& state, const EditTransform& t, unsigned thread
 void plainLoop(benchmark::State& state, const EditTransform& t)
 {
     VideoFrame output;
+    vesk::test::plainRenderFrame(t, g_frames[0], source(), output);
     std::size_t next = 0;
     for (auto _ : state) {
         vesk::test::plainRenderFrame(t, g_frames[next], source(), output);
