@@ -1,5 +1,7 @@
 #include "desktop/update_directory.h"
 
+#include "core/util/files/file_safety.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
