@@ -50,6 +50,17 @@ std::vector<std::filesystem::path> components(const QString& path)
     return parts;
 }
 
+// Paths cross channels and reach Qt as text: bytes that are no UTF-8 would
+// come back as another path.
+std::optional<QString> textPath(const QByteArray& bytes)
+{
+    QString text = QFile::decodeName(bytes);
+    if (QFile::encodeName(text) != bytes) {
+        return std::nullopt;
+    }
+    return text;
+}
+
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -203,7 +214,7 @@ std::optional<QString> pathOfDescriptor(int fd)
     if (target.endsWith(" (deleted)")) {
         return std::nullopt;
     }
-    return QFile::decodeName(target);
+    return textPath(target);
 }
 
 std::optional<QString> weaklyCanonicalPath(const QString& path)
@@ -217,7 +228,7 @@ std::optional<QString> weaklyCanonicalPath(const QString& path)
     if (error || canonical.empty()) {
         return std::nullopt;
     }
-    return QFile::decodeName(QByteArray::fromStdString(canonical.string()));
+    return textPath(QByteArray::fromStdString(canonical.string()));
 }
 
 bool isStrictlyInside(const QString& candidate, const QString& base)

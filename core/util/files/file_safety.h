@@ -80,12 +80,15 @@ struct FolderRules {
 [[nodiscard]] std::optional<CheckedFolder> openOwnFolderChain(const QString& base, const QStringList& chain,
                                                               const FolderRules& rules, QString* reason = nullptr);
 
-// The canonical path of what an open descriptor names (/proc/self/fd/N).
+// The canonical path of what an open descriptor names (/proc/self/fd/N);
+// none for a removed file and for a path that is no UTF-8 (as every path
+// that crosses a channel must be).
 [[nodiscard]] std::optional<QString> pathOfDescriptor(int fd);
 
 // The weakly canonical form of an absolute or relative path: links of the
-// existing part resolved, "." and ".." removed. None for an empty path or
-// when the existing part cannot be resolved.
+// existing part resolved, "." and ".." removed. None for an empty path,
+// when the existing part cannot be resolved, or when it resolves to bytes
+// that are no UTF-8.
 [[nodiscard]] std::optional<QString> weaklyCanonicalPath(const QString& path);
 
 // True when candidate lies below base, component by component. Both are

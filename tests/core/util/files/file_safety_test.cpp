@@ -304,6 +304,15 @@ TEST_F(FileSafetyTest, PathsOfDescriptorsAndCanonicalForms)
 
     EXPECT_EQ(weaklyCanonicalPath(m_root + QStringLiteral("/x/../y/./z")), m_root + QStringLiteral("/y/z"));
     EXPECT_EQ(weaklyCanonicalPath(QString()), std::nullopt);
+
+    // A name that is no UTF-8 has no text form that would name it again.
+    const QByteArray latin1 = QFile::encodeName(m_root) + "/caf\xE9";
+    ASSERT_EQ(::mkdir(latin1.constData(), 0700), 0);
+    const FileDescriptor folder(::open(latin1.constData(), O_RDONLY | O_DIRECTORY));
+    ASSERT_TRUE(folder.isOpen());
+    EXPECT_EQ(pathOfDescriptor(folder.get()), std::nullopt);
+    ASSERT_EQ(::symlink(latin1.constData(), QFile::encodeName(path(QStringLiteral("to-cafe"))).constData()), 0);
+    EXPECT_EQ(weaklyCanonicalPath(path(QStringLiteral("to-cafe"))), std::nullopt);
 }
 
 } // namespace
