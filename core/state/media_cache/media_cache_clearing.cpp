@@ -4,7 +4,7 @@
 #include "core/models/tolvane_user.h"
 #include "core/state/feeds/feed_images.h"
 #include "core/state/feeds/post_image_disk.h"
-#include "core/state/host/chat_access.h"
+#include "core/state/chat/app_state_chat.h"
 #include "core/state/host/state_host.h"
 #include "core/state/media_cache/chat_attachment_storage.h"
 #include "core/state/media_cache/public_media_cache.h"
@@ -29,7 +29,7 @@ QCoro::Task<void> completed()
 
 MediaCacheClearing::MediaCacheClearing(StateHost& host, PublicMediaCache& mediaCache,
                                        ChatAttachmentStorage& chatAttachments, PostImageDisk& postImageDisk,
-                                       FeedImages& feedImages, ChatAccess& chat, QObject* parent)
+                                       FeedImages& feedImages, AppStateChat& chat, QObject* parent)
     : QObject(parent)
     , m_host(host)
     , m_mediaCache(mediaCache)
