@@ -4,6 +4,7 @@
 #include "desktop/media_export_channel.h"
 #include "engine/platform_channel_error.h"
 #include "engine/vesk_engine.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,12 +45,9 @@ protected:
         });
     }
 
-    QString source(const QString& name)
+    QString source(const QString& name) const
     {
-        QFile file(m_dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("media bytes");
-        return file.fileName();
+        return test::writeFile(m_dir.filePath(name), QByteArrayLiteral("media bytes"));
     }
 
     QTemporaryDir m_dir;

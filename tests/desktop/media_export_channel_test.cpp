@@ -4,6 +4,7 @@
 #include "engine/vesk_engine.h"
 #include "tests/desktop/channel_call.h"
 #include "tests/support/network_isolation.h"
+#include "tests/support/test_files.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -24,26 +25,16 @@ namespace vesk {
 namespace {
 
 using test::ChannelAnswer;
+using test::fileContent;
+using test::fileMode;
 
 const QString kChannel = QString(host_channels::kMediaExport);
-
-mode_t modeOf(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
 
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;
-}
-
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class MediaExportChannelTest : public ::testing::Test {
@@ -71,11 +62,7 @@ protected:
 
     QString source(const QString& name, const QByteArray& bytes = QByteArrayLiteral("picture bytes"))
     {
-        const QString path = m_dir.filePath(QStringLiteral("sources/") + name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return test::writeFile(m_dir.filePath(QStringLiteral("sources/") + name), bytes);
     }
 
     static QVariantMap saveArguments(const QString& path, const QString& name, const QString& mime = QStringLiteral("image/jpeg"))
@@ -163,12 +150,12 @@ TEST_F(MediaExportChannelTest, SavesUnderSafeUniqueNamesInDownloadsVesk)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.wished.toStdString());
         EXPECT_EQ(savedName(save(photo, row.wished)), row.saved);
-        EXPECT_EQ(contentOf(exportFolder() + u'/' + row.saved), QByteArrayLiteral("picture bytes"));
+        EXPECT_EQ(fileContent(exportFolder() + u'/' + row.saved), QByteArrayLiteral("picture bytes"));
     }
     EXPECT_EQ(QDir(exportFolder()).entryList(QDir::Files).size(), qsizetype(std::size(rows)));
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("evil.exe"))));
     // The source is left as it was.
-    EXPECT_EQ(contentOf(photo), QByteArrayLiteral("picture bytes"));
+    EXPECT_EQ(fileContent(photo), QByteArrayLiteral("picture bytes"));
 }
 
 TEST_F(MediaExportChannelTest, ACopyNeverKeepsExecuteBits)
@@ -177,7 +164,7 @@ TEST_F(MediaExportChannelTest, ACopyNeverKeepsExecuteBits)
     ASSERT_EQ(::chmod(QFile::encodeName(script).constData(), 0755), 0);
     const QString name = savedName(save(script, QStringLiteral("clip.mp4"), QStringLiteral("video/mp4")),
                                    QStringLiteral("video/mp4"));
-    const mode_t mode = modeOf(exportFolder() + u'/' + name);
+    const mode_t mode = fileMode(exportFolder() + u'/' + name);
     EXPECT_EQ(mode & 0111, 0u);
     EXPECT_EQ(mode, 0666u & ~currentUmask());
 }
@@ -189,7 +176,7 @@ TEST_F(MediaExportChannelTest, TwoSavesOfOneNameSentTogetherGetTwoNames)
     test::PendingChannelCall second(m_engine, kChannel, QStringLiteral("save"), saveArguments(photo, QStringLiteral("photo.jpg")));
     EXPECT_EQ(savedName(first.wait()), QStringLiteral("photo.jpg"));
     EXPECT_EQ(savedName(second.wait()), QStringLiteral("photo (2).jpg"));
-    EXPECT_EQ(contentOf(exportFolder() + QStringLiteral("/photo (2).jpg")).size(), 3 << 20);
+    EXPECT_EQ(fileContent(exportFolder() + QStringLiteral("/photo (2).jpg")).size(), 3 << 20);
 }
 
 TEST_F(MediaExportChannelTest, TheWindowAnswersWhileALargeCopyRuns)
@@ -388,14 +375,9 @@ protected:
         ASSERT_TRUE(exportDirectory(m_downloads).has_value());
     }
 
-    QString inExportFolder(const QString& name)
+    QString inExportFolder(const QString& name) const
     {
-        const QString path = exportFolder() + u'/' + name;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-        file.write("media");
-        return path;
+        return test::writeFile(exportFolder() + u'/' + name, QByteArrayLiteral("media"));
     }
 };
 

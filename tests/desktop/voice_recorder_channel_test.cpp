@@ -6,6 +6,7 @@
 #include "engine/vesk_engine.h"
 #include "tests/desktop/channel_call.h"
 #include "tests/support/pulseaudio_peer.h"
+#include "tests/support/test_files.h"
 #include "tests/support/wait_until.h"
 #include "vesk_voice_codec/src/vesk_voice_codec.h"
 
@@ -29,6 +30,7 @@ namespace vesk {
 namespace {
 
 using test::ChannelAnswer;
+using test::fileContent;
 
 constexpr qsizetype kOneSecond = 96000;
 const char* const kUnavailable = "Microphone unavailable or permission denied";
@@ -41,12 +43,6 @@ QByteArray pattern(qsizetype samples, int seed = 0)
         values.append(qint16(((i * 37 + seed) % 20001) - 10000));
     }
     return test::s16le(values);
-}
-
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString voiceFolder()
@@ -138,7 +134,7 @@ TEST_F(VoiceRecorderTest, OneSecondOfAudioIsKeptAsItWasCaptured)
     EXPECT_EQ(result.value(QStringLiteral("size")), QVariant::fromValue<qlonglong>(96044));
     EXPECT_EQ(result.value(QStringLiteral("durationMs")), QVariant::fromValue<qlonglong>(1000));
 
-    const QByteArray wav = contentOf(path);
+    const QByteArray wav = fileContent(path);
     ASSERT_EQ(wav.size(), 96044);
     EXPECT_EQ(wav.mid(44), fed);
     EXPECT_EQ(wav.left(4), "RIFF");
@@ -227,7 +223,7 @@ TEST_F(VoiceRecorderTest, WhilePausedNothingIsRecorded)
     const ChannelAnswer stopped = call("stop");
     ASSERT_EQ(stopped.kind, ChannelAnswer::Kind::Success);
     EXPECT_EQ(stopped.value.toMap().value(QStringLiteral("durationMs")), QVariant::fromValue<qlonglong>(200));
-    EXPECT_EQ(contentOf(path).mid(44), before + after);
+    EXPECT_EQ(fileContent(path).mid(44), before + after);
 }
 
 TEST_F(VoiceRecorderTest, AStopBeforeAnyAudioFailsAndLeavesNoFile)
@@ -250,7 +246,7 @@ TEST_F(VoiceRecorderTest, ASecondStartIsBusyAndTheFirstGoesOn)
     const ChannelAnswer stopped = call("stop");
     ASSERT_EQ(stopped.kind, ChannelAnswer::Kind::Success);
     EXPECT_EQ(stopped.value.toMap().value(QStringLiteral("path")), path);
-    EXPECT_EQ(contentOf(path).mid(44), fed);
+    EXPECT_EQ(fileContent(path).mid(44), fed);
     EXPECT_EQ(recordingsLeft(), QStringList{QFileInfo(path).fileName()});
 }
 

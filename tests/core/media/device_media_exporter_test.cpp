@@ -6,6 +6,7 @@
 #include "engine/method_channel.h"
 #include "engine/platform_channel_error.h"
 #include "engine/vesk_engine.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,14 +163,9 @@ protected:
         });
     }
 
-    QString source(const QString& name, const QByteArray& bytes = QByteArrayLiteral("clip bytes"))
+    QString source(const QString& name, const QByteArray& bytes = QByteArrayLiteral("clip bytes")) const
     {
-        const QString path = m_dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return test::writeFile(m_dir.filePath(name), bytes);
     }
 
     [[nodiscard]] QString exportFolder() const { return QFileInfo(m_downloads).canonicalFilePath() + QStringLiteral("/Vesk"); }
@@ -196,9 +192,7 @@ TEST_F(DeviceMediaExporterFallbackTest, WritesNumberedCopiesWithoutOverwriting)
         EXPECT_EQ(saved->uri, exportFolder() + u'/' + QString::fromLatin1(name));
         EXPECT_EQ(saved->mime, QStringLiteral("video/mp4"));
         EXPECT_EQ(saved->location, QStringLiteral("Загрузки\\Vesk"));
-        QFile copy(saved->uri);
-        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-        EXPECT_EQ(copy.readAll(), QByteArrayLiteral("clip bytes"));
+        EXPECT_EQ(test::fileContent(saved->uri), QByteArrayLiteral("clip bytes"));
         EXPECT_EQ(QFileInfo(saved->uri).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther), 0);
     }
     // A dangling link in the way is a taken name, never written through.

@@ -1,4 +1,5 @@
 #include "core/util/files/file_safety.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,11 +18,7 @@
 namespace vesk {
 namespace {
 
-mode_t modeOf(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
+using test::fileMode;
 
 class FileSafetyTest : public ::testing::Test {
 protected:
@@ -37,11 +34,7 @@ protected:
 
     QString file(const QString& name, const QByteArray& bytes = QByteArrayLiteral("bytes")) const
     {
-        QDir().mkpath(QFileInfo(path(name)).absolutePath());
-        QFile out(path(name));
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-        return out.fileName();
+        return test::writeFile(path(name), bytes);
     }
 
     QString fifo(const QString& name) const
@@ -65,23 +58,23 @@ TEST_F(FileSafetyTest, AChildFolderIsMadePrivateAndOpened)
     QString reason;
     const FileDescriptor made = openOwnChildFolder(m_rootFd.get(), QStringLiteral("made"), FolderRules{}, &reason);
     ASSERT_TRUE(made.isOpen()) << reason.toStdString();
-    EXPECT_EQ(modeOf(path(QStringLiteral("made"))), 0700u);
+    EXPECT_EQ(fileMode(path(QStringLiteral("made"))), 0700u);
     EXPECT_EQ(pathOfDescriptor(made.get()), path(QStringLiteral("made")));
 
     // Ours but open to others: narrowed, unless the rules keep it.
     ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("open"))));
     ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("open"))).constData(), 0777), 0);
     EXPECT_TRUE(openOwnChildFolder(m_rootFd.get(), QStringLiteral("open"), FolderRules{.ownerOnly = false}).isOpen());
-    EXPECT_EQ(modeOf(path(QStringLiteral("open"))), 0777u);
+    EXPECT_EQ(fileMode(path(QStringLiteral("open"))), 0777u);
     EXPECT_TRUE(openOwnChildFolder(m_rootFd.get(), QStringLiteral("open"), FolderRules{}).isOpen());
-    EXPECT_EQ(modeOf(path(QStringLiteral("open"))), 0700u);
+    EXPECT_EQ(fileMode(path(QStringLiteral("open"))), 0700u);
 
     // A public folder is made with the umask's say.
     const mode_t mask = ::umask(022);
     EXPECT_TRUE(openOwnChildFolder(m_rootFd.get(), QStringLiteral("public"), FolderRules{.createMode = 0777, .ownerOnly = false})
                     .isOpen());
     ::umask(mask);
-    EXPECT_EQ(modeOf(path(QStringLiteral("public"))), 0755u);
+    EXPECT_EQ(fileMode(path(QStringLiteral("public"))), 0755u);
 
     EXPECT_FALSE(openOwnChildFolder(m_rootFd.get(), QStringLiteral("made"), FolderRules{.mustBeNew = true}, &reason).isOpen());
     EXPECT_FALSE(reason.isEmpty());
@@ -118,7 +111,7 @@ TEST_F(FileSafetyTest, AChildFolderIsRefusedWhenSomethingElseStandsThere)
     }
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("missing"))));
-    EXPECT_EQ(modeOf(elsewhere), 0755u);
+    EXPECT_EQ(fileMode(elsewhere), 0755u);
 
     ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("foreign"))));
     if (!giveAway(path(QStringLiteral("foreign")))) {
@@ -215,7 +208,7 @@ TEST_F(FileSafetyTest, NewFilesAreOnlyEverNew)
 {
     const FileDescriptor created = createNewFile(m_rootFd.get(), QStringLiteral("new.txt"), 0600);
     ASSERT_TRUE(created.isOpen());
-    EXPECT_EQ(modeOf(path(QStringLiteral("new.txt"))), 0600u);
+    EXPECT_EQ(fileMode(path(QStringLiteral("new.txt"))), 0600u);
 
     const QString existing = file(QStringLiteral("existing.txt"), QByteArrayLiteral("keep"));
     EXPECT_FALSE(createNewFile(m_rootFd.get(), QStringLiteral("existing.txt"), 0600).isOpen());

@@ -1,4 +1,5 @@
 #include "core/util/files/private_temporary_root.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +15,7 @@
 namespace vesk {
 namespace {
 
-mode_t modeOf(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
+using test::fileMode;
 
 class PrivateTemporaryRootTest : public ::testing::Test {
 protected:
@@ -49,7 +46,7 @@ TEST_F(PrivateTemporaryRootTest, IsTmpInTheCacheFolderAndPrivate)
     const std::optional<QString> root = privateTemporaryRoot();
     ASSERT_TRUE(root.has_value());
     EXPECT_EQ(*root, QFileInfo(m_cache).canonicalFilePath() + QStringLiteral("/tmp"));
-    EXPECT_EQ(modeOf(tmp()), 0700u);
+    EXPECT_EQ(fileMode(tmp()), 0700u);
     // Not the small runtime tmpfs.
     EXPECT_FALSE(root->startsWith(QFileInfo(qEnvironmentVariable("XDG_RUNTIME_DIR")).canonicalFilePath()));
     // Opened, it names the same folder.
@@ -77,7 +74,7 @@ TEST_F(PrivateTemporaryRootTest, IsCheckedOnEveryUse)
     ASSERT_TRUE(QDir().mkpath(tmp()));
     ASSERT_EQ(::chmod(QFile::encodeName(tmp()).constData(), 0777), 0);
     ASSERT_TRUE(privateTemporaryRoot().has_value());
-    EXPECT_EQ(modeOf(tmp()), 0700u);
+    EXPECT_EQ(fileMode(tmp()), 0700u);
 
     if (::chown(QFile::encodeName(tmp()).constData(), 65534, 65534) != 0) {
         GTEST_SKIP() << "cannot give a folder to another user here";
