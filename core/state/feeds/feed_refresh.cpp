@@ -11,6 +11,7 @@
 #include "core/util/async/spawn.h"
 #include "core/util/async/when_all.h"
 #include "core/util/async/with_timeout.h"
+#include "core/util/async/completed_task.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -20,11 +21,6 @@
 namespace vesk {
 
 namespace {
-
-QCoro::Task<void> completed()
-{
-    co_return;
-}
 
 } // namespace
 
@@ -38,7 +34,7 @@ FeedRefresh::~FeedRefresh() = default;
 QCoro::Task<void> FeedRefresh::refreshFeedSurface(QString surfaceKey, SurfaceLoader loader)
 {
     if (m_host.updateRequired() || m_host.backendBindingBlocked() || m_host.isDisposed()) {
-        return completed();
+        return completedTask();
     }
     if (m_flights.contains(surfaceKey) && !m_host.isCurrentAccountBoundary(m_refreshes.value(surfaceKey).boundary)) {
         // Another account's refresh ends quietly by itself; this one starts anew.

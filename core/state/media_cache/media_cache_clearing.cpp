@@ -11,6 +11,7 @@
 #include "core/state/state_json.h"
 #include "core/util/async/when_all.h"
 #include "core/util/errors.h"
+#include "core/util/async/completed_task.h"
 
 #include <QPointer>
 
@@ -19,11 +20,6 @@
 namespace vesk {
 
 namespace {
-
-QCoro::Task<void> completed()
-{
-    co_return;
-}
 
 } // namespace
 
@@ -68,7 +64,7 @@ QCoro::Task<void> MediaCacheClearing::runClear(std::shared_ptr<OneShot<void>> do
     const QString key = accountKey();
     // Started one after the other, then awaited together.
     std::vector<QCoro::Task<void>> clears;
-    clears.push_back(key.isEmpty() ? completed() : m_chatAttachments.clearAccount(key));
+    clears.push_back(key.isEmpty() ? completedTask() : m_chatAttachments.clearAccount(key));
     clears.push_back(m_mediaCache.clear());
     m_feedImages.clearFeedImages();
     clears.push_back(m_postImageDisk.clearAccount(key));
