@@ -159,15 +159,6 @@ MediaExportSources desktopMediaExportSources()
     };
 }
 
-std::optional<CheckedFolder> exportDirectory(const QString& downloads)
-{
-    if (downloads.isEmpty()) {
-        return std::nullopt;
-    }
-    // A folder the user browses: the umask decides who may read it.
-    return openOwnFolderChain(downloads, {QStringLiteral("Vesk")}, FolderRules{.createMode = 0777, .ownerOnly = false});
-}
-
 std::optional<QString> resolveOpenablePath(const QString& path, const QString& downloads)
 {
     const std::optional<CheckedFolder> folder = exportDirectory(downloads);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/util/files/file_safety.h"
+#include "core/util/files/openable_file_types.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -31,11 +32,6 @@ struct MediaExportSources {
 // Downloads from QStandardPaths; opening through QDesktopServices (xdg-open
 // or the desktop portal).
 [[nodiscard]] MediaExportSources desktopMediaExportSources();
-
-// "Vesk" in downloads (both created when missing): ours, a folder and no
-// link, its path canonical. Links in downloads itself are followed (a moved
-// Downloads folder is the user's choice).
-[[nodiscard]] std::optional<CheckedFolder> exportDirectory(const QString& downloads);
 
 // The canonical path of a file that "open" may hand over: an openable name
 // before and after resolving, a regular file strictly inside the export

@@ -142,20 +142,12 @@ QString lastSegment(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-std::optional<CheckedFolder> fallbackExportFolder(const QString& downloads)
-{
-    if (downloads.isEmpty()) {
-        return std::nullopt;
-    }
-    return openOwnFolderChain(downloads, {QStringLiteral("Vesk")}, FolderRules{.createMode = 0777, .ownerOnly = false});
-}
-
 // The fallback's copy, on a worker: each candidate name is taken by an
 // exclusive create; a failed copy leaves nothing behind.
 std::optional<QString> copyIntoFallbackFolder(const QString& source, const QString& downloads, const QString& safeName)
 {
     const FileDescriptor input = openRegularFile(source, FinalLink::Follow);
-    const std::optional<CheckedFolder> folder = fallbackExportFolder(downloads);
+    const std::optional<CheckedFolder> folder = exportDirectory(downloads);
     if (!input.isOpen() || !folder) {
         return std::nullopt;
     }
@@ -449,7 +441,7 @@ QCoro::Task<bool> DeviceMediaExporter::open(ExportedMediaFile file) const
     // No host to check it again: only a regular file inside our export
     // folder reaches the system opener.
     try {
-        const std::optional<CheckedFolder> folder = fallbackExportFolder(self.m_shared->downloadsFolder());
+        const std::optional<CheckedFolder> folder = exportDirectory(self.m_shared->downloadsFolder());
         const std::optional<QString> path = folder ? regularFileInside(localPathOf(file.uri), folder->path) : std::nullopt;
         co_return path && self.m_shared->openFile(*path);
     } catch (...) {

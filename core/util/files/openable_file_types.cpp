@@ -33,6 +33,14 @@ bool contains(const std::array<std::u16string_view, N>& list, QStringView text)
 
 } // namespace
 
+std::optional<CheckedFolder> exportDirectory(const QString& downloads)
+{
+    if (downloads.isEmpty()) {
+        return std::nullopt;
+    }
+    return openOwnFolderChain(downloads, {QStringLiteral("Vesk")}, FolderRules{.createMode = 0777, .ownerOnly = false});
+}
+
 bool isOpenableExtension(QStringView lowerExtension)
 {
     return contains(kOpenableExtensions, lowerExtension);
