@@ -1,5 +1,6 @@
 #include "tests/support/pulseaudio_peer.h"
 
+#include "tests/support/peer_process.h"
 #include "tests/support/wait_until.h"
 
 #include <QDeadlineTimer>
@@ -121,11 +122,7 @@ void PulseAudioPeer::stop()
     if (m_process.state() == QProcess::NotRunning) {
         return;
     }
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    terminateAndReap(m_process);
     m_log += m_process.readAll();
 }
 
@@ -154,10 +151,6 @@ bool PulseAudioPeer::feed(const QByteArray& samples)
     ::close(fd);
     return offset == samples.size();
 }
-
-} // namespace vesk::test
-
-namespace vesk::test {
 
 bool PulseAudioPeer::startOtherRecorder(QString* error)
 {
