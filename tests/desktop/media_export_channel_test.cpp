@@ -125,6 +125,7 @@ protected:
 TEST_F(MediaExportChannelTest, SavesUnderSafeUniqueNamesInDownloadsVesk)
 {
     const QString photo = source(QStringLiteral("photo.jpg"));
+    const QString emoji = QStringLiteral("\U0001F600");
     struct Row {
         QString wished;
         QString saved;
@@ -146,6 +147,11 @@ TEST_F(MediaExportChannelTest, SavesUnderSafeUniqueNamesInDownloadsVesk)
         {QStringLiteral("COM0"), QStringLiteral("COM0")},
         {QStringLiteral(". . ."), QStringLiteral("vesk-attachment")},
         {QString(), QStringLiteral("vesk-attachment (2)")},
+        // 300 units with a 30-unit extension: 140 of stem, 20 of extension.
+        {QString(270, u'a') + u'.' + QString(29, u'e'), QString(140, u'a') + u'.' + QString(19, u'e')},
+        // An emoji across the stem's cut goes whole.
+        {QString(139, u'b') + emoji + QString(129, u'b') + u'.' + QString(29, u'e'),
+         QString(139, u'b') + u'.' + QString(19, u'e')},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.wished.toStdString());
