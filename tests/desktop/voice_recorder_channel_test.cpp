@@ -226,6 +226,24 @@ TEST_F(VoiceRecorderTest, WhilePausedNothingIsRecorded)
     EXPECT_EQ(fileContent(path).mid(44), before + after);
 }
 
+TEST_F(VoiceRecorderTest, ALostServerRefusesPauseAndResumeButKeepsWhatWasRecorded)
+{
+    const QString path = start();
+    const QByteArray fed = pattern(4800);
+    feedAndWait(path, fed, 9600);
+    m_peer->stop();
+    for (const char* method : {"pause", "resume"}) {
+        SCOPED_TRACE(method);
+        expectFailure(call(method), "voice_recording_failed", QStringLiteral("Cannot change recording state"));
+    }
+    // The level still answers, and what reached the file before is kept.
+    EXPECT_EQ(call("amplitude").value.toMap().value(QStringLiteral("durationMs")), QVariant::fromValue<qlonglong>(100));
+    const ChannelAnswer stopped = call("stop");
+    ASSERT_EQ(stopped.kind, ChannelAnswer::Kind::Success) << stopped.message.toStdString();
+    EXPECT_EQ(stopped.value.toMap().value(QStringLiteral("size")), QVariant::fromValue<qlonglong>(44 + 9600));
+    EXPECT_EQ(fileContent(path).mid(44), fed);
+}
+
 TEST_F(VoiceRecorderTest, AStopBeforeAnyAudioFailsAndLeavesNoFile)
 {
     const QString path = start();
