@@ -17,13 +17,14 @@ std::unique_ptr<MethodChannel> unservedChannel(QLatin1StringView name, BinaryMes
 
 } // namespace
 
-HostChannels::HostChannels(BinaryMessenger& messenger, QWindow* window, AppInfoSources appInfoSources)
+HostChannels::HostChannels(BinaryMessenger& messenger, QWindow* window, AppInfoSources appInfoSources,
+                           MediaExportSources mediaExportSources, VoiceRecorderOptions voiceRecorderOptions)
 {
-    voiceRecorder_ = unservedChannel(host_channels::kVoiceRecorder, messenger);
+    voiceRecorder_ = std::make_unique<VoiceRecorderChannel>(messenger, std::move(voiceRecorderOptions));
     videoEditor_ = unservedChannel(host_channels::kVideoEditor, messenger);
     themeHint_ = std::make_unique<DesktopWindowThemeHint>(window);
     theme_ = std::make_unique<ThemeChannel>(messenger, themeHint_.get());
-    mediaExport_ = unservedChannel(host_channels::kMediaExport, messenger);
+    mediaExport_ = std::make_unique<MediaExportChannel>(messenger, std::move(mediaExportSources));
     appInfo_ = std::make_unique<AppInfoChannel>(messenger, std::move(appInfoSources));
 }
 

@@ -1,21 +1,16 @@
 #pragma once
 
+#include "desktop/channel_conventions.h"
+
 #include <QString>
 #include <QVariant>
-#include <QVariantMap>
 
 #include <optional>
 
 namespace vesk {
 
 // The answer of "installUpdate": an error code and message, or a value.
-struct InstallUpdateAnswer {
-    QString code;      // empty on success
-    QString message;
-    QVariantMap value; // on success
-
-    [[nodiscard]] bool succeeded() const { return code.isEmpty(); }
-};
+using InstallUpdateAnswer = ChannelOutcome;
 
 // Re-verifies a downloaded installer before any hand-off: its name, its
 // place strictly inside updateDirectory (case-sensitive), a regular file

@@ -14,9 +14,4 @@ namespace vesk {
 // The answer is weakly canonical (the links of dataHome resolved).
 [[nodiscard]] std::optional<QString> updateDirectory(const QString& dataHome = {});
 
-// True when candidate lies below base, component by component. Both are
-// expected weakly canonical; letters compare case-sensitively (Linux paths),
-// and a path is never inside itself.
-[[nodiscard]] bool isStrictlyInside(const QString& candidate, const QString& base);
-
 } // namespace vesk

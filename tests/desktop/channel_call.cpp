@@ -5,11 +5,9 @@
 #include "engine/platform_channel_error.h"
 #include "engine/vesk_engine.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QCoreApplication>
-
-#include <memory>
 
 namespace vesk::test {
 namespace {
@@ -33,16 +31,29 @@ QCoro::Task<> record(QCoro::Task<QVariant> call, std::shared_ptr<ChannelAnswer> 
 
 } // namespace
 
-ChannelAnswer callChannel(VeskEngine& engine, const QString& channel, const QString& method, const QVariant& argument)
+PendingChannelCall::PendingChannelCall(VeskEngine& engine, const QString& channel, const QString& method,
+                                       const QVariant& argument)
+    : m_caller(std::make_unique<MethodChannel>(channel, &engine.messenger())),
+      m_answer(std::make_shared<ChannelAnswer>()),
+      m_task(record(m_caller->invokeMethod(method, argument), m_answer))
 {
-    const MethodChannel caller(channel, &engine.messenger());
-    auto answer = std::make_shared<ChannelAnswer>();
-    auto task = record(caller.invokeMethod(method, argument), answer);
-    const QDeadlineTimer deadline(5000);
-    while (answer->kind == ChannelAnswer::Kind::Unfinished && !deadline.hasExpired()) {
+}
+
+PendingChannelCall::~PendingChannelCall() = default;
+
+const ChannelAnswer& PendingChannelCall::wait(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!isAnswered() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    return *answer;
+    return *m_answer;
+}
+
+ChannelAnswer callChannel(VeskEngine& engine, const QString& channel, const QString& method, const QVariant& argument)
+{
+    PendingChannelCall call(engine, channel, method, argument);
+    return call.wait();
 }
 
 } // namespace vesk::test

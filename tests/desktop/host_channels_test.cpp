@@ -84,9 +84,12 @@ TEST(HostChannels, EveryUnservedMethodAnswersNotImplemented)
     };
     for (const QString& name : kHostChannels) {
         for (const auto& [method, argument] : calls) {
-            // Served since the theme and app-info handlers landed (their own tests).
+            // Served since their handlers landed (their own tests); media
+            // export refuses every argument that is not a map first.
             if ((name == host_channels::kTheme && method == u"setDarkMode") ||
-                (name == host_channels::kAppInfo && method == u"getInfo")) {
+                (name == host_channels::kAppInfo && method == u"getInfo") ||
+                (name == host_channels::kMediaExport && (method == u"save" || argument.typeId() != QMetaType::QVariantMap)) ||
+                (name == host_channels::kVoiceRecorder && method == u"start")) {
                 continue;
             }
             EXPECT_TRUE(answersNotImplemented(engine, name, method, argument))

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -217,6 +220,22 @@ TEST_F(InstallUpdateTest, AFileThatCannotBeOpenedForReading)
     }
     ASSERT_EQ(::chmod(m_installer.toUtf8().constData(), 0), 0);
     expectError(call(args(m_installer)), "installer_rejected", "Installer could not be opened safely");
+}
+
+TEST_F(InstallUpdateTest, AFifoAsInstallerAnswersAtOnce)
+{
+    // No writer ever opens it: a blocking open() would hold the window
+    // thread for good.
+    const QString fifo = *m_folder + QStringLiteral("/vesk-2.0.64+164-windows-x64-setup.exe");
+    ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    auto answer = std::async(std::launch::async, [&] { return call(args(fifo)); });
+    if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        const int writer = ::open(fifo.toUtf8().constData(), O_WRONLY | O_NONBLOCK);
+        answer.wait();
+        ::close(writer);
+        FAIL() << "the installer check waited on a FIFO";
+    }
+    expectError(answer.get(), "installer_rejected", kPathMessage);
 }
 
 TEST_F(InstallUpdateTest, Sha256OfOpenFileReadsFromTheStart)

@@ -1,5 +1,8 @@
 #include "desktop/update_directory.h"
 
+#include "core/util/files/file_safety.h"
+#include "tests/support/test_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,14 +16,7 @@
 namespace vesk {
 namespace {
 
-mode_t modeOf(const QString& path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-        return 0;
-    }
-    return info.st_mode & 07777;
-}
+using test::fileMode;
 
 class UpdateDirectoryTest : public ::testing::Test {
 protected:
@@ -39,8 +35,8 @@ TEST_F(UpdateDirectoryTest, AFreshDataHomeGetsPrivateVeskAndUpdatesFolders)
     ASSERT_TRUE(folder.has_value());
     EXPECT_EQ(*folder, canonicalHome() + QStringLiteral("/share/Vesk/updates"));
     EXPECT_TRUE(QFileInfo(*folder).isDir());
-    EXPECT_EQ(modeOf(dataHome + QStringLiteral("/Vesk")), 0700u);
-    EXPECT_EQ(modeOf(dataHome + QStringLiteral("/Vesk/updates")), 0700u);
+    EXPECT_EQ(fileMode(dataHome + QStringLiteral("/Vesk")), 0700u);
+    EXPECT_EQ(fileMode(dataHome + QStringLiteral("/Vesk/updates")), 0700u);
     // A second call finds what the first made.
     EXPECT_EQ(updateDirectory(dataHome), folder);
 }
@@ -87,7 +83,7 @@ TEST_F(UpdateDirectoryTest, AnExistingOpenFolderIsNarrowedToPrivate)
     ASSERT_TRUE(QDir().mkpath(home() + QStringLiteral("/Vesk/updates")));
     ASSERT_EQ(::chmod(QFile::encodeName(home() + QStringLiteral("/Vesk/updates")).constData(), 0777), 0);
     ASSERT_TRUE(updateDirectory(home()).has_value());
-    EXPECT_EQ(modeOf(home() + QStringLiteral("/Vesk/updates")), 0700u);
+    EXPECT_EQ(fileMode(home() + QStringLiteral("/Vesk/updates")), 0700u);
 }
 
 TEST_F(UpdateDirectoryTest, ALinkedDataHomeIsFollowedAndTheAnswerIsCanonical)

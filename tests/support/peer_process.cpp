@@ -57,12 +57,20 @@ void PeerProcess::stop()
     if (!isRunning()) {
         return;
     }
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    terminateAndReap(m_process);
     m_output += m_process.readAll();
+}
+
+void terminateAndReap(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning) {
+        return;
+    }
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
 }
 
 } // namespace vesk::test

@@ -29,6 +29,10 @@ private:
     QByteArray m_output;
 };
 
+// Asks a running program to end (SIGTERM), kills it when it has not ended
+// within 5 s, and reaps it.
+void terminateAndReap(QProcess& process);
+
 // Whether a TCP connection to address:port is accepted right now.
 [[nodiscard]] bool acceptsConnections(const QHostAddress& address, quint16 port);
 
