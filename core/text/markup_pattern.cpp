@@ -29,7 +29,12 @@ namespace {
     }
     alternatives << QStringLiteral("(?<![a-z0-9._%+\\-])(?:mailto:)?[a-z0-9._%+\\-]+@%1").arg(domain)
                  << QStringLiteral("(?:https?://|www\\.)[^%1<]+").arg(ws)
-                 << QStringLiteral("(?<![@a-z0-9_.\\-%1])%2(?:[/?#][^%3<]*)?").arg(cyrillic, domain, ws)
+                 // A run of more than 253 domain characters (the longest name DNS
+                 // carries) is no bare domain: each start then looks at most that
+                 // far, where a failing chain would otherwise be rescanned from
+                 // every letter a start may follow.
+                 << QStringLiteral("(?<![@a-z0-9_.\\-%1])(?=[%4.\\-]{1,253}(?![%4.\\-]))%2(?:[/?#][^%3<]*)?")
+                        .arg(cyrillic, domain, ws, labelChar)
                  << QStringLiteral("(?<![a-z0-9_.])@[a-z0-9_.]{3,32}");
     return alternatives.join(u'|');
 }

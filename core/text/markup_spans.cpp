@@ -92,7 +92,8 @@ private:
 
 [[nodiscard]] bool isLink(const std::optional<MentionTarget>& mention, QStringView target)
 {
-    return mention || TolvaneAppLink::parse(target) || links::normalizeExternalContentLink(target);
+    // Either parser may decide; the external one first, as most links are.
+    return mention || links::normalizeExternalContentLink(target) || TolvaneAppLink::parse(target);
 }
 
 } // namespace

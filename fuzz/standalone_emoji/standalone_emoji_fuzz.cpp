@@ -1,0 +1,45 @@
+// Message texts are anyone's: the emoji test must take any UTF-16 and give
+// either nothing or the trimmed text, one grapheme cluster long.
+// Input: UTF-16LE.
+#include "core/formatters/standalone_emoji.h"
+#include "core/text/grapheme.h"
+#include "core/util/white_space.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QString text(qsizetype(size / 2), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        text[i] = QChar(char16_t(data[2 * i] | (data[2 * i + 1] << 8)));
+    }
+    const QString emoji = vesk::formatters::standaloneEmoji(text);
+    if (!emoji.isEmpty()) {
+        check(emoji == vesk::trimWhiteSpace(text));
+        check(vesk::text::isOneGrapheme(emoji));
+        // Emoji are well-formed: every surrogate has its partner.
+        for (qsizetype i = 0; i < emoji.size(); ++i) {
+            if (emoji[i].isHighSurrogate()) {
+                check(i + 1 < emoji.size() && emoji[i + 1].isLowSurrogate());
+                ++i;
+            } else {
+                check(!emoji[i].isSurrogate());
+            }
+        }
+    }
+    return 0;
+}
