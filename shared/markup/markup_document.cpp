@@ -3,6 +3,7 @@
 #include "core/json/json_value.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -61,7 +62,10 @@ StyledRun styledRun(const text::MarkupRun& run, const MarkupLook& look, const QS
         format.setFontItalic(true);
     }
     if (run.style.testFlag(MarkupStyle::Code)) {
-        format.setFontFamilies({QStringLiteral("monospace")});
+        // "monospace" first, then the system's fixed font where the generic
+        // name does not resolve.
+        format.setFontFamilies({QStringLiteral("monospace"), QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+        format.setFontFixedPitch(true);
         if (!run.quoteContext) {
             format.setBackground(look.codeBackground);
             format.setForeground(look.accent);
