@@ -1,6 +1,7 @@
 // The isolation as the kernel may refuse it and as an ordinary user gets it:
 // this binary and bin/vesk-isolate re-run in a child under a seccomp filter
 // that makes unshare fail, or under a fresh unprivileged uid.
+#include "tests/support/network_isolation.h"
 #include "tests/support/test_hosts.h"
 
 #include <QCoreApplication>
@@ -146,6 +147,11 @@ class VeskIsolate : public ::testing::TestWithParam<IsolateCase> {};
 TEST_P(VeskIsolate, RunsTheCommandOnlyInItsOwnNamespaces)
 {
     const IsolateCase& c = GetParam();
+    // Where the kernel refuses this process its namespaces, it refuses the
+    // program too: only the refusal and the usage need none.
+    if (c.exitCode != 125 && c.exitCode != 2) {
+        VESK_REQUIRE_ISOLATED_NETWORK();
+    }
     if (c.how == Child::FreshUser && !realRoot()) {
         GTEST_SKIP() << "this run is itself unprivileged: every isolated test shows the case";
     }
@@ -179,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 // nginx, tinyproxy and the fake service as an ordinary user, in CI too.
 TEST(IsolationForAFreshUser, PeerTestsRunThroughAUserNamespace)
 {
+    VESK_REQUIRE_ISOLATED_NETWORK();
     if (!realRoot()) {
         GTEST_SKIP() << "this run is itself unprivileged: every isolated test shows the case";
     }

@@ -7,6 +7,9 @@
 
 namespace vesk::sandbox {
 
+// The shortest password the service takes.
+inline constexpr int kMinPasswordLength = 12;
+
 struct Account;
 struct ApiCall;
 struct SandboxContext;

@@ -25,7 +25,6 @@ const QStringList kStages{
     QStringLiteral("profile_unavailable"), QStringLiteral("feed_ready"),
     QStringLiteral("feed_unavailable")};
 
-constexpr int kMinPasswordLength = 12;
 constexpr int kMinAgeYears = 14;
 
 

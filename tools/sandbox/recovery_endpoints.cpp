@@ -8,7 +8,6 @@ namespace vesk::sandbox {
 namespace {
 
 using Purpose = SandboxCodes::Purpose;
-constexpr int kMinPasswordLength = 12;
 
 QString newPassword(const ApiCall& call, const QString& field, const QString& confirmField)
 {
