@@ -67,7 +67,12 @@ void neutraliseLoneSurrogates(QString& subject)
 
 class RunWriter {
 public:
-    explicit RunWriter(QStringView display) : m_display(display) {}
+    // Most captions need far fewer runs; a long text then grows the list
+    // a few times rather than many.
+    explicit RunWriter(QStringView display) : m_display(display)
+    {
+        m_runs.reserve(static_cast<std::size_t>(display.size() / 16 + 1));
+    }
 
     void plain(qsizetype from, qsizetype to)
     {
@@ -188,7 +193,7 @@ std::vector<MarkupRun> veskFormattedSpans(QStringView text, bool formatted, Mark
         }
         MarkupTap tap;
         if (mention && taps.mention) {
-            tap = *mention;
+            tap = MentionTap(*mention);
         } else if (taps.link) {
             tap = target;
         }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -33,8 +34,20 @@ struct MarkupTaps {
     bool mention = false;
 };
 
+// A mention's target, held by pointer so that a run stays small: captions
+// make many runs and few of them are mentions.
+class MentionTap {
+public:
+    explicit MentionTap(MentionTarget target) : m_target(std::make_shared<const MentionTarget>(std::move(target))) {}
+    [[nodiscard]] const MentionTarget& target() const noexcept { return *m_target; }
+    friend bool operator==(const MentionTap& a, const MentionTap& b) { return a.target() == b.target(); }
+
+private:
+    std::shared_ptr<const MentionTarget> m_target;
+};
+
 // What a tap on a run reports: nothing, a link target or a mention's target.
-using MarkupTap = std::variant<std::monostate, QString, MentionTarget>;
+using MarkupTap = std::variant<std::monostate, QString, MentionTap>;
 
 struct MarkupRun {
     QString text;

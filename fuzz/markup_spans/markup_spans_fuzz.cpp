@@ -4,22 +4,9 @@
 // Input: one flag byte (formatted, link tap, mention tap), then UTF-16LE.
 #include "core/json/json_value.h"
 #include "core/text/markup_spans.h"
+#include "fuzz/fuzz_text.h"
 
-#include <QString>
-
-#include <cstddef>
-#include <cstdint>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition) {
-        __builtin_trap();
-    }
-}
-
-} // namespace
+using vesk::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -27,10 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const uint8_t flags = data[0];
-    QString text(qsizetype((size - 1) / 2), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        text[i] = QChar(char16_t(data[1 + 2 * i] | (data[2 + 2 * i] << 8)));
-    }
+    const QString text = vesk::fuzz::utf16LittleEndian(data + 1, size - 1);
     using namespace vesk;
     const bool formatted = (flags & 1) != 0;
     const text::MarkupTaps taps{(flags & 2) != 0, (flags & 4) != 0};

@@ -4,29 +4,13 @@
 #include "core/formatters/standalone_emoji.h"
 #include "core/text/grapheme.h"
 #include "core/util/white_space.h"
+#include "fuzz/fuzz_text.h"
 
-#include <QString>
-
-#include <cstddef>
-#include <cstdint>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition) {
-        __builtin_trap();
-    }
-}
-
-} // namespace
+using vesk::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QString text(qsizetype(size / 2), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        text[i] = QChar(char16_t(data[2 * i] | (data[2 * i + 1] << 8)));
-    }
+    const QString text = vesk::fuzz::utf16LittleEndian(data, size);
     const QString emoji = vesk::formatters::standaloneEmoji(text);
     if (!emoji.isEmpty()) {
         check(emoji == vesk::trimWhiteSpace(text));

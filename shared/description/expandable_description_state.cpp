@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <iterator>
 
 namespace vesk {
 
@@ -26,6 +27,9 @@ constexpr double kCollapseGap = 6;
 constexpr double kSideLabelShare = 0.55;
 constexpr double kRevealAlignment = 0.16;
 constexpr int kRevealMillis = 220;
+// Measuring starts on this many characters and doubles while they fit, so a
+// long caption is never laid out whole for a few lines.
+constexpr qsizetype kOpeningCharacters = 4096;
 
 [[nodiscard]] QString normaliseLineEnds(const QString& text)
 {
@@ -246,10 +250,9 @@ std::vector<StyledRun> ExpandableDescriptionState::captionRuns(const QString& s,
         format.setFontWeight(600);
         runs.push_back({head + u'\n', format});
     }
-    const text::MarkupTaps taps{m_linkTaps, m_mentionTaps};
-    for (const text::MarkupRun& run : text::veskFormattedSpans(s, m_formatted, taps, jsonFromVariant(m_mentions))) {
-        runs.push_back(styledRun(run, base, m_taps.add(run)));
-    }
+    std::vector<StyledRun> markup =
+        markupDocumentRuns(s, m_formatted, {m_linkTaps, m_mentionTaps}, m_mentions, base, m_taps);
+    runs.insert(runs.end(), std::make_move_iterator(markup.begin()), std::make_move_iterator(markup.end()));
     return runs;
 }
 
@@ -300,6 +303,21 @@ std::vector<StyledRun> ExpandableDescriptionState::fitWithSuffix(const std::vect
     return candidate(lo);
 }
 
+std::vector<StyledRun> ExpandableDescriptionState::opening(const std::vector<StyledRun>& full, double width, int lines,
+                                                           const MarkupLook& base, bool& overflows)
+{
+    const QString plain = plainOf(full);
+    for (qsizetype size = kOpeningCharacters; size < plain.size(); size *= 2) {
+        std::vector<StyledRun> runs = cutRuns(full, text::graphemeBoundaryAtOrBefore(plain, size));
+        if (linesAt(runs, width, base) > lines) {
+            overflows = true;
+            return runs;
+        }
+    }
+    overflows = linesAt(full, width, base) > lines;
+    return full;
+}
+
 std::vector<StyledRun> ExpandableDescriptionState::measuredRuns(const QString& t, const MarkupLook& base)
 {
     std::vector<StyledRun> full = captionRuns(t, base);
@@ -311,7 +329,9 @@ std::vector<StyledRun> ExpandableDescriptionState::measuredRuns(const QString& t
     }
     const int lines = std::clamp(m_maxLines, 1, 3);
     const double width = m_availableWidth;
-    const bool collapsible = linesAt(full, width, base) > lines || (m_maxLines == 1 && t.contains(u'\n'))
+    bool overflows = false;
+    const std::vector<StyledRun> head = opening(full, width, lines, base, overflows);
+    const bool collapsible = overflows || (m_maxLines == 1 && t.contains(u'\n'))
         || (m_maxLines == 1 && !trimWhiteSpace(m_title).isEmpty()) || m_alwaysExpandable;
     if (!collapsible) {
         return full;
@@ -320,7 +340,7 @@ std::vector<StyledRun> ExpandableDescriptionState::measuredRuns(const QString& t
         QTextCharFormat format = moreFormat(base);
         format.setAnchor(true);
         format.setAnchorHref(kMoreAnchor);
-        return fitWithSuffix(full, {QStringLiteral(" …"), format}, width, lines, base);
+        return fitWithSuffix(head, {QStringLiteral(" …"), format}, width, lines, base);
     }
     // The label sits at the end of the row, scaled down to at most 0.55 of
     // the width; the text before it ends in an ellipsis when it overflows.
@@ -329,10 +349,11 @@ std::vector<StyledRun> ExpandableDescriptionState::measuredRuns(const QString& t
     const double labelWidth = std::min(natural, kSideLabelShare * width);
     m_sideLabelScale = natural > 0 ? labelWidth / natural : 1;
     m_textWidth = std::max(1.0, width - kMoreGap - labelWidth);
-    if (linesAt(full, m_textWidth, base) <= lines) {
+    const std::vector<StyledRun> beside = opening(full, m_textWidth, lines, base, overflows);
+    if (!overflows) {
         return full;
     }
-    return fitWithSuffix(full, {QStringLiteral("…"), base.baseFormat()}, m_textWidth, lines, base);
+    return fitWithSuffix(beside, {QStringLiteral("…"), base.baseFormat()}, m_textWidth, lines, base);
 }
 
 void ExpandableDescriptionState::rebuild()
@@ -425,8 +446,8 @@ bool ExpandableDescriptionState::activate(const QString& anchor)
     }
     if (const auto* link = std::get_if<QString>(tap)) {
         Q_EMIT linkTap(*link);
-    } else if (const auto* mention = std::get_if<MentionTarget>(tap)) {
-        Q_EMIT mentionTap(mentionVariant(*mention));
+    } else if (const auto* mention = std::get_if<text::MentionTap>(tap)) {
+        Q_EMIT mentionTap(mentionVariant(mention->target()));
     }
     return true;
 }

@@ -162,6 +162,10 @@ private:
     [[nodiscard]] MarkupLook look() const;
     [[nodiscard]] std::vector<StyledRun> captionRuns(const QString& s, const MarkupLook& base);
     [[nodiscard]] QString trimToBoundary(const QString& t) const;
+    // The shortest opening of full that overflows lines at width, or all of
+    // it; overflows tells which.
+    [[nodiscard]] std::vector<StyledRun> opening(const std::vector<StyledRun>& full, double width, int lines,
+                                                 const MarkupLook& base, bool& overflows);
     [[nodiscard]] std::vector<StyledRun> measuredRuns(const QString& t, const MarkupLook& base);
     [[nodiscard]] std::vector<StyledRun> fitWithSuffix(const std::vector<StyledRun>& full, const StyledRun& suffix,
                                                        double width, int lines, const MarkupLook& base);

@@ -46,6 +46,7 @@ TextEdit {
     }
 
     HoverHandler {
+        objectName: "markup-link-hover"
         cursorShape: body.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
     }
 

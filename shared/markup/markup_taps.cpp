@@ -1,5 +1,6 @@
 #include "shared/markup/markup_taps.h"
 
+#include "core/json/json_value.h"
 #include "shared/markup/markup_document.h"
 
 namespace vesk {
@@ -31,10 +32,20 @@ QString MarkupTaps::hoverText(const QString& anchor) const
     if (const auto* link = std::get_if<QString>(tap)) {
         return *link;
     }
-    if (const auto* mention = std::get_if<MentionTarget>(tap)) {
-        return u'@' + mention->handle();
+    if (const auto* mention = std::get_if<text::MentionTap>(tap)) {
+        return u'@' + mention->target().handle();
     }
     return QString();
+}
+
+std::vector<StyledRun> markupDocumentRuns(QStringView text, bool formatted, text::MarkupTaps allowed,
+                                          const QVariant& mentions, const MarkupLook& look, MarkupTaps& taps)
+{
+    std::vector<StyledRun> runs;
+    for (const text::MarkupRun& run : text::veskFormattedSpans(text, formatted, allowed, jsonFromVariant(mentions))) {
+        runs.push_back(styledRun(run, look, taps.add(run)));
+    }
+    return runs;
 }
 
 QVariantMap mentionVariant(const MentionTarget& target)

@@ -25,6 +25,15 @@ private:
     std::vector<text::MarkupTap> m_taps;
 };
 
+struct MarkupLook;
+struct StyledRun;
+
+// The document runs of text's markup in look; each tappable run is added to
+// taps and carries its anchor.
+[[nodiscard]] std::vector<StyledRun> markupDocumentRuns(QStringView text, bool formatted, text::MarkupTaps allowed,
+                                                        const QVariant& mentions, const MarkupLook& look,
+                                                        MarkupTaps& taps);
+
 // A mention's target as QML reads it.
 [[nodiscard]] QVariantMap mentionVariant(const MentionTarget& target);
 

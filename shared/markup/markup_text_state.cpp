@@ -1,6 +1,5 @@
 #include "shared/markup/markup_text_state.h"
 
-#include "core/json/json_value.h"
 #include "shared/markup/markup_document.h"
 
 #include <QGuiApplication>
@@ -75,12 +74,9 @@ void MarkupTextState::rebuild()
     look.codeBackground = m_codeBackground;
     look.alignment = Qt::Alignment(m_alignment);
 
-    const text::MarkupTaps taps{m_linkTaps, m_mentionTaps};
     m_taps.clear();
-    std::vector<StyledRun> runs;
-    for (const text::MarkupRun& run : text::veskFormattedSpans(m_text, m_formatted, taps, jsonFromVariant(m_mentions))) {
-        runs.push_back(styledRun(run, look, m_taps.add(run)));
-    }
+    const std::vector<StyledRun> runs =
+        markupDocumentRuns(m_text, m_formatted, {m_linkTaps, m_mentionTaps}, m_mentions, look, m_taps);
     writeRuns(*m_document->textDocument(), runs, look);
 }
 
@@ -94,8 +90,8 @@ bool MarkupTextState::activate(const QString& anchor)
         Q_EMIT linkTap(*link);
         return true;
     }
-    if (const auto* mention = std::get_if<MentionTarget>(tap)) {
-        Q_EMIT mentionTap(mentionVariant(*mention));
+    if (const auto* mention = std::get_if<text::MentionTap>(tap)) {
+        Q_EMIT mentionTap(mentionVariant(mention->target()));
         return true;
     }
     return false;

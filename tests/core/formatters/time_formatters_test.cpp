@@ -1,7 +1,7 @@
 #include "core/formatters/time_formatters.h"
 
 #include "core/util/clock.h"
-#include "tests/core/formatters/local_zone.h"
+#include "tests/core/util/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ Instant at(const char* iso)
 // Moscow keeps UTC+3 all year; "now" is Wednesday 12 June 2024, 15:30.
 class MoscowFormatters : public ::testing::Test {
 protected:
-    test::LocalZone zone{"Europe/Moscow"};
+    vesk::testing::ScopedTimeZone zone{"Europe/Moscow"};
     FakeClock clock{at("2024-06-12T15:30:00+03:00")};
     [[nodiscard]] Instant ago(qint64 micros) const { return clock.now().plusMicros(-micros); }
 };
@@ -123,12 +123,27 @@ TEST_F(MoscowFormatters, CommentOnTwentyNinthOfFebruaryComparesWithFirstOfMarch)
     EXPECT_EQ(commentTimestamp(at("2023-03-01T10:00:00+03:00"), false, clock), QStringLiteral("01.03 10:00"));
     EXPECT_EQ(commentTimestamp(at("2023-02-28T10:00:00+03:00"), false, clock), QStringLiteral("28.02.23 10:00"));
     EXPECT_EQ(commentTimestamp(at("2024-02-28T10:00:00+03:00"), false, clock), QStringLiteral("Вчера 10:00"));
+
+    // A comment written on 29 February, seen in the next year.
+    const Instant leapDay = at("2024-02-29T10:00:00+03:00");
+    const struct {
+        const char* now;
+        const char16_t* text;
+    } rows[] = {
+        {"2025-02-28T12:00:00+03:00", u"29.02 10:00"},
+        {"2025-03-01T12:00:00+03:00", u"29.02.24 10:00"},
+        {"2024-03-01T12:00:00+03:00", u"Вчера 10:00"},
+    };
+    for (const auto& row : rows) {
+        clock.setNow(at(row.now));
+        EXPECT_EQ(commentTimestamp(leapDay, false, clock), QString::fromUtf16(row.text)) << row.now;
+    }
 }
 
 TEST(ChatListDays, CountCalendarDaysAcrossADaylightSavingChange)
 {
     // Berlin moved its clocks forward on 31 March 2024: that day had 23 hours.
-    test::LocalZone zone("Europe/Berlin");
+    vesk::testing::ScopedTimeZone zone("Europe/Berlin");
     FakeClock clock(at("2024-04-02T00:30:00+02:00"));
     // Between local midnights of 31 March and 2 April lie 47 hours, yet two days.
     EXPECT_EQ(formatChatListTimestamp(at("2024-04-01T23:30:00+02:00"), clock), QStringLiteral("23:30"));

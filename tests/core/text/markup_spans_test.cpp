@@ -29,8 +29,8 @@ QString describe(const MarkupRun& run)
     QString tap;
     if (const auto* link = std::get_if<QString>(&run.tap)) {
         tap = u'/' + *link;
-    } else if (const auto* mention = std::get_if<MentionTarget>(&run.tap)) {
-        tap = u'/' + mention->identityKey();
+    } else if (const auto* mention = std::get_if<MentionTap>(&run.tap)) {
+        tap = u'/' + mention->target().identityKey();
     }
     return run.text + u'/' + style + tap;
 }

@@ -138,6 +138,25 @@ TEST_F(DescriptionForms, InlineEllipsisKeepsGraphemesAndDropsTrailingBlanks)
     EXPECT_EQ(formatAt(int(shown.size()) - 1).anchorHref(), ExpandableDescriptionState::kMoreAnchor);
 }
 
+TEST_F(DescriptionForms, MegabyteCaptionCollapsesInBothMeasuredForms)
+{
+    const QString huge = QStringLiteral("слово 😀 https://vesk.ru/a ").repeated(40'000);
+    ASSERT_GT(huge.size(), 1'000'000);
+    state.setClampLines(true);
+    state.setMaxLines(2);
+    for (const QString& label : {QStringLiteral("…"), QStringLiteral("Показать ещё")}) {
+        state.setMoreLabel(label);
+        state.setText(huge);
+        const QString shown = state.shownText();
+        ASSERT_TRUE(shown.endsWith(u'…')) << label.toStdString();
+        const QString kept = shown.chopped(label == QStringLiteral("…") ? 2 : 1);
+        EXPECT_TRUE(huge.startsWith(kept));
+        EXPECT_GT(kept.size(), 20);
+        EXPECT_EQ(state.shownLineCount(), 2);
+        EXPECT_EQ(state.sideLabelVisible(), label != QStringLiteral("…"));
+    }
+}
+
 TEST_F(DescriptionForms, MaxLinesIsClampedAndOnlyOneFlattens)
 {
     state.setClampLines(true);

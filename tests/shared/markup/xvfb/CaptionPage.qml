@@ -1,7 +1,8 @@
 import QtQuick
 import Vesk.Ui
 
-// One caption with every element in its three forms, on the theme's page.
+// One caption with every element: cut, measured with the inline ellipsis
+// and with the label beside it, and expanded, on the theme's page.
 Rectangle {
     width: 460
     height: 900
@@ -34,6 +35,14 @@ Rectangle {
             moreLabel: "…"
             authorName: "vesk_news"
             authorWithAt: true
+            text: parent.parent.caption
+        }
+        ExpandableDescription {
+            objectName: "measured-label"
+            width: parent.width
+            formatted: true
+            clampLines: true
+            maxLines: 1
             text: parent.parent.caption
         }
         ExpandableDescription {
