@@ -1,7 +1,7 @@
 // Run: build/bench/bench_text. The span builder against a bare globalMatch
 // of the same pattern over the same text: the "ratio" counter is builder
-// time over pattern time (goal at most 3), and the 10 KB and 100 KB cases of
-// each adversarial text show how time grows with size.
+// time over pattern time (goal at most 3), and the 10 KB, 100 KB and 1 MB
+// cases of each adversarial text show how time grows with size.
 #include "core/json/json_value.h"
 #include "core/text/markup_pattern.h"
 #include "core/text/markup_spans.h"
@@ -88,6 +88,9 @@ void BM_Adversarial(benchmark::State& state)
     compare(state, adversarial(kind, state.range(1)));
 }
 BENCHMARK(BM_Adversarial)->ArgsProduct({{0, 1, 2, 3, 4}, {10'000, 100'000}})->Unit(benchmark::kMillisecond);
+// A megabyte of each, but the unclosed markers: the bare pattern alone is
+// quadratic on those (the builder makes their brackets inert first).
+BENCHMARK(BM_Adversarial)->ArgsProduct({{0, 1, 2, 4}, {1'000'000}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 
