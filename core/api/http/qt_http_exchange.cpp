@@ -27,6 +27,17 @@ bool isHead(const QByteArray& method)
     return method == "HEAD";
 }
 
+// Bytes the socket still holds, TLS records included: a TLS socket's own
+// count drops to zero as soon as it has encrypted, not when the bytes left.
+qint64 unsentBytes(const QAbstractSocket* socket)
+{
+    qint64 pending = socket->bytesToWrite();
+    if (const auto* tls = qobject_cast<const QSslSocket*>(socket)) {
+        pending += tls->encryptedBytesToWrite();
+    }
+    return pending;
+}
+
 } // namespace
 
 QtHttpExchange::QtHttpExchange(std::weak_ptr<QtHttpClientCore> client, QByteArray requestMethod, QUrl requestUrl,
@@ -44,7 +55,9 @@ QtHttpExchange::~QtHttpExchange()
 
 qint64 QtHttpExchange::bytesSent() const noexcept
 {
-    return std::clamp<qint64>(m_written - m_headBytes, 0, m_bodyHanded);
+    const qint64 unsent = m_socket.socket ? unsentBytes(m_socket.socket.get()) : 0;
+    // The head went first, so what is still unsent is the body's tail.
+    return std::max<qint64>(0, m_bodyHanded - unsent);
 }
 
 QCoro::Task<void> QtHttpExchange::send(std::shared_ptr<QtHttpExchange> self)
@@ -92,10 +105,11 @@ void QtHttpExchange::connectSocket()
     QAbstractSocket* socket = m_socket.socket.get();
     if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
         connect(tls, &QSslSocket::encrypted, this, &QtHttpExchange::onEstablished);
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, &QtHttpExchange::pumpBody);
     } else {
         connect(socket, &QAbstractSocket::connected, this, &QtHttpExchange::onEstablished);
     }
-    connect(socket, &QAbstractSocket::bytesWritten, this, &QtHttpExchange::onWritten);
+    connect(socket, &QAbstractSocket::bytesWritten, this, &QtHttpExchange::pumpBody);
     connect(socket, &QAbstractSocket::readyRead, this, &QtHttpExchange::onReadable);
     connect(socket, &QAbstractSocket::disconnected, this, &QtHttpExchange::onPeerClosed);
     connect(socket, &QAbstractSocket::errorOccurred, this, &QtHttpExchange::onSocketError);
@@ -122,26 +136,19 @@ void QtHttpExchange::onEstablished()
     HttpWireRequest wire{method, url, m_socket.absoluteTarget};
     const QByteArray head
         = serializeRequestHead(wire, requestHeaders, body ? std::optional<qint64>(body->size()) : std::nullopt);
-    m_headBytes = head.size();
     m_socket.socket->write(head);
-    pumpBody();
-}
-
-void QtHttpExchange::onWritten(qint64 bytes)
-{
-    m_written += bytes;
     pumpBody();
 }
 
 void QtHttpExchange::pumpBody()
 {
     // A final answer ends the upload: the peer has decided already.
-    if (!body || isDone() || m_headReceived || !m_socket.socket) {
+    if (!body || !m_established || isDone() || m_headReceived || !m_socket.socket) {
         return;
     }
     QAbstractSocket* socket = m_socket.socket.get();
     const qint64 total = body->size();
-    while (m_bodyHanded < total && socket->bytesToWrite() < kWriteAheadBytes) {
+    while (m_bodyHanded < total && unsentBytes(socket) < kWriteAheadBytes) {
         QByteArray chunk(static_cast<qsizetype>(std::min(kChunkBytes, total - m_bodyHanded)), Qt::Uninitialized);
         const qint64 got = body->read(chunk.data(), chunk.size());
         if (got <= 0) {
@@ -259,9 +266,7 @@ bool QtHttpExchange::retryOnFreshConnection()
     m_reused = false;
     m_established = false;
     m_peerClosed = false;
-    m_headBytes = 0;
     m_bodyHanded = 0;
-    m_written = 0;
     dropSocket();
     m_socket = openSocket(url, proxyForConnection(url));
     connectSocket();

@@ -58,7 +58,6 @@ private:
     void start();
     void connectSocket();
     void onEstablished();
-    void onWritten(qint64 bytes);
     void pumpBody();
     void onReadable();
     void onPeerClosed();
@@ -83,9 +82,7 @@ private:
     std::optional<OneShot<void>> m_bodyWaiter;
     TimerHandle m_connectTimer;
     std::exception_ptr m_failure;
-    qint64 m_headBytes = 0;
     qint64 m_bodyHanded = 0;
-    qint64 m_written = 0;
     bool m_started = false;
     bool m_reused = false;
     bool m_retried = false;
