@@ -301,6 +301,62 @@ TEST_F(HttpTransportTest, StreamsALargeUploadAndFailsABodyShorterThanItsLength)
     EXPECT_TRUE(test::failureText(shorter.error()).contains(QStringLiteral("Request body ended before its declared length")));
 }
 
+// An endless body that counts what was taken from it.
+class CountingBodySource final : public HttpBodySource {
+public:
+    explicit CountingBodySource(qint64 size) : m_size(size) {}
+    [[nodiscard]] qint64 size() const override { return m_size; }
+    qint64 read(char* data, qint64 max) override
+    {
+        const qint64 count = std::min(max, m_size - taken);
+        std::fill_n(data, count, 'u');
+        taken += count;
+        return count;
+    }
+    bool rewind() override { return false; }
+
+    qint64 taken = 0;
+
+private:
+    qint64 m_size;
+};
+
+TEST(HttpTransportUploadTest, APeerThatStopsReadingHoldsTheBodySourceBack)
+{
+    VESK_REQUIRE_ISOLATED_NETWORK();
+    constexpr qint64 kBody = 256LL * 1024 * 1024;
+    struct Row {
+        const char* name;
+        QString tlsHost;
+        QString url;
+    };
+    const std::vector<Row> rows{
+        {"plain", QString(), QStringLiteral("http://127.0.0.1:%1/up/")},
+        {"TLS", QStringLiteral("api.vesk.test"), QStringLiteral("https://api.vesk.test/up/")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RawHttpPeer peer(row.tlsHost);
+        QString error;
+        ASSERT_TRUE(peer.start(&error)) << error.toStdString();
+        peer.setStalled(true);
+        auto client = std::make_shared<QtHttpClient>(HttpClientOptions{});
+        auto source = std::make_shared<CountingBodySource>(kBody);
+        const QString url = row.tlsHost.isEmpty() ? row.url.arg(peer.port()) : row.url;
+        auto pending = test::startTask(fetch(client, Call{"POST", url, {}, source}));
+        // Long enough for the kernel's buffers to fill and the sender to wait.
+        test::waitUntil([] { return false; }, std::chrono::milliseconds(700));
+        EXPECT_FALSE(pending.done());
+        EXPECT_GT(source->taken, 0);
+        // The kernel holds a few MiB at most; a sender that buffers in user
+        // space reads the whole source at once.
+        EXPECT_LT(source->taken, 32LL * 1024 * 1024);
+        client->close(true);
+        test::finishTask(pending, std::chrono::seconds(5));
+        EXPECT_FALSE(pending.succeeded());
+    }
+}
+
 // The peer sends a head and the first bytes of a long body, then holds.
 class HeldBodyTest : public HttpTransportTest {
 protected:

@@ -73,6 +73,10 @@ void RawHttpPeer::accept()
         socket->setParent(this);
         auto* connection = new Connection{++m_accepted, socket, {}};
         m_connections.append(connection);
+        if (m_stalled) {
+            socket->setReadBufferSize(16 * 1024);
+            continue;
+        }
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readFrom(connection); });
         // Bytes may have come with the handshake, before anyone listened.
         readFrom(connection);

@@ -53,6 +53,9 @@ public:
 
     bool start(QString* error = nullptr);
     void setScript(Script script) { m_script = std::move(script); }
+    // Connections accepted from now on are never read: the client's bytes
+    // pile up in the kernel until it has to wait.
+    void setStalled(bool stalled) { m_stalled = stalled; }
 
     [[nodiscard]] quint16 port() const { return m_server->serverPort(); }
     [[nodiscard]] const QList<RawRequest>& requests() const { return m_requests; }
@@ -73,6 +76,7 @@ private:
     Script m_script;
     QList<RawRequest> m_requests;
     QList<Connection*> m_connections;
+    bool m_stalled = false;
     int m_accepted = 0;
     int m_closedByClient = 0;
 };
