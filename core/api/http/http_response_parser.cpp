@@ -157,7 +157,6 @@ void HttpResponseParser::endOfHead()
     }
     if (length) {
         m_framing = Framing::Length;
-        m_declared = length;
         m_remaining = *length;
         m_state = *length == 0 ? State::Done : State::Body;
         return;

@@ -33,8 +33,6 @@ public:
     [[nodiscard]] int statusCode() const noexcept { return m_status; }
     [[nodiscard]] const HttpHeaders& headers() const noexcept { return m_headers; }
     [[nodiscard]] Framing framing() const noexcept { return m_framing; }
-    // The declared length when the body is framed by it.
-    [[nodiscard]] std::optional<qint64> declaredLength() const noexcept { return m_declared; }
     // Whether the connection may carry another request after this answer.
     [[nodiscard]] bool connectionReusable() const noexcept;
 
@@ -58,7 +56,6 @@ private:
     bool m_http10 = false;
     bool m_closeRequested = false;
     HttpHeaders m_headers;
-    std::optional<qint64> m_declared;
     qint64 m_remaining = 0;
 };
 

@@ -52,7 +52,6 @@ public:
     [[nodiscard]] qint64 bytesSent() const noexcept;
     [[nodiscard]] int statusCode() const noexcept { return m_parser.statusCode(); }
     [[nodiscard]] const HttpHeaders& responseHeaders() const noexcept { return m_parser.headers(); }
-    [[nodiscard]] std::optional<qint64> declaredLength() const noexcept { return m_parser.declaredLength(); }
 
 private:
     void start();

@@ -485,7 +485,11 @@ TEST(HttpTransportTlsTest, TrustsTheConfiguredCaAndChecksTheName)
         if (row.failure.isEmpty()) {
             ASSERT_TRUE(pending.succeeded()) << test::failureText(pending.error()).toStdString();
             EXPECT_EQ(pending.value().body, "ok");
-            EXPECT_EQ(peer.requests().size(), 1);
+            // The kept TLS connection carries the next request too.
+            const auto again = test::finishTask(test::startTask(fetch(client, Call{"GET", row.url})));
+            ASSERT_TRUE(again.succeeded()) << test::failureText(again.error()).toStdString();
+            EXPECT_EQ(peer.requests().size(), 2);
+            EXPECT_EQ(peer.connectionsAccepted(), 1);
         } else {
             ASSERT_FALSE(pending.succeeded());
             EXPECT_TRUE(test::failureText(pending.error()).contains(row.failure))
