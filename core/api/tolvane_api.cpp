@@ -19,8 +19,7 @@ namespace {
 
 constexpr qint64 kConnectTimeoutMicros = 20'000'000;
 constexpr qint64 kIdleTimeoutMicros = 45'000'000;
-// The service allows 8 per host on the main and media pools; Qt 6.4 caps
-// HTTP/1.1 at 6, which is what we get.
+// The service allows 8 per host on the main and media pools.
 constexpr int kMainConnectionsPerHost = 8;
 constexpr int kCallControlConnectionsPerHost = 2;
 

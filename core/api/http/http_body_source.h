@@ -14,7 +14,7 @@ public:
     [[nodiscard]] virtual qint64 size() const = 0;
     // Up to `max` bytes into `data`; 0 at the end, -1 on a read failure.
     virtual qint64 read(char* data, qint64 max) = 0;
-    // Back to the first byte (Qt re-sends a body when a kept-alive
+    // Back to the first byte (the body is sent again when a kept-alive
     // connection turns out closed); false when that is impossible.
     virtual bool rewind() = 0;
 };

@@ -19,8 +19,7 @@ class HttpResponse;
 struct HttpClientOptions {
     qint64 connectTimeoutMicros = 20'000'000;
     qint64 idleTimeoutMicros = 45'000'000;
-    // Qt 6.4 opens at most 6 HTTP/1.1 connections per host; larger values
-    // are lowered to that, smaller ones are enforced by our own gate.
+    // Requests in flight per host (each on its own connection); more wait.
     int maxConnectionsPerHost = 6;
 };
 
@@ -36,7 +35,7 @@ public:
 
     // A body of an exact length, streamed with that Content-Length.
     virtual void setBody(std::shared_ptr<HttpBodySource> body) = 0;
-    // Bytes of the body Qt has taken so far.
+    // Bytes of the body passed to the system's socket so far.
     [[nodiscard]] virtual qint64 bytesSent() const = 0;
 
     // Sends the request and completes with the answer's head. Redirects are

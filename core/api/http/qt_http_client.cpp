@@ -1,55 +1,32 @@
 #include "core/api/http/qt_http_client.h"
 
 #include "core/api/http/http_errors.h"
-#include "core/api/http/http_overrides.h"
+#include "core/api/http/http_wire_request.h"
 #include "core/api/http/qt_http_client_core.h"
 #include "core/api/http/qt_http_exchange.h"
 #include "core/api/http/qt_http_request.h"
 
-#include <QNetworkProxyFactory>
+#include <QAbstractSocket>
 
 #include <algorithm>
 
 namespace vesk {
 
-namespace {
-
-// Asks the process-wide overrides for every new connection's proxy.
-class OverridesProxyFactory final : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
-    {
-        return {proxyForConnection(query.url())};
-    }
-};
-
-int effectiveLimit(int requested)
-{
-    return std::clamp(requested, 1, QtHttpClient::kQtConnectionsPerHost);
-}
-
-} // namespace
-
 QString hostGateKey(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    const int port = url.port(scheme == u"http" || scheme == u"ws" ? 80 : 443);
-    return scheme + QStringLiteral("://") + url.host(QUrl::FullyEncoded).toLower() + u':' + QString::number(port);
+    return url.scheme().toLower() + QStringLiteral("://") + url.host(QUrl::FullyEncoded).toLower() + u':'
+        + QString::number(effectivePort(url));
 }
 
 QtHttpClientCore::QtHttpClientCore(const HttpClientOptions& clientOptions)
-    : options(clientOptions), manager(std::make_unique<QNetworkAccessManager>()),
-      gate(effectiveLimit(clientOptions.maxConnectionsPerHost))
+    : options(clientOptions), gate(std::max(1, clientOptions.maxConnectionsPerHost))
 {
-    manager->setProxyFactory(new OverridesProxyFactory);
-    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    manager->setStrictTransportSecurityEnabled(false);
-    manager->setAutoDeleteReplies(false);
 }
 
 QtHttpClientCore::~QtHttpClientCore()
 {
     abortAll(std::make_exception_ptr(HttpProtocolError(QStringLiteral("HTTP client was destroyed"))));
+    dropIdle();
 }
 
 void QtHttpClientCore::track(const std::shared_ptr<QtHttpExchange>& exchange)
@@ -72,16 +49,48 @@ void QtHttpClientCore::abortAll(std::exception_ptr reason)
     }
 }
 
-void QtHttpClientCore::dropIdleConnectionsWhenQuiet()
+std::optional<PooledSocket> QtHttpClientCore::takeIdle(const QString& key)
 {
-    const bool busy = std::any_of(m_exchanges.cbegin(), m_exchanges.cend(), [](const auto& weak) {
-        const auto live = weak.lock();
-        return live && !live->isDone();
-    });
-    if (!busy) {
-        // Stops the manager's HTTP thread, which closes its pooled sockets.
-        manager->clearConnectionCache();
+    for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
+        if (it->connection.key != key) {
+            continue;
+        }
+        QAbstractSocket* socket = it->connection.socket.get();
+        // Bytes on an idle connection are a close notice or junk: never reuse it.
+        if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0) {
+            continue;
+        }
+        QObject::disconnect(it->onClosed);
+        QObject::disconnect(it->onBytes);
+        PooledSocket taken = std::move(it->connection);
+        m_idle.erase(it);
+        return taken;
     }
+    return std::nullopt;
+}
+
+void QtHttpClientCore::keepIdle(PooledSocket connection)
+{
+    if (closed) {
+        return;
+    }
+    QAbstractSocket* socket = connection.socket.get();
+    Idle idle{std::move(connection), TimerHandle(), {}, {}};
+    // The peer ending an idle connection (or sending anything) retires it.
+    idle.onClosed = QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this, socket] { forget(socket); });
+    idle.onBytes = QObject::connect(socket, &QAbstractSocket::readyRead, socket, [this, socket] { forget(socket); });
+    idle.expiry = timers.schedule(options.idleTimeoutMicros, [this, socket] { forget(socket); });
+    m_idle.push_back(std::move(idle));
+}
+
+void QtHttpClientCore::forget(const QAbstractSocket* socket)
+{
+    std::erase_if(m_idle, [socket](const Idle& idle) { return idle.connection.socket.get() == socket; });
+}
+
+void QtHttpClientCore::dropIdle()
+{
+    m_idle.clear();
 }
 
 QtHttpClient::QtHttpClient(const HttpClientOptions& options) : m_core(std::make_shared<QtHttpClientCore>(options)) {}
@@ -98,6 +107,11 @@ bool QtHttpClient::isClosed() const
     return m_core->closed;
 }
 
+int QtHttpClient::idleConnectionCount() const
+{
+    return m_core->idleCount();
+}
+
 QCoro::Task<std::shared_ptr<HttpRequest>> QtHttpClient::open(QByteArray method, QUrl url)
 {
     std::shared_ptr<QtHttpClientCore> core = m_core;
@@ -107,6 +121,9 @@ QCoro::Task<std::shared_ptr<HttpRequest>> QtHttpClient::open(QByteArray method, 
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http")) {
         throw ArgumentError(QStringLiteral("Unsupported request URL"));
+    }
+    if (!isHttpToken(method)) {
+        throw ArgumentError(QStringLiteral("Invalid HTTP method"));
     }
     std::weak_ptr<QtHttpClientCore> weak = core;
     std::shared_ptr<HostGate::Slot> slot = co_await core->gate.acquire(hostGateKey(url));
@@ -129,7 +146,7 @@ void QtHttpClient::close(bool force)
         m_core->abortAll(std::make_exception_ptr(
             HttpProtocolError(QStringLiteral("Connection closed by the client"))));
     }
-    m_core->dropIdleConnectionsWhenQuiet();
+    m_core->dropIdle();
 }
 
 } // namespace vesk

@@ -8,10 +8,12 @@ namespace vesk {
 
 class QtHttpClientCore;
 
-// HttpClient over QNetworkAccessManager: HTTP/1.1 only, redirects by hand,
-// "Accept-Encoding: identity", cookies neither stored nor sent, bodies
-// streamed unbuffered with an exact Content-Length, per-host gate, connect
-// and idle time-outs, proxy chosen through HttpOverrides per connection.
+// HttpClient over Qt's TCP and TLS sockets, with an HTTP/1.1 exchange of
+// our own: exactly the caller's header fields plus Host and the body's
+// Content-Length go out, redirects are never followed, cookies neither
+// stored nor sent, bodies streamed both ways without buffering them whole,
+// per-host gate, connect and idle time-outs, kept-alive connections reused
+// for the idle time-out, proxy chosen through HttpOverrides per connection.
 class QtHttpClient final : public HttpClient {
 public:
     explicit QtHttpClient(const HttpClientOptions& options);
@@ -22,8 +24,8 @@ public:
     void close(bool force) override;
     [[nodiscard]] bool isClosed() const override;
 
-    // Qt 6.4's fixed number of HTTP/1.1 connections per host.
-    static constexpr int kQtConnectionsPerHost = 6;
+    // Idle connections kept for reuse (for tests and diagnostics).
+    [[nodiscard]] int idleConnectionCount() const;
 
 private:
     std::shared_ptr<QtHttpClientCore> m_core;

@@ -2,26 +2,27 @@
 
 #include "core/api/http/host_gate.h"
 #include "core/api/http/http_client.h"
+#include "core/api/http/pooled_socket.h"
 #include "core/util/async/qt_timer_source.h"
 
-#include <QNetworkAccessManager>
+#include <QMetaObject>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vesk {
 
 class QtHttpExchange;
 
-// What the exchanges of one Qt client share: the access manager (its own
-// connection pool and HTTP thread), the per-host gate and the timers.
+// What the exchanges of one client share: the per-host gate, the idle
+// connections kept for reuse, and the timers.
 class QtHttpClientCore {
 public:
     explicit QtHttpClientCore(const HttpClientOptions& options);
     ~QtHttpClientCore();
 
     HttpClientOptions options;
-    std::unique_ptr<QNetworkAccessManager> manager;
     HostGate gate;
     QtTimerSource timers;
     bool closed = false;
@@ -29,11 +30,26 @@ public:
     void track(const std::shared_ptr<QtHttpExchange>& exchange);
     // Aborts every live exchange with `reason`.
     void abortAll(std::exception_ptr reason);
-    // Drops idle pooled connections once nothing is in flight.
-    void dropIdleConnectionsWhenQuiet();
+
+    // An idle connection of that key that is still open, or none.
+    [[nodiscard]] std::optional<PooledSocket> takeIdle(const QString& key);
+    // Keeps a connection whose answer was read to the end, for the idle
+    // time-out; a closed client closes it instead.
+    void keepIdle(PooledSocket connection);
+    void dropIdle();
+    [[nodiscard]] int idleCount() const noexcept { return static_cast<int>(m_idle.size()); }
 
 private:
+    struct Idle {
+        PooledSocket connection;
+        TimerHandle expiry;
+        QMetaObject::Connection onClosed;
+        QMetaObject::Connection onBytes;
+    };
+    void forget(const QAbstractSocket* socket);
+
     std::vector<std::weak_ptr<QtHttpExchange>> m_exchanges;
+    std::vector<Idle> m_idle;
 };
 
 // "scheme://host:port" as the gate counts connections.

@@ -1,52 +1,63 @@
 #include "core/api/http/qt_http_exchange.h"
 
-#include "core/api/http/counting_upload_device.h"
 #include "core/api/http/http_body_source.h"
 #include "core/api/http/http_errors.h"
+#include "core/api/http/http_overrides.h"
+#include "core/api/http/http_wire_request.h"
 #include "core/api/http/qt_http_client_core.h"
-#include "core/api/http/qt_network_error_mapping.h"
+#include "core/api/http/socket_error_mapping.h"
 #include "core/util/async/cancellation_token.h"
 #include "core/util/async/timeout_error.h"
 
-#include <QNetworkRequest>
+#include <QAbstractSocket>
+#include <QSslSocket>
+
+#include <algorithm>
 
 namespace vesk {
 
 namespace {
 
-// Kept small so an unread body holds the peer back instead of piling up.
-constexpr qint64 kReadBufferBytes = 64 * 1024;
 constexpr qint64 kChunkBytes = 64 * 1024;
+// What the socket may hold unsent before the body source is read again.
+constexpr qint64 kWriteAheadBytes = 256 * 1024;
+
+bool isHead(const QByteArray& method)
+{
+    return method == "HEAD";
+}
+
+// Bytes the socket still holds, TLS records included: a TLS socket's own
+// count drops to zero as soon as it has encrypted, not when the bytes left.
+qint64 unsentBytes(const QAbstractSocket* socket)
+{
+    qint64 pending = socket->bytesToWrite();
+    if (const auto* tls = qobject_cast<const QSslSocket*>(socket)) {
+        pending += tls->encryptedBytesToWrite();
+    }
+    return pending;
+}
 
 } // namespace
 
 QtHttpExchange::QtHttpExchange(std::weak_ptr<QtHttpClientCore> client, QByteArray requestMethod, QUrl requestUrl,
                                std::shared_ptr<HostGate::Slot> slot)
     : method(std::move(requestMethod)), url(std::move(requestUrl)), m_client(std::move(client)),
-      m_slot(std::move(slot))
+      m_slot(std::move(slot)), m_parser(isHead(method))
 {
 }
 
 QtHttpExchange::~QtHttpExchange()
 {
     m_connectTimer.cancel();
-    if (m_reply) {
-        m_reply->disconnect(this);
-        if (!m_reply->isFinished()) {
-            m_reply->abort();
-        }
-        m_reply->deleteLater();
-    }
+    dropSocket();
 }
 
-QtHttpClientCore* QtHttpExchange::client() const
+qint64 QtHttpExchange::bytesSent() const noexcept
 {
-    return m_client.lock().get();
-}
-
-qint64 QtHttpExchange::bytesSent() const
-{
-    return m_upload != nullptr ? m_upload->bytesRead() : 0;
+    const qint64 unsent = m_socket.socket ? unsentBytes(m_socket.socket.get()) : 0;
+    // The head went first, so what is still unsent is the body's tail.
+    return std::max<qint64>(0, m_bodyHanded - unsent);
 }
 
 QCoro::Task<void> QtHttpExchange::send(std::shared_ptr<QtHttpExchange> self)
@@ -70,115 +81,213 @@ void QtHttpExchange::start()
         fail(std::make_exception_ptr(HttpProtocolError(QStringLiteral("HTTP client is closed"))));
         return;
     }
-
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute,
-                         static_cast<int>(std::max<qint64>(1, core->options.idleTimeoutMicros / 1'000'000)));
-    request.setTransferTimeout(0);
-    for (const auto& field : requestHeaders.fields()) {
-        request.setRawHeader(field.first, field.second);
+    // Header values are checked when they are set; a body of unknown size
+    // cannot be framed by its length.
+    if (body && body->size() < 0) {
+        fail(std::make_exception_ptr(ArgumentError(QStringLiteral("Request body has no length"))));
+        return;
     }
-    // Qt would otherwise ask for gzip and inflate it, and every length check
-    // would count the wrong bytes.
-    request.setRawHeader("Accept-Encoding", "identity");
-
-    if (body) {
-        m_upload = new CountingUploadDevice(body, this);
-        request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
-        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        m_reply = core->manager->sendCustomRequest(request, method, m_upload);
+    const QNetworkProxy proxy = proxyForConnection(url);
+    if (std::optional<PooledSocket> idle = core->takeIdle(connectionKey(url, proxy))) {
+        m_socket = std::move(*idle);
+        m_reused = true;
     } else {
-        m_reply = core->manager->sendCustomRequest(request, method);
+        m_socket = openSocket(url, proxy);
     }
-    m_reply->setReadBufferSize(kReadBufferBytes);
+    connectSocket();
+    if (m_reused) {
+        onEstablished();
+    }
+}
 
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &QtHttpExchange::onMetaData);
-    connect(m_reply, &QNetworkReply::readyRead, this, &QtHttpExchange::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &QtHttpExchange::onFinished);
-    connect(m_reply, &QNetworkReply::requestSent, this, &QtHttpExchange::onConnected);
-    connect(m_reply, &QNetworkReply::encrypted, this, &QtHttpExchange::onConnected);
-    connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
-        if (sent > 0) {
-            onConnected();
-        }
-    });
-    connect(m_reply, &QObject::destroyed, this, [this] {
-        fail(std::make_exception_ptr(HttpProtocolError(QStringLiteral("HTTP client was destroyed"))));
-    });
+void QtHttpExchange::connectSocket()
+{
+    QAbstractSocket* socket = m_socket.socket.get();
+    if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
+        connect(tls, &QSslSocket::encrypted, this, &QtHttpExchange::onEstablished);
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, &QtHttpExchange::pumpBody);
+    } else {
+        connect(socket, &QAbstractSocket::connected, this, &QtHttpExchange::onEstablished);
+    }
+    connect(socket, &QAbstractSocket::bytesWritten, this, &QtHttpExchange::pumpBody);
+    connect(socket, &QAbstractSocket::readyRead, this, &QtHttpExchange::onReadable);
+    connect(socket, &QAbstractSocket::disconnected, this, &QtHttpExchange::onPeerClosed);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &QtHttpExchange::onSocketError);
 
+    if (m_reused) {
+        return;
+    }
+    const auto core = m_client.lock();
     const qint64 connectTimeout = core->options.connectTimeoutMicros;
     m_connectTimer = core->timers.schedule(connectTimeout, [this, connectTimeout] {
-        if (!m_headReceived && !isDone()) {
+        if (!m_established && !isDone()) {
             abort(std::make_exception_ptr(TimeoutError(QStringLiteral("Connection timed out"), connectTimeout)));
         }
     });
 }
 
-void QtHttpExchange::onConnected()
+void QtHttpExchange::onEstablished()
 {
+    if (m_established || isDone()) {
+        return;
+    }
+    m_established = true;
     m_connectTimer.cancel();
+    HttpWireRequest wire{method, url, m_socket.absoluteTarget};
+    const QByteArray head
+        = serializeRequestHead(wire, requestHeaders, body ? std::optional<qint64>(body->size()) : std::nullopt);
+    m_socket.socket->write(head);
+    pumpBody();
 }
 
-void QtHttpExchange::onMetaData()
+void QtHttpExchange::pumpBody()
+{
+    // A final answer ends the upload: the peer has decided already.
+    if (!body || !m_established || isDone() || m_headReceived || !m_socket.socket) {
+        return;
+    }
+    QAbstractSocket* socket = m_socket.socket.get();
+    const qint64 total = body->size();
+    while (m_bodyHanded < total && unsentBytes(socket) < kWriteAheadBytes) {
+        QByteArray chunk(static_cast<qsizetype>(std::min(kChunkBytes, total - m_bodyHanded)), Qt::Uninitialized);
+        const qint64 got = body->read(chunk.data(), chunk.size());
+        if (got <= 0) {
+            // A short body would make the declared length lie.
+            abort(std::make_exception_ptr(HttpProtocolError(
+                got < 0 ? QStringLiteral("Request body could not be read")
+                        : QStringLiteral("Request body ended before its declared length"))));
+            return;
+        }
+        chunk.truncate(static_cast<qsizetype>(got));
+        m_bodyHanded += got;
+        socket->write(chunk);
+    }
+}
+
+bool QtHttpExchange::readSome()
+{
+    QAbstractSocket* socket = m_socket.socket.get();
+    if (!socket || socket->bytesAvailable() <= 0) {
+        return false;
+    }
+    QByteArray bytes = socket->read(kChunkBytes);
+    if (bytes.isEmpty()) {
+        return false;
+    }
+    m_anyAnswerByte = true;
+    if (m_input.isEmpty()) {
+        m_input = std::move(bytes);
+    } else {
+        m_input += bytes;
+    }
+    try {
+        m_parser.feed(m_input, m_pendingBody);
+    } catch (...) {
+        abort(std::current_exception());
+        return false;
+    }
+    return true;
+}
+
+void QtHttpExchange::onReadable()
 {
     // Waking a waiter may drop the last reference: stay alive to the end.
     const std::shared_ptr<QtHttpExchange> keepAlive = weak_from_this().lock();
-    if (m_headReceived || !m_reply) {
+    if (isDone()) {
         return;
     }
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    if (m_headReceived) {
+        // The body is read only as fast as its reader asks.
+        wakeBody();
         return;
     }
-    m_connectTimer.cancel();
+    while (!m_parser.headComplete() && readSome()) {
+    }
+    if (isDone() || !m_parser.headComplete()) {
+        return;
+    }
     m_headReceived = true;
-    m_status = status.toInt();
-    for (const auto& pair : m_reply->rawHeaderPairs()) {
-        m_responseHeaders.add(pair.first, pair.second);
+    if (m_parser.isComplete()) {
+        finish();
     }
     m_head.complete();
 }
 
-void QtHttpExchange::onReadyRead()
+void QtHttpExchange::onPeerClosed()
 {
-    // Waking a waiter may drop the last reference: stay alive to the end.
     const std::shared_ptr<QtHttpExchange> keepAlive = weak_from_this().lock();
+    if (isDone()) {
+        return;
+    }
+    m_peerClosed = true;
     if (!m_headReceived) {
-        onMetaData();
+        onReadable();
+        if (isDone() || m_headReceived) {
+            wakeBody();
+            return;
+        }
+        if (retryOnFreshConnection()) {
+            return;
+        }
+        fail(connectionClosedError(url, false));
+        return;
     }
     wakeBody();
 }
 
-void QtHttpExchange::onFinished()
+void QtHttpExchange::onSocketError()
 {
-    // Waking a waiter may drop the last reference: stay alive to the end.
     const std::shared_ptr<QtHttpExchange> keepAlive = weak_from_this().lock();
-    m_connectTimer.cancel();
-    if (!m_reply) {
+    if (isDone() || !m_socket.socket) {
         return;
     }
-    const QNetworkReply::NetworkError code = m_reply->error();
-    if (!m_headReceived) {
-        onMetaData();
-    }
-    if (code != QNetworkReply::NoError && !(m_headReceived && isHttpStatusError(code))) {
-        fail(m_failure ? m_failure : mapQtNetworkError(code, m_reply->errorString(), url, m_headReceived));
+    const QAbstractSocket::SocketError code = m_socket.socket->error();
+    if (code == QAbstractSocket::RemoteHostClosedError) {
+        // Buffered bytes may still complete the answer.
+        onPeerClosed();
         return;
     }
-    if (!m_headReceived) {
-        fail(std::make_exception_ptr(HttpProtocolError(QStringLiteral("Connection closed before full header was received"))));
+    if (!m_headReceived && retryOnFreshConnection()) {
         return;
     }
+    fail(mapSocketError(code, m_socket.socket->errorString(), url, m_headReceived));
+}
+
+bool QtHttpExchange::retryOnFreshConnection()
+{
+    if (!m_reused || m_retried || m_anyAnswerByte || (body && !body->rewind())) {
+        return false;
+    }
+    const auto core = m_client.lock();
+    if (!core || core->closed) {
+        return false;
+    }
+    m_retried = true;
+    m_reused = false;
+    m_established = false;
+    m_peerClosed = false;
+    m_bodyHanded = 0;
+    dropSocket();
+    m_socket = openSocket(url, proxyForConnection(url));
+    connectSocket();
+    return true;
+}
+
+void QtHttpExchange::finish()
+{
     m_finished = true;
+    m_connectTimer.cancel();
+    const auto core = m_client.lock();
+    const bool uploadDone = !body || m_bodyHanded == body->size();
+    if (core && m_parser.connectionReusable() && uploadDone && m_input.isEmpty() && !m_peerClosed
+        && m_socket.socket && m_socket.socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket.socket->disconnect(this);
+        core->keepIdle(std::move(m_socket));
+        m_socket = PooledSocket();
+    } else {
+        dropSocket();
+    }
     releaseSlot();
-    wakeBody();
 }
 
 void QtHttpExchange::fail(std::exception_ptr error)
@@ -189,6 +298,7 @@ void QtHttpExchange::fail(std::exception_ptr error)
         m_failure = error;
     }
     m_connectTimer.cancel();
+    dropSocket();
     m_head.fail(m_failure);
     releaseSlot();
     wakeBody();
@@ -196,7 +306,6 @@ void QtHttpExchange::fail(std::exception_ptr error)
 
 void QtHttpExchange::abort(std::exception_ptr reason)
 {
-    // Aborting finishes the reply at once, which may wake the last holder.
     const std::shared_ptr<QtHttpExchange> keepAlive = weak_from_this().lock();
     if (m_failure) {
         return;
@@ -204,13 +313,9 @@ void QtHttpExchange::abort(std::exception_ptr reason)
     if (m_finished) {
         // Already complete: only the unread rest goes.
         m_failure = reason;
+        m_pendingBody.clear();
         wakeBody();
         return;
-    }
-    m_failure = reason;
-    if (m_reply && !m_reply->isFinished()) {
-        // Closes the connection: its answer is not read to the end.
-        m_reply->abort();
     }
     fail(reason);
 }
@@ -218,9 +323,7 @@ void QtHttpExchange::abort(std::exception_ptr reason)
 void QtHttpExchange::cancelBody()
 {
     if (isDone()) {
-        if (m_reply && m_reply->isOpen()) {
-            m_reply->readAll();
-        }
+        m_pendingBody.clear();
         return;
     }
     abort(std::make_exception_ptr(CancelledError(QStringLiteral("Response body cancelled"))));
@@ -238,9 +341,12 @@ void QtHttpExchange::wakeBody()
 void QtHttpExchange::releaseSlot()
 {
     m_slot.reset();
-    if (const auto core = m_client.lock(); core && core->closed) {
-        core->dropIdleConnectionsWhenQuiet();
-    }
+}
+
+void QtHttpExchange::dropSocket()
+{
+    // An answer not read to the end leaves the connection unusable: it closes.
+    m_socket = PooledSocket();
 }
 
 QCoro::Task<std::optional<QByteArray>> QtHttpExchange::next(std::shared_ptr<QtHttpExchange> self,
@@ -250,18 +356,33 @@ QCoro::Task<std::optional<QByteArray>> QtHttpExchange::next(std::shared_ptr<QtHt
         if (self->m_failure) {
             std::rethrow_exception(self->m_failure);
         }
-        // An aborted reply's device is closed and reading it only warns.
-        if (self->m_reply && self->m_reply->isOpen() && self->m_reply->bytesAvailable() > 0) {
-            QByteArray chunk = self->m_reply->read(kChunkBytes);
-            if (!chunk.isEmpty()) {
-                co_return chunk;
-            }
+        if (!self->m_pendingBody.isEmpty()) {
+            co_return std::exchange(self->m_pendingBody, QByteArray());
         }
         if (self->m_finished) {
             co_return std::nullopt;
         }
-        if (!self->m_started || !self->m_reply) {
+        if (!self->m_headReceived) {
             throw StateError(QStringLiteral("Response body read before the answer"));
+        }
+        if (self->readSome()) {
+            if (self->m_parser.isComplete()) {
+                self->finish();
+            }
+            continue;
+        }
+        if (self->m_failure) {
+            continue;
+        }
+        if (self->m_peerClosed) {
+            try {
+                self->m_parser.finishInput();
+            } catch (const HttpProtocolError&) {
+                self->fail(connectionClosedError(self->url, true));
+                continue;
+            }
+            self->finish();
+            continue;
         }
         OneShot<void> waiter;
         self->m_bodyWaiter = waiter;

@@ -97,6 +97,10 @@ const HttpHeaders& QtHttpResponse::headers() const
 
 std::optional<qint64> QtHttpResponse::contentLength() const
 {
+    // A length beside a transfer coding says nothing about the body.
+    if (m_exchange->responseHeaders().contains("transfer-encoding")) {
+        return std::nullopt;
+    }
     return parseContentLength(m_exchange->responseHeaders().value("content-length"));
 }
 

@@ -28,7 +28,7 @@ using test::NginxPeer;
 const QList<QByteArray> kLogged{"authorization", "x-vesk-session", "user-agent", "accept", "accept-encoding",
                                 "x-vesk-feed-format", "content-type", "x-vesk-app-build", "x-vesk-app-channel",
                                 "x-vesk-app-contract", "x-vesk-backend-revision", "x-vesk-playback-capabilities",
-                                "x-vesk-client-platform"};
+                                "x-vesk-client-platform", "accept-language", "connection"};
 
 NginxPeer::Options nginxOptions()
 {
@@ -152,7 +152,10 @@ TEST_F(TolvaneApiNginxTest, HeaderTableAsNginxLogsIt)
     EXPECT_EQ(feed.named.value("x-vesk-session"), QByteArray("s-1"));
     EXPECT_EQ(feed.named.value("user-agent"), QByteArray("VeskMobile/0.1"));
     EXPECT_EQ(feed.named.value("accept"), QByteArray("application/json"));
-    EXPECT_EQ(feed.named.value("accept-encoding"), QByteArray("identity"));
+    // Nothing beyond the request's own fields: no language, encoding or connection wishes.
+    EXPECT_EQ(feed.named.value("accept-encoding"), QByteArray());
+    EXPECT_EQ(feed.named.value("accept-language"), QByteArray());
+    EXPECT_EQ(feed.named.value("connection"), QByteArray());
     EXPECT_EQ(feed.named.value("x-vesk-feed-format"), QByteArray("compact"));
     EXPECT_EQ(feed.named.value("x-vesk-app-build"), QByteArray());
     EXPECT_EQ(feed.named.value("x-vesk-playback-capabilities"), QByteArray());

@@ -255,9 +255,11 @@ TEST_F(MultipartUploadTest, ProgressAtMostEvery120MsAndEndingAtTheTotal)
     const auto pending = test::startTask(api->postMultipart(
         QStringLiteral("/support/tickets/"), {{QStringLiteral("file"), path}}, {}, {},
         [&](qint64 sent, qint64 total) { reports.append({clock.monotonicMicros(), sent, total}); }));
-    // Fake time moves 10 ms per turn of the loop while the body goes out.
+    // Fake time moves 40 ms per turn of the loop while the body goes out:
+    // over loopback a turn moves half a mebibyte, so the 6 MiB take only a
+    // dozen turns, and the throttle must still be seen between reports.
     ASSERT_TRUE(test::spinUntil([&] {
-        clock.advance(10'000);
+        clock.advance(40'000);
         return pending.done();
     }, std::chrono::seconds(60)));
     ASSERT_TRUE(pending.succeeded()) << test::failureText(pending.error()).toStdString();
