@@ -31,7 +31,8 @@ QCoro::Task<QByteArray> readMedia(ContentMediaResponse response)
 
 QCoro::Task<QByteArray> fetchMedia(std::shared_ptr<TolvaneApi> api, QUrl uri)
 {
-    ContentMediaResponse response = co_await api->openContentMedia(std::move(uri), [] { return true; });
+    auto opening = api->openContentMedia(std::move(uri), [] { return true; });
+    ContentMediaResponse response = co_await std::move(opening);
     co_return co_await readMedia(std::move(response));
 }
 
