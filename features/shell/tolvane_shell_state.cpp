@@ -131,6 +131,11 @@ void TolvaneShellState::setChatThreads(const QList<ShellChatUnread>& threads)
     setChatBadge(shellChatBadge(threads));
 }
 
+AppState* TolvaneShellState::appState() const
+{
+    return m_appState;
+}
+
 void TolvaneShellState::setAppState(AppState* state)
 {
     if (m_appState == state) {

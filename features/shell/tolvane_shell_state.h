@@ -99,7 +99,7 @@ public:
     // The shell's guard "Повторить": reads the saved session again.
     Q_INVOKABLE void retrySecureSession();
 
-    [[nodiscard]] AppState* appState() const { return m_appState; }
+    [[nodiscard]] AppState* appState() const;
     void setAppState(AppState* state);
     [[nodiscard]] ShellGuard guard() const;
     // "", "loading", "session-unreadable", "signed-out".

@@ -3,7 +3,7 @@
 #include "features/shell/shell_sections.h"
 #include "features/shell/tolvane_shell_state.h"
 #include "shared/layout/tolvane_adaptive_metrics.h"
-#include "tests/core/models/json_test_support.h"
+#include "core/json/json_parser.h"
 #include "tests/core/state/state_harness.h"
 
 #include "core/util/async/blocking_wait.h"
@@ -308,7 +308,7 @@ TEST(TolvaneShellStateFromTheState, TheBadgeAndTheClipsModeFollowEveryNotificati
 
     shell.selectTab(kClipsSection);
     EXPECT_FALSE(shell.immersiveClips()) << "an empty clips feed";
-    h.content->clips.shorts = {ShortItem::fromJson(test::jo(R"({"id":"c1"})"))};
+    h.content->clips.shorts = {ShortItem::fromJson(parseJson(QByteArrayLiteral(R"({"id":"c1"})")).toObject())};
     h->emit();
     EXPECT_TRUE(shell.immersiveClips());
     shell.setClipsOverlayVisible(false);

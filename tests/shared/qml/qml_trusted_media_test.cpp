@@ -88,7 +88,7 @@ TEST_F(TrustedMediaTest, TheEnginesNetworkAccessRefusesEveryUntrustedAddressWith
         SCOPED_TRACE(url);
         QNetworkReply* reply = manager->get(QNetworkRequest(QUrl(QString::fromLatin1(url))));
         ASSERT_TRUE(test::waitUntil([&] { return reply->isFinished(); }));
-        EXPECT_EQ(reply->error(), QNetworkReply::ContentAccessDeniedError);
+        EXPECT_EQ(reply->error(), QNetworkReply::ContentAccessDenied);
         EXPECT_TRUE(reply->readAll().isEmpty());
         reply->deleteLater();
         EXPECT_TRUE(trustedRemoteImageSource(QString::fromLatin1(url)).isEmpty());
