@@ -33,7 +33,7 @@ using namespace Qt::StringLiterals;
 // A Text with exactly this text is on screen.
 bool textShown(QmlHarness& qml, const QString& text)
 {
-    const auto items = qml.window()->contentItem()->findChildren<QQuickItem*>();
+    const auto items = qml.root()->findChildren<QQuickItem*>();
     return std::any_of(items.begin(), items.end(), [&](QQuickItem* item) {
         return item->isVisible() && item->property("text").toString() == text;
     });

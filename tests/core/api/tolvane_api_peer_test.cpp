@@ -115,8 +115,9 @@ TEST_F(TolvaneApiPeerTest, GetRetriesOnceAfter503WithinTheDelayWindow)
 // timers: n x 250 ms plus a jitter of the clock's microseconds modulo 150,
 // taken as milliseconds; a longer Retry-After of the server replaces the
 // 250 ms (and keeps the jitter).
-TEST_F(TolvaneApiPeerTest, TheRetryWaitsTheDelayTheJitterAndTheServersRetryAfter)
+TEST(TolvaneApiRetryTiming, TheRetryWaitsTheDelayTheJitterAndTheServersRetryAfter)
 {
+    VESK_REQUIRE_ISOLATED_NETWORK();
     constexpr qint64 kStartSeconds = 1'800'000'000;
     const auto httpDate = [](qint64 seconds) {
         return QLocale::c()
