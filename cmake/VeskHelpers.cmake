@@ -1,6 +1,69 @@
 # Shared build settings and helpers.
 
+# Our own targets only: third-party headers come in as system headers.
 set(VESK_WARNINGS -Wall -Wextra)
+if(VESK_WERROR)
+  list(APPEND VESK_WARNINGS -Werror)
+endif()
+
+# Test code is built to be checked, not shipped: light optimisation and line
+# tables are a third of the cost of -O2 -g and still give backtraces.
+set(VESK_TEST_CODE_OPTIONS -O1 -g1)
+
+# Small translation units spend most of their time in the same Qt headers:
+# compiled in batches, each batch parses them once. What ships (the engine,
+# libapp.so, the voice codec) keeps its own sources apart.
+# GCC takes a batched source for a header and warns of its internal types in
+# coroutine frames; each source is still compiled once.
+set(VESK_UNITY_OPTIONS $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
+# Sources that cannot share a batch (two helpers of one name in anonymous
+# namespaces of one folder): each compiles alone. Paths from the source root;
+# add a source here when a batch reports a redefinition, or rename the helper.
+set(VESK_UNITY_ALONE
+  core/api/media/tolvane_api_scoped_media.cpp
+  core/challenges/creator_challenge_submission.cpp
+  core/models/short_item.cpp
+  core/state/auth/app_state_auth.cpp
+  core/state/neutral_app_state_chat.cpp
+  core/state/feeds/api_scoped_image_lease.cpp
+  core/state/feeds/feed_images.cpp
+  core/state/security/privacy_change_queue.cpp
+  tests/app/native/native_channels_test.cpp
+  tests/app/native/restricted_call_test.cpp
+  tests/app/notifications/notification_open_test.cpp
+  tests/app/update/update_root_fixture.cpp
+  tests/core/api/binding/backend_binding_nginx_test.cpp
+  tests/core/api/binding/tolvane_api_binding_peer_test.cpp
+  tests/core/api/media/scoped_media_peer_test.cpp
+  tests/core/media/media_url_trust_test.cpp
+  tests/core/models/story_item_test.cpp
+  tests/core/state/auth/sign_in_session_test.cpp
+  tests/core/state/security/moderation_rights_test.cpp
+  tests/core/state/security/security_settings_test.cpp
+  tests/plugins/secure_store/linux_secure_store_component_test.cpp
+  tests/plugins/secure_store/secret_service_store_test.cpp
+  vesk_voice_codec/binding/prepare_chat_voice_source.cpp
+  vesk_voice_codec/src/ogg_stream_reader.cpp
+  vesk_voice_codec/src/voice_decode.cpp
+)
+function(vesk_unity_build target)
+  if(NOT VESK_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VESK_UNITY_BATCH_SIZE})
+  target_compile_options(${target} PRIVATE ${VESK_UNITY_OPTIONS})
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE absolute)
+    cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+    # A generated source stays alone too: the route-key settings, for one,
+    # are replaced by a test build's own object at link time.
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${absolute}" NORMALIZE generated)
+    if(relative IN_LIST VESK_UNITY_ALONE OR generated)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
 
 if(VESK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
@@ -17,6 +80,7 @@ endif()
 function(vesk_static_library name)
   add_library(${name} STATIC ${ARGN})
   target_compile_options(${name} PRIVATE ${VESK_WARNINGS})
+  vesk_unity_build(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
@@ -39,6 +103,7 @@ function(vesk_test folder)
   add_executable(${target} ${VT_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_options(${target} PRIVATE ${VESK_WARNINGS})
+  vesk_unity_build(${target})
   # Every test runs on the *.vesk.test profile, never on production hosts.
   target_link_libraries(${target} PRIVATE ${VT_LIBS} vesk_build_profile_test vesk_test_main)
   set(env

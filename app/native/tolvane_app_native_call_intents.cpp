@@ -7,7 +7,7 @@
 #include "core/api/tolvane_api.h"
 #include "core/api/tolvane_api_exception.h"
 #include "core/state/app_state.h"
-#include "core/state/app_state_chat.h"
+#include "core/state/chat/app_state_chat.h"
 #include "core/state/restricted_call_session.h"
 
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "native_call_retry.h"
 
 #include "core/state/app_state.h"
-#include "core/state/app_state_chat.h"
+#include "core/state/chat/app_state_chat.h"
 #include "core/state/restricted_call_session.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/with_timeout.h"

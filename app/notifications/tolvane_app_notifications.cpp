@@ -4,7 +4,7 @@
 #include "notification_banner_texts.h"
 
 #include "core/state/app_state.h"
-#include "core/state/app_state_chat.h"
+#include "core/state/chat/app_state_chat.h"
 #include "core/util/async/spawn.h"
 #include "core/util/clock.h"
 #include "shared/services/trusted_media_network_access.h"

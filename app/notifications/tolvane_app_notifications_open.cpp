@@ -7,8 +7,8 @@
 #include "core/links/tolvane_app_link.h"
 #include "core/models/json_readers.h"
 #include "core/state/app_state.h"
-#include "core/state/app_state_chat.h"
-#include "core/state/app_state_vesks.h"
+#include "core/state/chat/app_state_chat.h"
+#include "core/state/vesks/app_state_vesks.h"
 #include "shared/navigation/ui_host.h"
 
 namespace vesk {

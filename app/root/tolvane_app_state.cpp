@@ -3,8 +3,8 @@
 #include "core/api/recommendations/recommendation_client.h"
 #include "core/api/tolvane_api.h"
 #include "core/state/app_state.h"
-#include "core/state/app_state_chat.h"
-#include "core/state/app_state_content.h"
+#include "core/state/chat/app_state_chat.h"
+#include "core/state/content/app_state_content.h"
 #include "core/state/app_state_scope.h"
 #include "core/state/auth/app_state_auth.h"
 #include "core/state/security/app_state_passcode.h"
@@ -18,6 +18,7 @@
 #include "shared/lifecycle/lifecycle_service.h"
 #include "shared/navigation/tolvane_navigator.h"
 #include "shared/theme/tolvane_theme.h"
+#include "core/util/async/completed_task.h"
 
 namespace vesk {
 namespace {
@@ -30,11 +31,6 @@ std::unique_ptr<Part> makePart(const std::function<std::unique_ptr<Part>(RootHos
 {
     std::unique_ptr<Part> part = factory ? factory(host, services) : nullptr;
     return part ? std::move(part) : neutral();
-}
-
-QCoro::Task<void> completed()
-{
-    co_return;
 }
 
 } // namespace
@@ -234,7 +230,7 @@ void TolvaneAppState::runPostFirstFrame()
 QCoro::Task<void> TolvaneAppState::voipAfterPushPreparation(QPointer<TolvaneAppState> self)
 {
     // The desktop has no push services to prepare before the VoIP registration.
-    QCoro::Task<void> preparation = completed();
+    QCoro::Task<void> preparation = completedTask();
     co_await std::move(preparation);
     if (!self || !self->m_mounted) {
         co_return;

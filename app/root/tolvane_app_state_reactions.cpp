@@ -4,8 +4,8 @@
 
 #include "core/api/recommendations/recommendation_client.h"
 #include "core/state/app_state.h"
-#include "core/state/app_state_chat.h"
-#include "core/state/app_state_content.h"
+#include "core/state/chat/app_state_chat.h"
+#include "core/state/content/app_state_content.h"
 #include "core/state/security/app_state_passcode.h"
 #include "core/util/async/spawn.h"
 #include "engine/method_channel.h"

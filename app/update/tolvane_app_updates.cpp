@@ -4,7 +4,7 @@
 #include "core/app_update/app_update_service.h"
 #include "core/app_update/backend_binding_at_start.h"
 #include "core/state/app_state.h"
-#include "core/state/app_state_content.h"
+#include "core/state/content/app_state_content.h"
 #include "core/util/async/spawn.h"
 #include "shared/navigation/ui_host.h"
 

@@ -22,7 +22,7 @@ using vesk::SecureStoreFailure;
 using vesk::secure_store::EncryptedStore;
 using vesk::secure_store::KeyKeeper;
 using vesk::secure_store::KeyLookup;
-using vesk::secure_store::SecureBytes;
+using vesk::SecureBytes;
 
 // Stands in for the Secret Service, which is asked once per opening only.
 class MemoryKeyKeeper final : public KeyKeeper {

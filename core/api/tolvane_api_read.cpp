@@ -68,7 +68,9 @@ QCoro::Task<JsonObject> readImpl(std::shared_ptr<TolvaneApi> self, std::shared_p
     if (success && !lenient.isEmpty()) {
         std::optional<JsonValue> parsed;
         try {
-            parsed = co_await parseJsonAsync(bytes, JsonParseOptions{.text = JsonTextMode::Strict});
+            const JsonParseOptions strict{.text = JsonTextMode::Strict};
+            auto parsing = parseJsonAsync(bytes, strict);
+            parsed = co_await std::move(parsing);
         } catch (...) {
             parsed.reset();
         }

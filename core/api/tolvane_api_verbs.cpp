@@ -43,7 +43,9 @@ QCoro::Task<void> driveJsonRequest(std::shared_ptr<TolvaneApi> self, std::shared
             response->cancel();
             co_return;
         }
-        JsonObject object = co_await self->read(response, ApiReadOptions{.boundedByDeadline = true, .timeoutMicros = std::nullopt});
+        const ApiReadOptions options{.boundedByDeadline = true, .timeoutMicros = std::nullopt};
+        QCoro::Task<JsonObject> reading = self->read(response, options);
+        JsonObject object = co_await std::move(reading);
         if (!result.isCompleted()) {
             finish();
             result.complete(std::move(object));
@@ -121,8 +123,10 @@ QCoro::Task<JsonObject> postAction(std::shared_ptr<TolvaneApi> self, QString pat
         if (left <= 0) {
             throw exceeded();
         }
-        co_return co_await withTimeout(self->read(response, ApiReadOptions{.boundedByDeadline = false, .timeoutMicros = left}), left,
-                                       self->timers(), QStringLiteral("POST request deadline exceeded"));
+        const ApiReadOptions options{.boundedByDeadline = false, .timeoutMicros = left};
+        QCoro::Task<JsonObject> reading = withTimeout(self->read(response, options), left, self->timers(),
+                                                      QStringLiteral("POST request deadline exceeded"));
+        co_return co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -174,7 +178,9 @@ QCoro::Task<JsonObject> logoutAction(std::shared_ptr<TolvaneApi> self, QString a
         const qint64 timeout = self->requestTimeoutMicros();
         std::shared_ptr<HttpResponse> response
             = co_await withTimeout(request->send(), timeout, self->timers(), QStringLiteral("Logout answer timed out"));
-        co_return co_await self->read(response, ApiReadOptions{.boundedByDeadline = false, .timeoutMicros = timeout});
+        const ApiReadOptions options{.boundedByDeadline = false, .timeoutMicros = timeout};
+        QCoro::Task<JsonObject> reading = self->read(response, options);
+        co_return co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
     }

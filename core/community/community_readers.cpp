@@ -1,6 +1,8 @@
 #include "core/community/community_readers.h"
 
 #include "core/models/json_readers.h"
+#include "core/util/number_text.h"
+#include "core/util/white_space.h"
 
 #include <QSet>
 
@@ -12,78 +14,6 @@
 namespace vesk::community {
 
 namespace {
-
-[[nodiscard]] bool isCollapsibleSpace(char16_t c) noexcept
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
-        || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
-
-[[nodiscard]] bool isReplacedControl(char16_t c) noexcept
-{
-    return c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F;
-}
-
-[[nodiscard]] QString trimCollapsible(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isCollapsibleSpace(text[begin].unicode())) {
-        ++begin;
-    }
-    while (end > begin && isCollapsibleSpace(text[end - 1].unicode())) {
-        --end;
-    }
-    return text.mid(begin, end - begin).toString();
-}
-
-[[nodiscard]] int digitValue(char16_t c, int base) noexcept
-{
-    int v = -1;
-    if (c >= u'0' && c <= u'9') {
-        v = c - u'0';
-    } else if (c >= u'a' && c <= u'f') {
-        v = c - u'a' + 10;
-    } else if (c >= u'A' && c <= u'F') {
-        v = c - u'A' + 10;
-    }
-    return v < base ? v : -1;
-}
-
-// [+-]? digits or [+-]? 0x hex digits; none when it does not fit int64.
-[[nodiscard]] std::optional<qint64> parseInteger(QStringView text) noexcept
-{
-    qsizetype pos = 0;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-')) {
-        negative = text[pos] == u'-';
-        ++pos;
-    }
-    int base = 10;
-    if (pos + 1 < text.size() && text[pos] == u'0' && (text[pos + 1] == u'x' || text[pos + 1] == u'X')) {
-        base = 16;
-        pos += 2;
-    }
-    if (pos >= text.size()) {
-        return std::nullopt;
-    }
-    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
-    qint64 value = 0;
-    for (; pos < text.size(); ++pos) {
-        const int digit = digitValue(text[pos].unicode(), base);
-        if (digit < 0 || value < (kMin + digit) / base) {
-            return std::nullopt;
-        }
-        value = value * base - digit;
-    }
-    if (!negative) {
-        if (value == kMin) {
-            return std::nullopt;
-        }
-        value = -value;
-    }
-    return value;
-}
 
 [[nodiscard]] QString textFormOrEmpty(const JsonValue& value)
 {
@@ -115,31 +45,12 @@ bool isCommunityPermissionName(QStringView name)
 
 QString communityText(const JsonValue& value, qsizetype maxLength, const QString& fallback)
 {
-    const QString raw = value.isNull() ? fallback : models::textForm(value);
-    QString collapsed;
-    collapsed.reserve(raw.size());
-    bool inSpace = false;
-    for (QChar c : raw) {
-        char16_t u = c.unicode();
-        if (isReplacedControl(u)) {
-            u = u' ';
-        }
-        if (isCollapsibleSpace(u)) {
-            if (!inSpace) {
-                collapsed.append(QLatin1Char(' '));
-            }
-            inSpace = true;
-        } else {
-            collapsed.append(QChar(u));
-            inSpace = false;
-        }
-    }
-    QString result = trimCollapsible(collapsed);
+    QString result = collapseToLine(value.isNull() ? fallback : models::textForm(value));
     if (result.isEmpty()) {
         return fallback;
     }
     if (maxLength >= 0 && result.size() > maxLength) {
-        result = trimCollapsible(QStringView(result).left(maxLength));
+        result = trimWhiteSpace(QStringView(result).left(maxLength));
     }
     return result;
 }
@@ -150,16 +61,9 @@ qint64 communityInt(const JsonValue& value, qint64 fallback) noexcept
         return value.toInt();
     }
     if (value.isDouble()) {
-        const double truncated = std::trunc(value.toDouble());
-        // 2^63: every double below it converts exactly.
-        constexpr double kLimit = 9223372036854775808.0;
-        if (std::isnan(truncated) || truncated >= kLimit || truncated < -kLimit) {
-            return fallback;
-        }
-        return static_cast<qint64>(truncated);
+        return truncatedInt64(value.toDouble()).value_or(fallback);
     }
-    const QString text = textFormOrEmpty(value).trimmed();
-    return parseInteger(text).value_or(fallback);
+    return parseIntegerText(trimmedView(textFormOrEmpty(value))).value_or(fallback);
 }
 
 bool communityBool(const JsonValue& value, bool fallback)
@@ -170,7 +74,7 @@ bool communityBool(const JsonValue& value, bool fallback)
     if (value.isNull()) {
         return fallback;
     }
-    const QString text = models::textForm(value).trimmed().toLower();
+    const QString text = trimmedView(models::textForm(value)).toString().toLower();
     if (text == QLatin1String("1") || text == QLatin1String("true") || text == QLatin1String("yes")
         || text == QLatin1String("on")) {
         return true;

@@ -1,5 +1,7 @@
 #include "core/live/donation_speech_template.h"
 
+#include "core/util/white_space.h"
+
 #include <algorithm>
 
 namespace vesk {
@@ -7,31 +9,6 @@ namespace vesk {
 namespace {
 
 constexpr QStringView kPlaceholders[] = {u"{name}", u"{amount}", u"{message}"};
-
-// The whitespace class of the template rules (\s of the service's engine).
-[[nodiscard]] bool isSpace(char16_t c) noexcept
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
-        || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
-
-[[nodiscard]] bool isControl(char16_t c) noexcept
-{
-    return c <= 0x1F || c == 0x7F;
-}
-
-[[nodiscard]] QString trimSpaces(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpace(text[begin].unicode())) {
-        ++begin;
-    }
-    while (end > begin && isSpace(text[end - 1].unicode())) {
-        --end;
-    }
-    return text.mid(begin, end - begin).toString();
-}
 
 // The placeholder starting at pos, or -1.
 [[nodiscard]] int placeholderAt(QStringView text, qsizetype pos)
@@ -101,12 +78,11 @@ QString DonationSpeechTemplate::amount(qint64 kopecks)
 
 QString DonationSpeechTemplate::plain(QStringView text, qsizetype limit)
 {
-    // Markup and controls become blanks; then whitespace runs collapse.
+    // Markup becomes a blank; then controls and white-space runs collapse.
     QString blanked;
     blanked.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'<') {
+        if (text[i] == u'<') {
             const qsizetype close = text.indexOf(u'>', i + 1);
             if (close >= 0) {
                 blanked.append(QLatin1Char(' '));
@@ -114,23 +90,9 @@ QString DonationSpeechTemplate::plain(QStringView text, qsizetype limit)
                 continue;
             }
         }
-        blanked.append(isControl(c) ? QChar(u' ') : QChar(c));
+        blanked.append(text[i]);
     }
-    QString collapsed;
-    collapsed.reserve(blanked.size());
-    bool inSpace = false;
-    for (QChar c : std::as_const(blanked)) {
-        if (isSpace(c.unicode())) {
-            if (!inSpace) {
-                collapsed.append(QLatin1Char(' '));
-            }
-            inSpace = true;
-        } else {
-            collapsed.append(c);
-            inSpace = false;
-        }
-    }
-    return trimSpaces(bounded(trimSpaces(collapsed), std::max<qsizetype>(limit, 0)));
+    return trimWhiteSpace(bounded(collapseToLine(blanked), std::max<qsizetype>(limit, 0)));
 }
 
 QString DonationSpeechTemplate::expand(qint64 amountKopecks, QStringView message, QStringView donorName,

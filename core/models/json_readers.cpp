@@ -3,146 +3,13 @@
 #include "core/json/json_writer.h"
 #include "core/media/percent_decoding.h"
 #include "core/util/clock.h"
-
-#include <QChar>
+#include "core/util/number_text.h"
+#include "core/util/white_space.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace vesk::models {
-
-namespace {
-
-[[nodiscard]] bool isAsciiDigit(QChar c) noexcept
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
-[[nodiscard]] int hexDigit(QChar c) noexcept
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') {
-        return u - u'0';
-    }
-    if (u >= u'a' && u <= u'f') {
-        return u - u'a' + 10;
-    }
-    if (u >= u'A' && u <= u'F') {
-        return u - u'A' + 10;
-    }
-    return -1;
-}
-
-// [+-]? digits, or [+-]? "0x" hex digits; none when it does not fit int64.
-[[nodiscard]] std::optional<qint64> parseIntegerText(QStringView text) noexcept
-{
-    qsizetype pos = 0;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-')) {
-        negative = text[pos] == u'-';
-        ++pos;
-    }
-    int base = 10;
-    if (pos + 1 < text.size() && text[pos] == u'0' && (text[pos + 1] == u'x' || text[pos + 1] == u'X')) {
-        base = 16;
-        pos += 2;
-    }
-    if (pos >= text.size()) {
-        return std::nullopt;
-    }
-    // Accumulate as a negative number so INT64_MIN fits.
-    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
-    qint64 value = 0;
-    for (; pos < text.size(); ++pos) {
-        const int digit = base == 10 ? (isAsciiDigit(text[pos]) ? text[pos].unicode() - u'0' : -1) : hexDigit(text[pos]);
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        if (value < (kMin + digit) / base) {
-            return std::nullopt;
-        }
-        value = value * base - digit;
-    }
-    if (!negative) {
-        if (value == kMin) {
-            return std::nullopt;
-        }
-        value = -value;
-    }
-    return value;
-}
-
-// Decimal digits with an optional sign, fraction and exponent.
-[[nodiscard]] std::optional<double> parseRealText(QStringView text)
-{
-    qsizetype pos = 0;
-    const qsizetype n = text.size();
-    if (pos < n && (text[pos] == u'+' || text[pos] == u'-')) {
-        ++pos;
-    }
-    qsizetype digits = 0;
-    while (pos < n && isAsciiDigit(text[pos])) {
-        ++pos;
-        ++digits;
-    }
-    if (pos < n && text[pos] == u'.') {
-        ++pos;
-        while (pos < n && isAsciiDigit(text[pos])) {
-            ++pos;
-            ++digits;
-        }
-    }
-    if (digits == 0) {
-        return std::nullopt;
-    }
-    if (pos < n && (text[pos] == u'e' || text[pos] == u'E')) {
-        ++pos;
-        if (pos < n && (text[pos] == u'+' || text[pos] == u'-')) {
-            ++pos;
-        }
-        qsizetype exponentDigits = 0;
-        while (pos < n && isAsciiDigit(text[pos])) {
-            ++pos;
-            ++exponentDigits;
-        }
-        if (exponentDigits == 0) {
-            return std::nullopt;
-        }
-    }
-    if (pos != n) {
-        return std::nullopt;
-    }
-    const QByteArray latin = text.toLatin1();
-    return std::strtod(latin.constData(), nullptr);
-}
-
-// The whitespace that boundedDisplayStr collapses.
-[[nodiscard]] bool isCollapsibleSpace(char16_t c) noexcept
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
-        || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
-
-[[nodiscard]] bool isReplacedControl(char16_t c) noexcept
-{
-    return c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F;
-}
-
-[[nodiscard]] QString trimCollapsible(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isCollapsibleSpace(text[begin].unicode())) {
-        ++begin;
-    }
-    while (end > begin && isCollapsibleSpace(text[end - 1].unicode())) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
 
 // ---- absence, key chains ---------------------------------------------------
 
@@ -272,38 +139,19 @@ QString displayStr(const JsonValue& value, const QString& fallback)
         return text;
     }
     if (const auto decoded = percentDecodeUtf8(text)) {
-        return decoded->trimmed().isEmpty() ? fallback : *decoded;
+        return trimmedView(*decoded).isEmpty() ? fallback : *decoded;
     }
     return text.replace(QLatin1String("%20"), QLatin1String(" "));
 }
 
 QString boundedDisplayStr(const JsonValue& value, const QString& fallback, qsizetype maxLength)
 {
-    const QString display = displayStr(value, fallback);
-    QString collapsed;
-    collapsed.reserve(display.size());
-    bool inSpace = false;
-    for (QChar c : display) {
-        char16_t u = c.unicode();
-        if (isReplacedControl(u)) {
-            u = u' ';
-        }
-        if (isCollapsibleSpace(u)) {
-            if (!inSpace) {
-                collapsed.append(QLatin1Char(' '));
-            }
-            inSpace = true;
-        } else {
-            collapsed.append(QChar(u));
-            inSpace = false;
-        }
-    }
-    QString result = trimCollapsible(collapsed);
+    QString result = collapseToLine(displayStr(value, fallback));
     if (result.isEmpty()) {
         return fallback;
     }
     if (maxLength >= 0 && result.size() > maxLength) {
-        result = trimCollapsible(result.left(maxLength));
+        result = trimWhiteSpace(QStringView(result).left(maxLength));
     }
     return result;
 }
@@ -313,7 +161,7 @@ QStringList strings(const JsonValue& value)
     QStringList out;
     if (value.isArray()) {
         for (const JsonValue& element : value.toArray()) {
-            const QString text = textForm(element).trimmed();
+            const QString text = trimWhiteSpace(textForm(element));
             if (!text.isEmpty()) {
                 out.append(text);
             }
@@ -321,7 +169,7 @@ QStringList strings(const JsonValue& value)
     } else if (value.isString()) {
         const QStringList parts = value.toString().split(QLatin1Char(','));
         for (const QString& part : parts) {
-            const QString text = part.trimmed();
+            const QString text = trimWhiteSpace(part);
             if (!text.isEmpty()) {
                 out.append(text);
             }
@@ -332,7 +180,7 @@ QStringList strings(const JsonValue& value)
 
 QString id(const JsonValue& value, IdOptions options)
 {
-    const QString text = value.isNull() ? QString() : textForm(value).trimmed();
+    const QString text = value.isNull() ? QString() : trimWhiteSpace(textForm(value));
     if (!text.isEmpty() || options.allowEmpty) {
         return text;
     }
@@ -347,7 +195,7 @@ QString syntheticId()
 
 QString capitalizeUserName(QStringView text)
 {
-    const QString trimmed = text.trimmed().toString();
+    const QString trimmed = trimWhiteSpace(text);
     QString out;
     out.reserve(trimmed.size() + 2);
     qsizetype i = 0;
@@ -383,7 +231,7 @@ bool readBool(const JsonValue& value, bool fallback) noexcept
     case JsonValue::Type::Double:
         return value.toDouble() != 0.0;
     case JsonValue::Type::String: {
-        const QString text = value.toString().trimmed().toLower();
+        const QString text = trimmedView(value.toString()).toString().toLower();
         if (text == QLatin1String("1") || text == QLatin1String("true") || text == QLatin1String("yes")
             || text == QLatin1String("on")) {
             return true;
@@ -424,8 +272,7 @@ qint64 readInt(const JsonValue& value, qint64 fallback) noexcept
     case JsonValue::Type::Double:
         return roundToInt(value.toDouble(), fallback);
     case JsonValue::Type::String: {
-        const QString text = value.toString().trimmed();
-        return parseIntegerText(text).value_or(fallback);
+        return parseIntegerText(trimmedView(value.toString())).value_or(fallback);
     }
     default:
         return fallback;
@@ -438,7 +285,7 @@ double readDouble(const JsonValue& value) noexcept
         return value.toDouble();
     }
     if (value.isString()) {
-        return parseRealText(value.toString().trimmed()).value_or(0.0);
+        return parseDecimalText(trimmedView(value.toString())).value_or(0.0);
     }
     return 0.0;
 }
@@ -475,7 +322,7 @@ std::optional<Instant> optionalDate(const JsonValue& value)
         return std::nullopt;
     }
     const QString text = value.toString();
-    if (text.trimmed().isEmpty()) {
+    if (trimmedView(text).isEmpty()) {
         return std::nullopt;
     }
     return Instant::parseIso8601(text);

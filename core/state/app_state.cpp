@@ -4,16 +4,16 @@
 #include "core/api/recommendations/recommendation_client.h"
 #include "core/state/account_keys.h"
 #include "core/state/app_realtime_events.h"
-#include "core/state/app_state_chat.h"
-#include "core/state/app_state_clip_lists.h"
-#include "core/state/app_state_community.h"
-#include "core/state/app_state_content.h"
-#include "core/state/app_state_vesks.h"
-#include "core/state/neutral_app_state_chat.h"
-#include "core/state/neutral_app_state_community.h"
-#include "core/state/neutral_app_state_content.h"
-#include "core/state/neutral_app_state_media_caches.h"
-#include "core/state/neutral_app_state_vesks.h"
+#include "core/state/chat/app_state_chat.h"
+#include "core/state/content/app_state_clip_lists.h"
+#include "core/state/community/app_state_community.h"
+#include "core/state/content/app_state_content.h"
+#include "core/state/vesks/app_state_vesks.h"
+#include "core/state/chat/neutral_app_state_chat.h"
+#include "core/state/community/neutral_app_state_community.h"
+#include "core/state/content/neutral_app_state_content.h"
+#include "core/state/media_cache/neutral_app_state_media_caches.h"
+#include "core/state/vesks/neutral_app_state_vesks.h"
 #include "core/state/parts/account_parts.h"
 #include "core/state/auth/app_state_auth.h"
 #include "core/state/security/app_state_passcode.h"
@@ -89,7 +89,7 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
     m_security = std::make_unique<AppStateSecurity>(*this, *m_services.runtime);
     m_moderation = std::make_unique<ModerationRights>(*m_services.clock);
     m_accountParts =
-        std::make_unique<AccountParts>(*this, AccountPartsNeighbours{*m_content, *m_chat, *m_vesks, *m_security});
+        std::make_unique<AccountParts>(*this, AccountPartsNeighbours{*m_content, *m_chat, *m_vesks, *m_community, *m_security});
 }
 
 QString AppState::authSchemeForToken(const QString& token, const QString& storedScheme) const

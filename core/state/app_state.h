@@ -7,9 +7,7 @@
 #include "core/state/app_appearance_preferences.h"
 #include "core/state/app_state_fields.h"
 #include "core/state/app_state_services.h"
-#include "core/state/auth/auth_state_host.h"
 #include "core/state/host/state_host.h"
-#include "core/state/security/security_state_host.h"
 #include "core/util/async/one_shot.h"
 #include "core/util/async/serial_chain.h"
 #include "core/util/async/shared_task.h"
@@ -43,8 +41,9 @@ class ModerationRights;
 // of the content, chat and channel parts. changed() is its one notification;
 // every operation calls emit() after it changed something. Event loop only.
 // After dispose() every captured boundary is stale and nothing notifies.
-// It is also the host of its sign-in and security parts.
-class AppState : public QObject, public AuthStateHost, public SecurityStateHost, public StateHost {
+// It is the one host of its parts; each part is reached through its
+// accessor (content(), chat(), vesks(), community(), ...).
+class AppState : public QObject, public StateHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The root creates the one AppState.")

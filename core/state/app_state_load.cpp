@@ -1,7 +1,7 @@
 #include "core/state/app_state.h"
 
-#include "core/state/app_state_chat.h"
-#include "core/state/app_state_content.h"
+#include "core/state/chat/app_state_chat.h"
+#include "core/state/content/app_state_content.h"
 #include "core/state/direct_call_device_id.h"
 #include "core/state/session_auth.h"
 #include "core/state/session_keys.h"

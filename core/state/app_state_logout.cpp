@@ -1,9 +1,9 @@
 #include "core/state/app_state.h"
 
 #include "core/api/tolvane_api_exception.h"
-#include "core/state/app_state_chat.h"
-#include "core/state/app_state_content.h"
-#include "core/state/app_state_media_caches.h"
+#include "core/state/chat/app_state_chat.h"
+#include "core/state/content/app_state_content.h"
+#include "core/state/media_cache/app_state_media_caches.h"
 #include "core/state/session_keys.h"
 #include "core/storage/preferences_store.h"
 #include "core/storage/secure_store.h"

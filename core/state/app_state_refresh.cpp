@@ -3,14 +3,15 @@
 #include "core/api/account_bound_tolvane_api.h"
 #include "core/api/tolvane_api_exception.h"
 #include "core/models/creator_studio_items.h"
-#include "core/state/app_state_chat.h"
-#include "core/state/app_state_content.h"
-#include "core/state/app_state_vesks.h"
+#include "core/state/chat/app_state_chat.h"
+#include "core/state/content/app_state_content.h"
+#include "core/state/vesks/app_state_vesks.h"
 #include "core/state/failure_text.h"
 #include "core/state/session_profile.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/when_all.h"
 #include "core/util/async/with_timeout.h"
+#include "core/util/async/completed_task.h"
 
 #include <QPointer>
 
@@ -28,11 +29,6 @@ struct AppState::RefreshRun {
 namespace {
 
 constexpr qint64 kLoadLimitMicros = 15'000'000;
-
-QCoro::Task<void> completed()
-{
-    co_return;
-}
 
 struct ClassifiedFailure {
     std::optional<TolvaneApiException> apiError;
@@ -64,7 +60,7 @@ bool holds(const QPointer<AppState>& self, const AppAccountBoundary& boundary)
 QCoro::Task<void> AppState::refreshRemote(bool silent)
 {
     if (m_remote.updateRequired || m_remote.backendBindingBlocked) {
-        return completed();
+        return completedTask();
     }
     auto start = [this, silent] { return refreshRemoteOnce(silent); };
     return m_remoteRefresh.run(std::move(start));

@@ -7,6 +7,7 @@
 #include "core/storage/preferences_store.h"
 #include "core/storage/secure_store.h"
 #include "core/util/errors.h"
+#include "core/util/async/completed_task.h"
 
 #include <QPointer>
 
@@ -17,11 +18,6 @@ namespace vesk {
 namespace {
 
 const QString kPersistenceUnavailable = QStringLiteral("Session persistence unavailable");
-
-QCoro::Task<void> completed()
-{
-    co_return;
-}
 
 QCoro::Task<void> writeIdentityIfCurrent(QPointer<AppState> self, AppAccountBoundary boundary, QString document,
                                          std::shared_ptr<SecureStore> store)
@@ -176,10 +172,10 @@ QCoro::Task<void> AppState::restoreSessionIdentity()
 QCoro::Task<void> AppState::recoverSecureSessionAfterUnlock()
 {
     if (!m_session.secureStorageUnavailable || isAuthenticated()) {
-        return completed();
+        return completedTask();
     }
     if (!m_secureSessionRecovery.isRunning() && m_remote.loading) {
-        return completed();
+        return completedTask();
     }
     auto start = [this] { return load(); };
     return m_secureSessionRecovery.run(std::move(start));

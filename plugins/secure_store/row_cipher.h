@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugins/secure_store/secure_bytes.h"
+#include "core/util/secure_bytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -85,7 +85,8 @@ struct Counts {
 
 QCoro::Task<void> failWith(std::exception_ptr error)
 {
-    co_await QCoro::Task<void>([]() -> QCoro::Task<void> { co_return; }());
+    QCoro::Task<void> turn = []() -> QCoro::Task<void> { co_return; }();
+    co_await std::move(turn);
     std::rethrow_exception(error);
 }
 

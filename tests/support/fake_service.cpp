@@ -1,11 +1,8 @@
 #include "tests/support/fake_service.h"
 
-#include "tests/support/fake_connection.h"
 #include "tests/support/test_pki.h"
 #include "tests/support/wait_until.h"
-
-#include <QSslServer>
-#include <QTcpServer>
+#include "tools/http_server/http_server.h"
 
 namespace vesk::test {
 
@@ -17,10 +14,9 @@ FakeService::FakeService(Options options, QObject* parent)
 {
 }
 
+// The server first: its connections must not call back into a half-gone service.
 FakeService::~FakeService()
 {
-    // Connections first: their sockets must not call back into a half-gone service.
-    qDeleteAll(liveConnections());
     m_server.reset();
 }
 
@@ -30,17 +26,27 @@ bool FakeService::start()
         m_error = QStringLiteral("no loopback address for host ") + m_options.host;
         return false;
     }
+    server::HttpServer::Options options;
+    options.address = m_address;
+    options.port = m_options.port;
     if (m_options.tls) {
-        auto server = std::make_unique<QSslServer>();
-        server->setSslConfiguration(testPki().serverConfiguration(m_options.host));
-        connect(server.get(), &QSslServer::errorOccurred, this, [this] { ++m_tlsFailures; });
-        connect(server.get(), &QSslServer::sslErrors, this, [this] { ++m_tlsFailures; });
-        m_server = std::move(server);
-    } else {
-        m_server = std::make_unique<QTcpServer>();
+        options.tls = testPki().serverConfiguration(m_options.host);
     }
-    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &FakeService::onNewConnection);
-    if (!m_server->listen(m_address, m_options.port)) {
+    m_server = std::make_unique<server::HttpServer>(
+        std::move(options), [this](const RecordedRequest& request) { return m_script.responseFor(request); });
+    m_server->setWebSocketHub(&m_webSockets);
+    m_server->setUpgradeRefusal([this](const RecordedRequest&) -> std::optional<ScriptedResponse> {
+        if (m_webSocketRefusals.isEmpty()) {
+            return std::nullopt;
+        }
+        return m_webSocketRefusals.dequeue();
+    });
+    m_server->setRequestObserver([this](const RecordedRequest& request) { m_requests.append(request); });
+    connect(m_server.get(), &server::HttpServer::requestReceived, this, &FakeService::requestReceived);
+    connect(m_server.get(), &server::HttpServer::connectionOpened, this, &FakeService::connectionOpened);
+    connect(m_server.get(), &server::HttpServer::connectionClosed, this, &FakeService::connectionClosed);
+    connect(m_server.get(), &server::HttpServer::responseHeld, this, &FakeService::responseHeld);
+    if (!m_server->start()) {
         m_error = m_server->errorString();
         return false;
     }
@@ -49,7 +55,7 @@ bool FakeService::start()
 
 quint16 FakeService::port() const
 {
-    return m_server && m_server->isListening() ? m_server->serverPort() : m_options.port;
+    return m_server ? m_server->port() : m_options.port;
 }
 
 QUrl FakeService::url(const QString& pathAndQuery) const
@@ -99,30 +105,21 @@ void FakeService::refuseWebSocket(const ScriptedResponse& response)
     m_webSocketRefusals.enqueue(response);
 }
 
-std::optional<ScriptedResponse> FakeService::takeWebSocketRefusal()
-{
-    if (m_webSocketRefusals.isEmpty()) {
-        return std::nullopt;
-    }
-    return m_webSocketRefusals.dequeue();
-}
-
-QList<FakeConnection*> FakeService::liveConnections() const
-{
-    return findChildren<FakeConnection*>(Qt::FindDirectChildrenOnly);
-}
-
 void FakeService::releaseHeld()
 {
-    for (auto* connection : liveConnections()) {
-        connection->releaseHeld();
+    if (m_server) {
+        m_server->releaseHeld();
     }
 }
 
 int FakeService::heldCount() const
 {
-    const auto live = liveConnections();
-    return int(std::count_if(live.cbegin(), live.cend(), [](const FakeConnection* c) { return c->isHeld(); }));
+    return m_server ? m_server->heldCount() : 0;
+}
+
+int FakeService::holdsReached() const
+{
+    return m_server ? m_server->holdsReached() : 0;
 }
 
 QList<RecordedRequest> FakeService::requestsTo(const QString& path) const
@@ -136,16 +133,36 @@ QList<RecordedRequest> FakeService::requestsTo(const QString& path) const
     return found;
 }
 
+const QList<ConnectionRecord>& FakeService::connections() const
+{
+    static const QList<ConnectionRecord> none;
+    return m_server ? m_server->connections() : none;
+}
+
+int FakeService::connectionsOpened() const
+{
+    return m_server ? m_server->connectionsOpened() : 0;
+}
+
 int FakeService::connectionsClosed() const
 {
-    return int(std::count_if(m_connectionRecords.cbegin(), m_connectionRecords.cend(),
-                             [](const ConnectionRecord& r) { return !r.open; }));
+    return m_server ? m_server->connectionsClosed() : 0;
+}
+
+int FakeService::maxOpenConnections() const
+{
+    return m_server ? m_server->maxOpenConnections() : 0;
+}
+
+int FakeService::tlsFailures() const
+{
+    return m_server ? m_server->tlsFailures() : 0;
 }
 
 void FakeService::abortConnections()
 {
-    for (auto* connection : liveConnections()) {
-        connection->abort();
+    if (m_server) {
+        m_server->abortConnections();
     }
 }
 
@@ -162,52 +179,6 @@ bool FakeService::waitForHeld(int count)
 bool FakeService::waitForConnectionsClosed(int count)
 {
     return waitUntil([&] { return connectionsClosed() >= count; });
-}
-
-void FakeService::onNewConnection()
-{
-    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        const int id = int(m_connectionRecords.size());
-        m_connectionRecords.append(ConnectionRecord{id});
-        m_maxOpen = std::max(m_maxOpen, openConnections());
-        new FakeConnection(id, socket, *this);
-        Q_EMIT connectionOpened(id);
-    }
-}
-
-void FakeService::record(RecordedRequest& request)
-{
-    request.index = int(m_requests.size());
-    request.receivedAt = std::chrono::steady_clock::now();
-    m_requests.append(request);
-    if (request.connectionId >= 0 && request.connectionId < m_connectionRecords.size()) {
-        ++m_connectionRecords[request.connectionId].requests;
-    }
-    Q_EMIT requestReceived(request.index);
-}
-
-void FakeService::handOverWebSocket(int connectionId, QTcpSocket* socket)
-{
-    m_connectionRecords[connectionId].webSocket = true;
-    m_webSockets.accept(socket);
-}
-
-void FakeService::noteHeld()
-{
-    ++m_holdsReached;
-    Q_EMIT responseHeld();
-}
-
-void FakeService::noteClosed(int id, bool byPeer, bool midResponse)
-{
-    auto& record = m_connectionRecords[id];
-    if (!record.open) {
-        return;
-    }
-    record.open = false;
-    record.closedByPeer = byPeer;
-    record.closedMidResponse = midResponse;
-    Q_EMIT connectionClosed(id);
 }
 
 } // namespace vesk::test

@@ -5,6 +5,7 @@
 #include "tests/support/response_script.h"
 #include "tests/support/scripted_response.h"
 #include "tests/support/test_hosts.h"
+#include "tools/http_server/http_server.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -13,29 +14,16 @@
 #include <QUrl>
 
 #include <memory>
-#include <optional>
-
-class QTcpServer;
-class QTcpSocket;
 
 namespace vesk::test {
 
-class FakeConnection;
+using server::ConnectionRecord;
 
-// What the fake service saw of one client connection.
-struct ConnectionRecord {
-    int id = -1;
-    bool open = true;
-    bool closedByPeer = false;      // the client closed or dropped it
-    bool closedMidResponse = false; // the client went while an answer was still going out
-    bool webSocket = false;         // handed on to the WebSocket hub
-    int requests = 0;
-};
-
-// Our small HTTP/1.1 server for tests, on a test host's loopback address
-// (port 443 by default) with TLS from the test CA. Every answer is scripted
-// (see ResponseScript and ScriptedResponse); every request and connection is
-// recorded. WebSocket upgrades on any path go to webSockets().
+// Our small HTTP/1.1 server (tools/http_server) for tests, on a test host's
+// loopback address (port 443 by default) with TLS from the test CA. Every
+// answer is scripted (see ResponseScript and ScriptedResponse); every request
+// and connection is recorded. WebSocket upgrades on any path go to
+// webSockets().
 class FakeService : public QObject {
     Q_OBJECT
 public:
@@ -73,16 +61,16 @@ public:
     void releaseHeld();
     [[nodiscard]] int heldCount() const;
     // Answers that went into a hold so far (released or not).
-    [[nodiscard]] int holdsReached() const { return m_holdsReached; }
+    [[nodiscard]] int holdsReached() const;
 
     [[nodiscard]] const QList<RecordedRequest>& requests() const { return m_requests; }
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QString& path) const;
-    [[nodiscard]] const QList<ConnectionRecord>& connections() const { return m_connectionRecords; }
-    [[nodiscard]] int connectionsOpened() const { return int(m_connectionRecords.size()); }
+    [[nodiscard]] const QList<ConnectionRecord>& connections() const;
+    [[nodiscard]] int connectionsOpened() const;
     [[nodiscard]] int connectionsClosed() const;
     [[nodiscard]] int openConnections() const { return connectionsOpened() - connectionsClosed(); }
-    [[nodiscard]] int maxOpenConnections() const { return m_maxOpen; }
-    [[nodiscard]] int tlsFailures() const { return m_tlsFailures; }
+    [[nodiscard]] int maxOpenConnections() const;
+    [[nodiscard]] int tlsFailures() const;
     // Drops every open connection from the server side.
     void abortConnections();
 
@@ -99,28 +87,14 @@ Q_SIGNALS:
     void responseHeld();
 
 private:
-    friend class FakeConnection;
-    void onNewConnection();
-    void record(RecordedRequest& request);
-    [[nodiscard]] ScriptedResponse responseFor(const RecordedRequest& request) { return m_script.responseFor(request); }
-    [[nodiscard]] std::optional<ScriptedResponse> takeWebSocketRefusal();
-    void handOverWebSocket(int connectionId, QTcpSocket* socket);
-    void noteHeld();
-    void noteClosed(int id, bool byPeer, bool midResponse);
-    [[nodiscard]] QList<FakeConnection*> liveConnections() const;
-
     Options m_options;
     QHostAddress m_address;
-    std::unique_ptr<QTcpServer> m_server;
-    QString m_error;
     ResponseScript m_script;
     QQueue<ScriptedResponse> m_webSocketRefusals;
     QList<RecordedRequest> m_requests;
-    QList<ConnectionRecord> m_connectionRecords;
-    int m_maxOpen = 0;
-    int m_tlsFailures = 0;
-    int m_holdsReached = 0;
     FakeWebSocketHub m_webSockets;
+    std::unique_ptr<server::HttpServer> m_server;
+    QString m_error;
 };
 
 } // namespace vesk::test

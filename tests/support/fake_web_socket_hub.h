@@ -1,72 +1,20 @@
 #pragma once
 
-#include <QList>
-#include <QObject>
-#include <QPointer>
-#include <QWebSocket>
-#include <QWebSocketServer>
-
-#include <functional>
-
-class QTcpSocket;
+#include "tools/http_server/web_socket_hub.h"
 
 namespace vesk::test {
 
-// One message a client sent to the fake service over a WebSocket.
-struct WebSocketMessage {
-    int socket = -1; // index in FakeWebSocketHub order
-    QByteArray data{};
-    bool binary = false;
-};
+using server::WebSocketMessage;
 
-// The WebSocket side of the fake service: upgrades arrive here after TLS
-// (the socket is already encrypted, so the server runs in NonSecureMode).
-class FakeWebSocketHub : public QObject {
+// The fake service's WebSocket side, with waits for tests.
+class FakeWebSocketHub : public server::WebSocketHub {
     Q_OBJECT
 public:
-    using Handler = std::function<void(QWebSocket&, const WebSocketMessage&)>;
-
     explicit FakeWebSocketHub(QObject* parent = nullptr);
-    ~FakeWebSocketHub() override;
-
-    void accept(QTcpSocket* socket);
-
-    // Texts sent to every new socket right after the upgrade.
-    void setGreeting(const QList<QString>& texts) { m_greeting = texts; }
-    // Called for every message received (after it is recorded).
-    void setHandler(Handler handler) { m_handler = std::move(handler); }
-
-    [[nodiscard]] int count() const { return int(m_sockets.size()); }
-    // Null once the socket is gone.
-    [[nodiscard]] QWebSocket* socket(int index) const;
-    [[nodiscard]] const QList<WebSocketMessage>& messages() const { return m_messages; }
-    [[nodiscard]] int closedCount() const { return m_closed; }
-
-    void sendText(int index, const QString& text);
-    void sendBinary(int index, const QByteArray& data);
-    void sendTextToAll(const QString& text);
-    void close(int index, QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal,
-               const QString& reason = {});
-    // Drops the TCP connection under the socket, without a close frame.
-    void abort(int index);
 
     bool waitForSockets(int count);
     bool waitForMessages(int count);
     bool waitForClosed(int count);
-
-Q_SIGNALS:
-    void connected(int index);
-    void messageReceived(int index);
-
-private:
-    void onNewConnection();
-
-    QWebSocketServer m_server;
-    QList<QPointer<QWebSocket>> m_sockets;
-    QList<WebSocketMessage> m_messages;
-    QList<QString> m_greeting;
-    Handler m_handler;
-    int m_closed = 0;
 };
 
 } // namespace vesk::test

@@ -10,11 +10,14 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace vesk::test {
 namespace {
@@ -52,27 +55,103 @@ private:
     int m_fd;
 };
 
+// Inside a user namespace the flags of a mount made outside it are locked: a
+// remount must keep them or the kernel refuses it.
+unsigned long lockedFlags(const char* path)
+{
+    struct statvfs info{};
+    if (::statvfs(path, &info) != 0) {
+        return 0;
+    }
+    unsigned long flags = 0;
+    const std::pair<unsigned long, unsigned long> kept[] = {
+        {ST_NOSUID, MS_NOSUID}, {ST_NODEV, MS_NODEV}, {ST_NOEXEC, MS_NOEXEC},
+        {ST_NOATIME, MS_NOATIME}, {ST_NODIRATIME, MS_NODIRATIME}, {ST_RELATIME, MS_RELATIME},
+    };
+    for (const auto& [statFlag, mountFlag] : kept) {
+        if (info.f_flag & statFlag) {
+            flags |= mountFlag;
+        }
+    }
+    return flags;
+}
+
+std::string writeFile(const char* path, std::string_view text)
+{
+    const FileDescriptor fd(::open(path, O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0 || ::write(fd.get(), text.data(), text.size()) != ssize_t(text.size())) {
+        return failure(path);
+    }
+    return {};
+}
+
+// Maps the caller's own ids to root inside the new user namespace; the only
+// mapping an unprivileged process may write.
+std::string mapCallerToRoot(uid_t uid, gid_t gid)
+{
+    const std::string uidMap = "0 " + std::to_string(uid) + " 1\n";
+    const std::string gidMap = "0 " + std::to_string(gid) + " 1\n";
+    for (const std::string& error : {writeFile("/proc/self/setgroups", "deny"),
+                                     writeFile("/proc/self/uid_map", uidMap),
+                                     writeFile("/proc/self/gid_map", gidMap)}) {
+        if (!error.empty()) {
+            return error;
+        }
+    }
+    return {};
+}
+
+// Root may make the namespaces directly; anyone else (and root where that
+// is refused, as in some containers) goes through a user namespace first.
+std::string enterNamespaces()
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (uid == 0 && ::unshare(CLONE_NEWNS | CLONE_NEWNET) == 0) {
+        return {};
+    }
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET) != 0) {
+        return failure(uid == 0 ? "unshare(CLONE_NEWNS|CLONE_NEWNET), then with CLONE_NEWUSER"
+                                : "unshare(CLONE_NEWUSER|CLONE_NEWNS|CLONE_NEWNET)");
+    }
+    return mapCallerToRoot(uid, gid);
+}
+
+std::string hostsOverTmpfs(const std::string& folder)
+{
+    if (::mount("vesk-hosts", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k,mode=0755") != 0) {
+        return failure("mounting a tmpfs for the hosts file");
+    }
+    const std::string path = folder + "/hosts";
+    const FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    const QByteArray text = generatedHostsFile();
+    if (fd.get() < 0 || ::write(fd.get(), text.constData(), size_t(text.size())) != text.size()) {
+        return failure("writing the hosts file");
+    }
+    if (::mount(path.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
+        return failure("bind-mounting the hosts file");
+    }
+    if (::mount(nullptr, "/etc/hosts", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | lockedFlags("/etc/hosts"), nullptr)
+        != 0) {
+        return failure("making the hosts file read-only");
+    }
+    return {};
+}
+
+// The file lives on a tmpfs of its own, detached once the bind mount holds
+// it: it is never unlinked, so a child that isolates again (a keyring
+// session, vesk-isolate from a test) can mount over it; nothing is left in
+// the temp folder.
 std::string mountGeneratedHosts()
 {
     const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vesk-hosts-XXXXXX";
-    const FileDescriptor fd(::mkstemp(path.data()));
-    if (fd.get() < 0) {
-        return failure("mkstemp for the hosts file");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/vesk-hosts-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        return failure("mkdtemp for the hosts file");
     }
-    const QByteArray text = generatedHostsFile();
-    const bool written = ::write(fd.get(), text.constData(), size_t(text.size())) == text.size()
-        && ::fchmod(fd.get(), 0644) == 0;
-    std::string error;
-    if (!written) {
-        error = failure("writing the hosts file");
-    } else if (::mount(path.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
-        error = failure("bind-mounting the hosts file");
-    } else if (::mount(nullptr, "/etc/hosts", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-        error = failure("making the hosts file read-only");
-    }
-    // The mount keeps the file alive; nothing is left in the temp folder.
-    ::unlink(path.c_str());
+    std::string error = hostsOverTmpfs(folder);
+    ::umount2(folder.c_str(), MNT_DETACH);
+    ::rmdir(folder.c_str());
     return error;
 }
 
@@ -112,11 +191,8 @@ std::string checkHostAddresses()
 
 std::string isolate()
 {
-    if (::geteuid() != 0) {
-        return "not running as root (private namespaces need it)";
-    }
-    if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) {
-        return failure("unshare(CLONE_NEWNS|CLONE_NEWNET)");
+    if (std::string error = enterNamespaces(); !error.empty()) {
+        return error;
     }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         return failure("making / private");
@@ -147,6 +223,16 @@ bool networkIsolated()
 const std::string& isolationSkipReason()
 {
     return state().reason;
+}
+
+bool isolationRequired()
+{
+    const char* ci = std::getenv("CI");
+    if (!ci) {
+        return false;
+    }
+    const std::string_view value(ci);
+    return !value.empty() && value != "0" && value != "false";
 }
 
 } // namespace vesk::test

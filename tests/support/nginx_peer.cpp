@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <unistd.h>
+
 namespace vesk::test {
 namespace {
 
@@ -100,6 +102,11 @@ QByteArray NginxPeer::configuration(const QString& certificate, const QString& k
     QByteArray conf;
     conf += "daemon off;\nmaster_process off;\nworker_processes 1;\n";
     conf += "pid " + dir + "/nginx.pid;\n";
+    if (::geteuid() == 0) {
+        // Root hands the temp folders to "nobody", whom a user namespace
+        // does not map: they stay with the process.
+        conf += "user root root;\n";
+    }
     conf += "error_log " + dir + "/error.log info;\n";
     if (echo) {
         conf += QByteArray("load_module ") + kEchoModule + ";\n";

@@ -1,54 +1,11 @@
 #pragma once
 
-#include "tests/support/http_headers.h"
-
-#include <QByteArray>
-
-#include <chrono>
-#include <optional>
+#include "tools/http_server/http_response.h"
 
 namespace vesk::test {
 
-// One answer of the fake service and how it is delivered. The defaults give
-// a well-behaved 200 with an exact Content-Length on a kept-alive connection.
-struct ScriptedResponse {
-    // Where a held answer waits for FakeService::releaseHeld().
-    enum class Hold { None, BeforeHead, InBody };
-    // How an answer breaks off after `cutAfterBytes` body bytes: Close ends
-    // the connection without a TLS close_notify (FIN), Reset sends an RST.
-    enum class Cut { None, Close, Reset };
-
-    int status = 200;
-    QByteArray reason{};                    // empty: the usual phrase
-    HttpHeaders headers{};
-    QByteArray body{};
-
-    std::optional<qint64> contentLength{};  // a deliberately wrong length
-    bool omitContentLength = false;         // body delimited by closing
-    bool chunked = false;                   // Transfer-Encoding: chunked
-    bool closeAfter = false;                // Connection: close, then close
-
-    std::chrono::milliseconds delay{0};     // before the head
-    Hold hold = Hold::None;
-    qint64 holdAfterBytes = 0;              // body bytes sent before an InBody hold
-    qint64 dripBytes = 0;                   // > 0: body sent in pieces of this size
-    std::chrono::milliseconds dripInterval{20};
-    Cut cut = Cut::None;
-    qint64 cutAfterBytes = 0;
-
-    [[nodiscard]] static ScriptedResponse text(int status, const QByteArray& body,
-                                               const QByteArray& contentType = "text/plain; charset=utf-8");
-    [[nodiscard]] static ScriptedResponse json(int status, const QByteArray& body);
-    [[nodiscard]] static ScriptedResponse redirect(int status, const QByteArray& location);
-    // Declares `declared` bytes but sends `body`, then closes.
-    [[nodiscard]] static ScriptedResponse wrongLength(const QByteArray& body, qint64 declared);
-    // Sends the head and `bytes` of the body, then cuts the connection.
-    [[nodiscard]] static ScriptedResponse cutMidBody(const QByteArray& body, qint64 bytes, Cut how = Cut::Reset);
-    // Sends nothing until released.
-    [[nodiscard]] static ScriptedResponse held(ScriptedResponse response);
-    [[nodiscard]] static ScriptedResponse dripped(const QByteArray& body, qint64 bytes, std::chrono::milliseconds interval);
-};
-
-[[nodiscard]] QByteArray reasonPhrase(int status);
+// One answer of the fake service and how it is delivered (hold, drip, cut…).
+using ScriptedResponse = server::Response;
+using server::reasonPhrase;
 
 } // namespace vesk::test

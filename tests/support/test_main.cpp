@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,43 @@ void trustOnlyTheTestCa()
     configuration.setCaCertificates({vesk::test::testPki().caCertificate()});
     QSslConfiguration::setDefaultConfiguration(configuration);
 }
+
+// Where isolation is required but failed, a test that skipped for want of it
+// (by the macro or by its own check of the reason) fails, and the run ends
+// naming every such test.
+class SkipsForWantOfIsolationFail : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        const ::testing::TestResult& result = *test.result();
+        if (!result.Skipped()) {
+            return;
+        }
+        const std::string& reason = vesk::test::isolationSkipReason();
+        for (int i = 0; i < result.total_part_count(); ++i) {
+            const ::testing::TestPartResult& part = result.GetTestPartResult(i);
+            if (part.skipped() && std::strstr(part.message(), reason.c_str())) {
+                ADD_FAILURE() << "skipped for want of isolation, which CI requires: " << reason;
+                m_failed.push_back(std::string(test.test_suite_name()) + "." + test.name());
+                return;
+            }
+        }
+    }
+
+    void OnTestProgramEnd(const ::testing::UnitTest& /*unit*/) override
+    {
+        if (m_failed.empty()) {
+            return;
+        }
+        std::fprintf(stderr, "these tests could not isolate (%s):\n", vesk::test::isolationSkipReason().c_str());
+        for (const std::string& name : m_failed) {
+            std::fprintf(stderr, "  %s\n", name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::string> m_failed;
+};
 
 } // namespace
 
@@ -69,6 +109,9 @@ int main(int argc, char** argv)
         }
     }
     ::testing::InitGoogleTest(&argc, argv);
+    if (!listing && !vesk::test::networkIsolated() && vesk::test::isolationRequired()) {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new SkipsForWantOfIsolationFail);
+    }
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     // Qt would otherwise apply http(s)_proxy from the environment by itself.

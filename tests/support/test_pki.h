@@ -1,25 +1,18 @@
 #pragma once
 
+#include "tools/http_server/certificate_authority.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSslKey>
 #include <QString>
-
-#include <memory>
 
 namespace vesk::test {
 
-// A certificate and its private key, in Qt's form and as PEM.
-struct TlsIdentity {
-    QSslCertificate certificate;
-    QSslKey key;
-    QByteArray certificatePem;
-    QByteArray keyPem;
-};
+using server::TlsIdentity;
 
 // Paths of the PEM files written for a peer such as nginx.
 struct PemFiles {
@@ -34,7 +27,6 @@ struct PemFiles {
 class TestPki {
 public:
     TestPki();
-    ~TestPki();
     TestPki(const TestPki&) = delete;
     TestPki& operator=(const TestPki&) = delete;
 
@@ -56,8 +48,7 @@ public:
     PemFiles writePem(const QString& folder, const QString& host);
 
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
+    server::CertificateAuthority m_authority;
     QHash<QString, TlsIdentity> m_leaves;
 };
 

@@ -48,13 +48,25 @@ QByteArray outsidePath(const char* path)
 TEST_F(IsolationTest, HostsFileIsTheGeneratedOneOnlyInside)
 {
     EXPECT_EQ(readAll(QStringLiteral("/etc/hosts")), generatedHostsFile());
-    // The parent still sees the machine's own file, untouched.
-    const QByteArray outside = readAll(QString::fromUtf8(outsidePath("/root/etc/hosts")));
+    // A mount of its own over the machine's file.
+    struct stat inside{};
+    struct stat folder{};
+    ASSERT_EQ(::stat("/etc/hosts", &inside), 0);
+    ASSERT_EQ(::stat("/etc", &folder), 0);
+    EXPECT_NE(inside.st_dev, folder.st_dev);
+    // The parent still sees the machine's own file, untouched. From a user
+    // namespace the kernel does not show us the parent's files.
+    QFile outsideFile(QString::fromUtf8(outsidePath("/root/etc/hosts")));
+    if (!outsideFile.open(QIODevice::ReadOnly)) {
+        // Only a user namespace may be refused: root of the machine is not.
+        ASSERT_FALSE(readAll(QStringLiteral("/proc/self/uid_map")).simplified().startsWith("0 0 "))
+            << outsideFile.errorString().toStdString();
+        return;
+    }
+    const QByteArray outside = outsideFile.readAll();
     ASSERT_FALSE(outside.isEmpty());
     EXPECT_FALSE(outside.contains("vesk.test"));
-    struct stat inside{};
     struct stat machine{};
-    ASSERT_EQ(::stat("/etc/hosts", &inside), 0);
     ASSERT_EQ(::stat(outsidePath("/root/etc/hosts").constData(), &machine), 0);
     EXPECT_FALSE(inside.st_dev == machine.st_dev && inside.st_ino == machine.st_ino);
 }

@@ -61,6 +61,35 @@ QByteArray decodePadded(QStringView padded)
     return out;
 }
 
+// The core every mode shares: the trimmed text, padded to a multiple of four
+// and decoded. Throws the decoder's FormatError.
+QByteArray decodeTrimmed(QStringView trimmed)
+{
+    QString padded = trimmed.toString();
+    while (padded.size() % 4 != 0) {
+        padded.append(u'=');
+    }
+    return decodePadded(padded);
+}
+
+// Strict form: none unless the trimmed text is exactly b64 of its bytes.
+std::optional<QByteArray> decodeCanonical(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.contains(u'=')) {
+        return std::nullopt;
+    }
+    try {
+        QByteArray decoded = decodeTrimmed(trimmed);
+        if (b64(decoded) != trimmed) {
+            return std::nullopt;
+        }
+        return decoded;
+    } catch (const FormatError&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 QString b64(const QByteArray& bytes)
@@ -74,15 +103,43 @@ QByteArray decodeB64(QStringView text, qsizetype maxBytes)
     if (trimmed.isEmpty() || trimmed.contains(u'=')) {
         throw FormatError(QStringLiteral("Non-canonical base64url"));
     }
-    QString padded = trimmed.toString();
-    while (padded.size() % 4 != 0) {
-        padded.append(u'=');
-    }
-    const QByteArray decoded = decodePadded(padded);
+    const QByteArray decoded = decodeTrimmed(trimmed);
     if (decoded.size() > maxBytes || b64(decoded) != trimmed) {
         throw FormatError(QStringLiteral("Invalid base64url"));
     }
     return decoded;
+}
+
+QByteArray b64decodeStrict(QStringView text)
+{
+    std::optional<QByteArray> decoded = decodeCanonical(text);
+    if (!decoded) {
+        throw FormatError(QStringLiteral("invalid base64url"));
+    }
+    return std::move(*decoded);
+}
+
+std::optional<QByteArray> b64decodeStrictExact(QStringView text, qsizetype length)
+{
+    std::optional<QByteArray> decoded = decodeCanonical(text);
+    if (decoded && decoded->size() != length) {
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+QByteArray b64decodeTolerant(QStringView text)
+{
+    try {
+        return decodeTrimmed(text.trimmed());
+    } catch (const FormatError&) {
+        return {};
+    }
+}
+
+QByteArray b64decodeLoose(QStringView text)
+{
+    return decodeTrimmed(text.trimmed());
 }
 
 } // namespace vesk

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/api/manifest/ed25519_public_key.h"
+#include "core/crypto/primitives/ed25519.h"
 #include "core/api/routes/vesk_route_trust_policy.h"
 
 #include <QHash>

@@ -170,7 +170,9 @@ QCoro::Task<JsonObject> sendMultipart(std::shared_ptr<TolvaneApi> self, QString 
         }));
         std::shared_ptr<HttpResponse> response = co_await request->send();
         progress->finish();
-        co_return co_await self->read(response, ApiReadOptions{.boundedByDeadline = true, .timeoutMicros = {}});
+        const ApiReadOptions options{.boundedByDeadline = true, .timeoutMicros = {}};
+        QCoro::Task<JsonObject> reading = self->read(response, options);
+        co_return co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -5,7 +5,8 @@
 #include "core/state/auth/auth_device_metadata.h"
 #include "core/state/auth/auth_failure.h"
 #include "core/state/auth/auth_session_starter.h"
-#include "core/state/auth/auth_state_host.h"
+#include "core/state/host/account_call.h"
+#include "core/state/host/state_host.h"
 #include "core/state/auth/friendly_auth_error.h"
 #include "core/state/auth/sign_in_answer.h"
 
@@ -26,7 +27,7 @@ void appendDeviceMetadata(JsonObject& body)
 
 } // namespace
 
-AccountRecovery::AccountRecovery(AuthStateHost& host, AuthSessionStarter& sessions) : m_host(host), m_sessions(sessions)
+AccountRecovery::AccountRecovery(StateHost& host, AuthSessionStarter& sessions) : m_host(host), m_sessions(sessions)
 {
 }
 
@@ -60,17 +61,17 @@ QCoro::Task<bool> AccountRecovery::requestCode(QString path, QString email, QStr
     const AppAccountBoundary boundary = m_host.captureAccountBoundary();
     m_host.setAuthMessage(progress);
     m_host.emit();
-    std::exception_ptr failure;
-    try {
+    // Invoked at once, before the first wait.
+    auto call = [&](TolvaneApi&) {
         JsonObject body{{QStringLiteral("email"), address}};
-        QCoro::Task<JsonObject> request = m_host.api()->postJson(path, std::move(body));
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(boundary)) {
+        return m_host.api()->postJson(path, std::move(body));
+    };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(AccountScope(m_host, watch, boundary), call);
+    const AccountAnswer<JsonObject> settled = co_await std::move(request);
+    if (settled.isStale()) {
         co_return false;
     }
+    const std::exception_ptr failure = settled.error();
     if (!failure) {
         m_host.setAuthMessage(success);
         m_host.setError(std::nullopt);
@@ -145,18 +146,17 @@ QCoro::Task<EmailAuthOutcome> AccountRecovery::confirmAccountRestore(QString cur
         body.insert(QStringLiteral("mfa_code"), mfa);
     }
     appendDeviceMetadata(body);
-    JsonObject answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request =
-            m_host.api()->postJson(QStringLiteral("/auth/account/restore/confirm/"), std::move(body));
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(boundary)) {
+    // Invoked at once, before the first wait.
+    auto call = [&](TolvaneApi&) {
+        return m_host.api()->postJson(QStringLiteral("/auth/account/restore/confirm/"), std::move(body));
+    };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(AccountScope(m_host, watch, boundary), call);
+    const AccountAnswer<JsonObject> settled = co_await std::move(request);
+    if (settled.isStale()) {
         co_return EmailAuthOutcome::failed;
     }
+    const std::exception_ptr failure = settled.error();
+    const JsonObject answer = settled.failed() ? JsonObject() : settled.get();
     if (failure) {
         const QString text = authFailureText(failure);
         if (text.toLower().contains(u"mfa_required")) {
@@ -214,18 +214,17 @@ QCoro::Task<EmailAuthOutcome> AccountRecovery::confirmPasswordReset(QString code
         body.insert(QStringLiteral("mfa_code"), mfa);
     }
     appendDeviceMetadata(body);
-    JsonObject answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request =
-            m_host.api()->postJson(QStringLiteral("/auth/password-reset/confirm/"), std::move(body));
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(boundary)) {
+    // Invoked at once, before the first wait.
+    auto call = [&](TolvaneApi&) {
+        return m_host.api()->postJson(QStringLiteral("/auth/password-reset/confirm/"), std::move(body));
+    };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(AccountScope(m_host, watch, boundary), call);
+    const AccountAnswer<JsonObject> settled = co_await std::move(request);
+    if (settled.isStale()) {
         co_return EmailAuthOutcome::failed;
     }
+    const std::exception_ptr failure = settled.error();
+    const JsonObject answer = settled.failed() ? JsonObject() : settled.get();
     if (failure) {
         try {
             std::rethrow_exception(failure);

@@ -9,14 +9,14 @@
 namespace vesk {
 
 class AuthSessionStarter;
-class AuthStateHost;
+class StateHost;
 
 // Restoring an account scheduled for deletion and resetting a forgotten
 // password: both mail a 6-digit code and end in a normal sign-in. Codes are
 // reduced to their digits; new passwords need at least 12 characters.
 class AccountRecovery {
 public:
-    AccountRecovery(AuthStateHost& host, AuthSessionStarter& sessions);
+    AccountRecovery(StateHost& host, AuthSessionStarter& sessions);
     AccountRecovery(const AccountRecovery&) = delete;
     AccountRecovery& operator=(const AccountRecovery&) = delete;
 
@@ -41,7 +41,7 @@ private:
                                                 bool serviceErrorsOnly, QString fallback);
     EmailAuthOutcome refuse(const QString& text);
 
-    AuthStateHost& m_host;
+    StateHost& m_host;
     AuthSessionStarter& m_sessions;
     FacetLifetime m_lifetime;
 };

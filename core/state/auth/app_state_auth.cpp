@@ -4,7 +4,8 @@
 #include "core/api/tolvane_api_exception.h"
 #include "core/state/auth/auth_device_metadata.h"
 #include "core/state/auth/auth_failure.h"
-#include "core/state/auth/auth_state_host.h"
+#include "core/state/host/account_call.h"
+#include "core/state/host/state_host.h"
 #include "core/state/auth/friendly_auth_error.h"
 #include "core/state/auth/restore_date_text.h"
 #include "core/state/auth/sign_in_answer.h"
@@ -23,7 +24,7 @@ void appendDeviceMetadata(JsonObject& body)
 
 } // namespace
 
-AppStateAuth::AppStateAuth(AuthStateHost& host, FrameClock* frames, AsyncRuntime& runtime)
+AppStateAuth::AppStateAuth(StateHost& host, FrameClock* frames, AsyncRuntime& runtime)
     : m_host(host), m_stages(host, frames, runtime), m_sessions(host, m_stages), m_recovery(host, m_sessions)
 {
 }
@@ -63,17 +64,17 @@ QCoro::Task<bool> AppStateAuth::requestEmailCode(QString email)
     flow.accountRestoreUntil.reset();
     m_host.emit();
 
-    std::exception_ptr failure;
-    try {
+    // Invoked at once, before the first wait.
+    auto call = [&](TolvaneApi&) {
         JsonObject body{{QStringLiteral("email"), address}};
-        QCoro::Task<JsonObject> request = m_host.api()->postJson(QStringLiteral("/auth/email/send-code/"), std::move(body));
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(boundary)) {
+        return m_host.api()->postJson(QStringLiteral("/auth/email/send-code/"), std::move(body));
+    };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(AccountScope(m_host, watch, boundary), call);
+    const AccountAnswer<JsonObject> settled = co_await std::move(request);
+    if (settled.isStale()) {
         co_return false;
     }
+    const std::exception_ptr failure = settled.error();
     if (!failure) {
         m_host.setAuthMessage(QStringLiteral("Код отправлен."));
         m_host.setError(std::nullopt);
@@ -118,17 +119,17 @@ QCoro::Task<EmailAuthOutcome> AppStateAuth::confirmEmailCode(QString code, QStri
     if (!trimmedMfa.isEmpty()) {
         body.insert(QStringLiteral("mfa_code"), trimmedMfa);
     }
-    JsonObject answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request = m_host.api()->postJson(QStringLiteral("/auth/email/confirm/"), std::move(body));
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(boundary)) {
+    // Invoked at once, before the first wait.
+    auto call = [&](TolvaneApi&) {
+        return m_host.api()->postJson(QStringLiteral("/auth/email/confirm/"), std::move(body));
+    };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(AccountScope(m_host, watch, boundary), call);
+    const AccountAnswer<JsonObject> settled = co_await std::move(request);
+    if (settled.isStale()) {
         co_return EmailAuthOutcome::failed;
     }
+    const std::exception_ptr failure = settled.error();
+    const JsonObject answer = settled.failed() ? JsonObject() : settled.get();
     if (failure) {
         const QString text = authFailureText(failure);
         try {
@@ -255,18 +256,17 @@ QCoro::Task<bool> AppStateAuth::completeEmailProfile(QDate birthDate, QString em
     body.insert(QStringLiteral("legal_source"), QStringLiteral("registration"));
     appendDeviceMetadata(body);
 
-    JsonObject answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request =
-            m_host.api()->postJson(QStringLiteral("/auth/email/complete-registration/"), std::move(body));
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(boundary)) {
+    // Invoked at once, before the first wait.
+    auto call = [&](TolvaneApi&) {
+        return m_host.api()->postJson(QStringLiteral("/auth/email/complete-registration/"), std::move(body));
+    };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(AccountScope(m_host, watch, boundary), call);
+    const AccountAnswer<JsonObject> settled = co_await std::move(request);
+    if (settled.isStale()) {
         co_return false;
     }
+    const std::exception_ptr failure = settled.error();
+    const JsonObject answer = settled.failed() ? JsonObject() : settled.get();
     if (failure) {
         try {
             std::rethrow_exception(failure);
@@ -292,21 +292,17 @@ QCoro::Task<bool> AppStateAuth::completeEmailProfile(QDate birthDate, QString em
 
 QCoro::Task<void> AppStateAuth::refreshAfterLegalAcceptance()
 {
-    const FacetLifetime::Watch watch = m_lifetime.watch();
-    const AppAccountBoundary boundary = m_host.captureAccountBoundary();
+    const AccountScope scope(m_host, m_lifetime.watch(), m_host.captureAccountBoundary());
     if (m_host.refreshingRemote()) {
-        try {
-            // Joins the running refresh.
-            QCoro::Task<void> running = m_host.refreshRemote(true);
-            co_await std::move(running);
-        } catch (...) {
-        }
-        if (!watch.alive()) {
+        // Joins the running refresh; its failure is the refresh's own.
+        QCoro::Task<AccountAnswer<void>> running = settle(scope, m_host.refreshRemote(true));
+        const AccountAnswer<void> joined = co_await std::move(running);
+        if (joined.isStale()) {
             co_return;
         }
     }
     const std::optional<QString>& token = m_host.token();
-    if (!m_host.isCurrentAccountBoundary(boundary) || !token || token->isEmpty()) {
+    if (!scope.holds() || !token || token->isEmpty()) {
         co_return;
     }
     m_host.setError(std::nullopt);

@@ -20,7 +20,7 @@
 namespace vesk {
 
 class AsyncRuntime;
-class AuthStateHost;
+class StateHost;
 class FrameClock;
 class TolvaneApiException;
 
@@ -31,7 +31,7 @@ class TolvaneApiException;
 class AppStateAuth {
 public:
     // `frames` may be null: see AuthStageReporter.
-    AppStateAuth(AuthStateHost& host, FrameClock* frames, AsyncRuntime& runtime);
+    AppStateAuth(StateHost& host, FrameClock* frames, AsyncRuntime& runtime);
     AppStateAuth(const AppStateAuth&) = delete;
     AppStateAuth& operator=(const AppStateAuth&) = delete;
 
@@ -75,7 +75,7 @@ public:
 private:
     [[nodiscard]] EmailAuthOutcome restoreRequired(const TolvaneApiException& error, const QString& failureText);
 
-    AuthStateHost& m_host;
+    StateHost& m_host;
     AuthStageReporter m_stages;
     AuthSessionStarter m_sessions;
     AccountRecovery m_recovery;

@@ -3,7 +3,7 @@
 #include "core/api/tolvane_api.h"
 #include "core/state/auth/auth_failure.h"
 #include "core/state/auth/auth_stage_reporter.h"
-#include "core/state/auth/auth_state_host.h"
+#include "core/state/host/state_host.h"
 #include "core/state/auth/sign_in_answer.h"
 
 namespace vesk {
@@ -19,7 +19,7 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
 
 } // namespace
 
-AuthSessionStarter::AuthSessionStarter(AuthStateHost& host, AuthStageReporter& stages) : m_host(host), m_stages(stages)
+AuthSessionStarter::AuthSessionStarter(StateHost& host, AuthStageReporter& stages) : m_host(host), m_stages(stages)
 {
 }
 

@@ -11,7 +11,7 @@
 namespace vesk {
 
 class AuthStageReporter;
-class AuthStateHost;
+class StateHost;
 
 // Turns a sign-in answer into the session the state runs on: signs out a
 // different account first, stores the session through the persistence
@@ -19,7 +19,7 @@ class AuthStateHost;
 // parts and waits for the remote refresh.
 class AuthSessionStarter {
 public:
-    AuthSessionStarter(AuthStateHost& host, AuthStageReporter& stages);
+    AuthSessionStarter(StateHost& host, AuthStageReporter& stages);
     AuthSessionStarter(const AuthSessionStarter&) = delete;
     AuthSessionStarter& operator=(const AuthSessionStarter&) = delete;
 
@@ -32,7 +32,7 @@ public:
                                                     QString authScheme, std::optional<QString> sessionId);
 
 private:
-    AuthStateHost& m_host;
+    StateHost& m_host;
     AuthStageReporter& m_stages;
     FacetLifetime m_lifetime;
 };

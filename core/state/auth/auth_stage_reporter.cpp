@@ -2,7 +2,7 @@
 
 #include "core/api/routes/backend_route_state.h"
 #include "core/api/tolvane_api.h"
-#include "core/state/auth/auth_state_host.h"
+#include "core/state/host/state_host.h"
 #include "core/util/async/frame_clock.h"
 #include "core/util/async/next_turn.h"
 #include "core/util/async/spawn.h"
@@ -24,7 +24,7 @@ QCoro::Task<void> sendStageReport(std::shared_ptr<TolvaneApi> api, QString stage
 
 } // namespace
 
-AuthStageReporter::AuthStageReporter(AuthStateHost& host, FrameClock* frames, AsyncRuntime& runtime)
+AuthStageReporter::AuthStageReporter(StateHost& host, FrameClock* frames, AsyncRuntime& runtime)
     : m_host(host), m_frames(frames), m_runtime(runtime)
 {
 }

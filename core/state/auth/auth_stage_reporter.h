@@ -10,7 +10,7 @@
 namespace vesk {
 
 class AsyncRuntime;
-class AuthStateHost;
+class StateHost;
 class FrameClock;
 
 // Reports each display stage of the sign-in road to the service once per
@@ -19,7 +19,7 @@ class AuthStageReporter {
 public:
     // Without a frame clock (no window, as in the state's own tests) the
     // next turn of the event loop stands in for the next frame.
-    AuthStageReporter(AuthStateHost& host, FrameClock* frames, AsyncRuntime& runtime);
+    AuthStageReporter(StateHost& host, FrameClock* frames, AsyncRuntime& runtime);
     AuthStageReporter(const AuthStageReporter&) = delete;
     AuthStageReporter& operator=(const AuthStageReporter&) = delete;
 
@@ -36,7 +36,7 @@ public:
 private:
     void reportAfterFrame(AuthDisplayStage stage, const std::function<bool()>& stillShown);
 
-    AuthStateHost& m_host;
+    StateHost& m_host;
     FrameClock* m_frames;
     AsyncRuntime& m_runtime;
     std::set<AuthDisplayStage> m_reported;

@@ -2,7 +2,7 @@
 
 #include "core/state/app_account_boundary.h"
 #include "core/state/feeds/feed_image_buffer.h"
-#include "core/state/host/ordered_string_map.h"
+#include "core/util/ordered_string_map.h"
 #include "core/util/async/one_shot.h"
 #include "core/util/async/timer_source.h"
 

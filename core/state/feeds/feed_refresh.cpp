@@ -2,15 +2,18 @@
 
 #include "core/api/tolvane_api_exception.h"
 #include "core/state/failure_text.h"
-#include "core/state/host/chat_access.h"
-#include "core/state/host/content_access.h"
+#include "core/state/chat/app_state_chat.h"
+#include "core/state/content/app_state_content.h"
+#include "core/state/host/account_call.h"
 #include "core/state/host/state_host.h"
-#include "core/state/host/vesk_access.h"
+#include "core/state/vesks/app_state_vesks.h"
 #include "core/util/async/next_turn.h"
 #include "core/util/async/spawn.h"
 #include "core/util/async/when_all.h"
 #include "core/util/async/with_timeout.h"
+#include "core/util/async/completed_task.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <vector>
@@ -19,93 +22,88 @@ namespace vesk {
 
 namespace {
 
-QCoro::Task<void> completed()
-{
-    co_return;
-}
-
 } // namespace
 
-FeedRefresh::FeedRefresh(StateHost& host, ContentAccess& content, ChatAccess& chat, VeskAccess& vesks, QObject* parent)
+FeedRefresh::FeedRefresh(StateHost& host, AppStateContent& content, AppStateChat& chat, AppStateVesks& vesks, QObject* parent)
     : QObject(parent), m_host(host), m_content(content), m_chat(chat), m_vesks(vesks)
 {
 }
 
-FeedRefresh::~FeedRefresh()
-{
-    // A refresh whose body never got its turn must not leave callers waiting.
-    for (const SurfaceRefresh& refresh : std::as_const(m_refreshes)) {
-        refresh.done->complete();
-    }
-}
+FeedRefresh::~FeedRefresh() = default;
 
 QCoro::Task<void> FeedRefresh::refreshFeedSurface(QString surfaceKey, SurfaceLoader loader)
 {
     if (m_host.updateRequired() || m_host.backendBindingBlocked() || m_host.isDisposed()) {
-        return completed();
+        return completedTask();
     }
-    if (const auto it = m_refreshes.constFind(surfaceKey);
-        it != m_refreshes.cend() && m_host.isCurrentAccountBoundary(it->boundary)) {
-        return it->done->wait();
+    if (m_flights.contains(surfaceKey) && !m_host.isCurrentAccountBoundary(m_refreshes.value(surfaceKey).boundary)) {
+        // Another account's refresh ends quietly by itself; this one starts anew.
+        m_flights.forget(surfaceKey);
     }
-    const AppAccountBoundary boundary = m_host.captureAccountBoundary();
-    auto done = std::make_shared<OneShot<void>>();
-    m_refreshes.insert(surfaceKey, {boundary, done});
-    postNextTurn(this, [this, surfaceKey, loader, boundary, done] {
-        [[maybe_unused]] QCoro::Task<void> body = runSurface(surfaceKey, loader, boundary, done);
-    });
-    return done->wait();
+    if (!m_flights.contains(surfaceKey)) {
+        m_refreshes.insert(surfaceKey, {m_host.captureAccountBoundary(), ++m_nextSerial});
+    }
+    const SurfaceRefresh refresh = m_refreshes.value(surfaceKey);
+    auto body = [this, surfaceKey, loader, refresh] {
+        return runSurface(surfaceKey, loader, refresh.boundary, refresh.serial);
+    };
+    return m_flights.run(surfaceKey, std::move(body));
 }
 
 QCoro::Task<void> FeedRefresh::runSurface(QString surfaceKey, SurfaceLoader loader, AppAccountBoundary boundary,
-                                          std::shared_ptr<OneShot<void>> done)
+                                          quint64 serial)
 {
-    if (!m_host.isCurrentAccountBoundary(boundary)) {
-        // Left in place: later calls ignore it and the next one replaces it.
-        done->complete();
+    QPointer<FeedRefresh> self(this);
+    // Started on the next turn, so a second call made right after the first
+    // shares it. The turn is the application's: it comes even when this part
+    // is gone by then, and the callers are answered.
+    auto turn = std::make_shared<OneShot<void>>();
+    postNextTurn(QCoreApplication::instance(), [turn] { turn->complete(); });
+    QCoro::Task<void> nextTurn = turn->wait();
+    co_await std::move(nextTurn);
+    if (!self) {
         co_return;
     }
-    QPointer<FeedRefresh> self(this);
-    const auto current = [&] { return self && m_host.isCurrentAccountBoundary(boundary); };
+    const AccountScope scope(m_host, this, boundary);
+    if (!scope.holds()) {
+        co_return;
+    }
     m_host.setError(std::nullopt);
     m_host.emit();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> loads = loader(boundary);
-        QCoro::Task<void> limited = withTimeout(std::move(loads), kTimeLimitMicros, m_host.timers(),
-                                                QStringLiteral("Feed refresh time limit exceeded"));
-        co_await std::move(limited);
-    } catch (...) {
-        failure = std::current_exception();
+    QCoro::Task<void> loads = loader(boundary);
+    QCoro::Task<AccountAnswer<void>> limited = settle(
+        scope, withTimeout(std::move(loads), kTimeLimitMicros, m_host.timers(),
+                           QStringLiteral("Feed refresh time limit exceeded")));
+    const AccountAnswer<void> loaded = co_await std::move(limited);
+    if (!self) {
+        co_return;
     }
     std::exception_ptr handlingFailure;
-    if (!failure) {
-        if (current()) {
-            m_content.applyReportedContentVisibility();
-            if (!m_host.error() || m_host.error()->isEmpty()) {
-                m_host.setRemoteSynced(true);
-            }
-        }
-    } else if (self) {
+    if (loaded.failed()) {
         try {
-            QCoro::Task<void> handling = handleFailure(boundary, failure);
+            QCoro::Task<void> handling = handleFailure(boundary, loaded.error());
             co_await std::move(handling);
         } catch (...) {
             handlingFailure = std::current_exception();
         }
+    } else if (!loaded.isStale()) {
+        m_content.applyReportedContentVisibility();
+        if (!m_host.error() || m_host.error()->isEmpty()) {
+            m_host.setRemoteSynced(true);
+        }
     }
     if (self) {
-        if (const auto it = m_refreshes.constFind(surfaceKey); it != m_refreshes.cend() && it->done == done) {
+        // No longer loading when the last notification goes out.
+        if (m_refreshes.value(surfaceKey).serial == serial) {
+            m_flights.forget(surfaceKey);
             m_refreshes.remove(surfaceKey);
         }
-        if (current()) {
+        if (scope.holds()) {
             m_host.emit();
         }
     }
     if (handlingFailure) {
-        done->fail(handlingFailure);
-    } else {
-        done->complete();
+        std::rethrow_exception(handlingFailure);
     }
 }
 
@@ -155,32 +153,25 @@ QCoro::Task<void> FeedRefresh::refreshShortFeed()
 
 QCoro::Task<void> FeedRefresh::loadHome(AppAccountBoundary boundary)
 {
-    QPointer<FeedRefresh> self(this);
-    const auto current = [&] { return self && m_host.isCurrentAccountBoundary(boundary); };
+    const AccountScope scope(m_host, this, boundary);
     m_host.setHomeFeedLoading(true);
     m_host.emit();
-    std::exception_ptr failure;
-    try {
-        std::vector<QCoro::Task<void>> loads;
-        loads.push_back(m_content.loadFeed());
-        loads.push_back(m_content.loadStories());
-        loads.push_back(m_content.loadShorts());
-        loads.push_back(m_content.loadHomeCompanionClips());
-        loads.push_back(m_chat.loadLiveStreams());
-        QCoro::Task<void> all = whenAll(std::move(loads));
-        co_await std::move(all);
-        if (current() && !m_content.feedLoadFailed()) {
-            m_host.bumpHomeFeedRevision();
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    std::vector<QCoro::Task<void>> loads;
+    loads.push_back(m_content.loadFeed());
+    loads.push_back(m_content.loadStories());
+    loads.push_back(m_content.loadShorts());
+    loads.push_back(m_content.loadHomeCompanionClips());
+    loads.push_back(m_chat.loadLiveStreams());
+    QCoro::Task<AccountAnswer<void>> all = settle(scope, whenAll(std::move(loads)));
+    const AccountAnswer<void> loaded = co_await std::move(all);
+    if (loaded.isStale()) {
+        co_return;
     }
-    if (current()) {
-        m_host.setHomeFeedLoading(false);
+    if (!loaded.failed() && !m_content.feedLoadFailed()) {
+        m_host.bumpHomeFeedRevision();
     }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    m_host.setHomeFeedLoading(false);
+    loaded.rethrowFailure();
 }
 
 QCoro::Task<void> FeedRefresh::loadCatalog(AppAccountBoundary boundary)
@@ -195,12 +186,14 @@ QCoro::Task<void> FeedRefresh::loadCatalog(AppAccountBoundary boundary)
 
 QCoro::Task<void> FeedRefresh::loadVesksThenRecents(AppAccountBoundary boundary)
 {
-    QPointer<FeedRefresh> self(this);
-    QCoro::Task<void> vesks = m_vesks.loadVesks();
-    co_await std::move(vesks);
-    if (self && m_host.isCurrentAccountBoundary(boundary)) {
-        spawn(m_host.asyncRuntime(), m_vesks.loadCatalogRecentVeskDetails());
+    const AccountScope scope(m_host, this, boundary);
+    QCoro::Task<AccountAnswer<void>> vesks = settle(scope, m_vesks.loadVesks());
+    const AccountAnswer<void> loaded = co_await std::move(vesks);
+    if (loaded.isStale()) {
+        co_return;
     }
+    loaded.rethrowFailure();
+    spawn(m_host.asyncRuntime(), m_vesks.loadCatalogRecentVeskDetails());
 }
 
 QCoro::Task<void> FeedRefresh::loadShortFeed(AppAccountBoundary boundary, QString mode)
@@ -221,19 +214,20 @@ QCoro::Task<void> FeedRefresh::refreshLiveCatalog()
     if (!m_host.isAuthenticated() || m_host.appLocked()) {
         co_return;
     }
-    const AppAccountBoundary boundary = m_host.captureAccountBoundary();
-    QPointer<FeedRefresh> self(this);
-    QCoro::Task<void> load = m_chat.loadLiveStreams();
-    co_await std::move(load);
-    if (self && m_host.isCurrentAccountBoundary(boundary)) {
-        m_host.emit();
+    const AccountScope scope(m_host, this, m_host.captureAccountBoundary());
+    QCoro::Task<AccountAnswer<void>> load = settle(scope, m_chat.loadLiveStreams());
+    const AccountAnswer<void> loaded = co_await std::move(load);
+    if (loaded.isStale()) {
+        co_return;
     }
+    loaded.rethrowFailure();
+    m_host.emit();
 }
 
 bool FeedRefresh::catalogFeedLoading() const
 {
-    const auto it = m_refreshes.constFind(QStringLiteral("catalog"));
-    return it != m_refreshes.cend() && m_host.isCurrentAccountBoundary(it->boundary);
+    const QString key = QStringLiteral("catalog");
+    return m_flights.contains(key) && m_host.isCurrentAccountBoundary(m_refreshes.value(key).boundary);
 }
 
 bool FeedRefresh::shortFeedLoading() const

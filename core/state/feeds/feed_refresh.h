@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/state/app_account_boundary.h"
-#include "core/util/async/one_shot.h"
+#include "core/util/async/keyed_flights.h"
 
 #include <QHash>
 #include <QObject>
@@ -13,10 +13,10 @@
 
 namespace vesk {
 
-class ChatAccess;
-class ContentAccess;
+class AppStateChat;
+class AppStateContent;
 class StateHost;
-class VeskAccess;
+class AppStateVesks;
 
 // Pull-to-refresh of the feed surfaces ("home", "catalog", "shorts:<mode>"):
 // one refresh per surface and account, the surface's loads run together
@@ -28,7 +28,7 @@ public:
 
     static constexpr qint64 kTimeLimitMicros = 15'000'000;
 
-    FeedRefresh(StateHost& host, ContentAccess& content, ChatAccess& chat, VeskAccess& vesks, QObject* parent = nullptr);
+    FeedRefresh(StateHost& host, AppStateContent& content, AppStateChat& chat, AppStateVesks& vesks, QObject* parent = nullptr);
     ~FeedRefresh() override;
 
     // The shared driver: joins the running refresh of the key for the same
@@ -45,16 +45,17 @@ public:
     [[nodiscard]] bool shortFeedLoading() const;
     [[nodiscard]] bool catalogHasMore() const;
     [[nodiscard]] bool catalogHasMoreClips() const;
-    [[nodiscard]] bool hasSurfaceRefresh(const QString& surfaceKey) const { return m_refreshes.contains(surfaceKey); }
+    [[nodiscard]] bool hasSurfaceRefresh(const QString& surfaceKey) const { return m_flights.contains(surfaceKey); }
 
 private:
+    // The account a running surface refresh works for, and which one it is.
     struct SurfaceRefresh {
         AppAccountBoundary boundary;
-        std::shared_ptr<OneShot<void>> done;
+        quint64 serial = 0;
     };
 
     [[nodiscard]] QCoro::Task<void> runSurface(QString surfaceKey, SurfaceLoader loader, AppAccountBoundary boundary,
-                                               std::shared_ptr<OneShot<void>> done);
+                                               quint64 serial);
     [[nodiscard]] QCoro::Task<void> handleFailure(AppAccountBoundary boundary, std::exception_ptr failure);
     [[nodiscard]] QCoro::Task<void> loadHome(AppAccountBoundary boundary);
     [[nodiscard]] QCoro::Task<void> loadCatalog(AppAccountBoundary boundary);
@@ -62,10 +63,12 @@ private:
     [[nodiscard]] QCoro::Task<void> loadShortFeed(AppAccountBoundary boundary, QString mode);
 
     StateHost& m_host;
-    ContentAccess& m_content;
-    ChatAccess& m_chat;
-    VeskAccess& m_vesks;
+    AppStateContent& m_content;
+    AppStateChat& m_chat;
+    AppStateVesks& m_vesks;
+    KeyedFlights<void> m_flights;
     QHash<QString, SurfaceRefresh> m_refreshes;
+    quint64 m_nextSerial = 0;
 };
 
 } // namespace vesk

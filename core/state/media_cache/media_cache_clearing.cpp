@@ -4,13 +4,14 @@
 #include "core/models/tolvane_user.h"
 #include "core/state/feeds/feed_images.h"
 #include "core/state/feeds/post_image_disk.h"
-#include "core/state/host/chat_access.h"
+#include "core/state/chat/app_state_chat.h"
 #include "core/state/host/state_host.h"
 #include "core/state/media_cache/chat_attachment_storage.h"
 #include "core/state/media_cache/public_media_cache.h"
 #include "core/state/state_json.h"
 #include "core/util/async/when_all.h"
 #include "core/util/errors.h"
+#include "core/util/async/completed_task.h"
 
 #include <QPointer>
 
@@ -20,16 +21,11 @@ namespace vesk {
 
 namespace {
 
-QCoro::Task<void> completed()
-{
-    co_return;
-}
-
 } // namespace
 
 MediaCacheClearing::MediaCacheClearing(StateHost& host, PublicMediaCache& mediaCache,
                                        ChatAttachmentStorage& chatAttachments, PostImageDisk& postImageDisk,
-                                       FeedImages& feedImages, ChatAccess& chat, QObject* parent)
+                                       FeedImages& feedImages, AppStateChat& chat, QObject* parent)
     : QObject(parent)
     , m_host(host)
     , m_mediaCache(mediaCache)
@@ -68,7 +64,7 @@ QCoro::Task<void> MediaCacheClearing::runClear(std::shared_ptr<OneShot<void>> do
     const QString key = accountKey();
     // Started one after the other, then awaited together.
     std::vector<QCoro::Task<void>> clears;
-    clears.push_back(key.isEmpty() ? completed() : m_chatAttachments.clearAccount(key));
+    clears.push_back(key.isEmpty() ? completedTask() : m_chatAttachments.clearAccount(key));
     clears.push_back(m_mediaCache.clear());
     m_feedImages.clearFeedImages();
     clears.push_back(m_postImageDisk.clearAccount(key));

@@ -13,7 +13,7 @@
 
 namespace vesk {
 
-class ChatAccess;
+class AppStateChat;
 class ChatAttachmentStorage;
 class FeedImages;
 class PostImageDisk;
@@ -28,7 +28,7 @@ class StateHost;
 class MediaCacheClearing : public QObject {
 public:
     MediaCacheClearing(StateHost& host, PublicMediaCache& mediaCache, ChatAttachmentStorage& chatAttachments,
-                       PostImageDisk& postImageDisk, FeedImages& feedImages, ChatAccess& chat,
+                       PostImageDisk& postImageDisk, FeedImages& feedImages, AppStateChat& chat,
                        QObject* parent = nullptr);
 
     // Shared while it runs. A failure of a cache clear reaches the caller
@@ -52,7 +52,7 @@ private:
     ChatAttachmentStorage& m_chatAttachments;
     PostImageDisk& m_postImageDisk;
     FeedImages& m_feedImages;
-    ChatAccess& m_chat;
+    AppStateChat& m_chat;
     std::shared_ptr<OneShot<void>> m_running;
 };
 

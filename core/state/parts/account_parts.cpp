@@ -5,16 +5,11 @@
 #include "core/state/feeds/feed_refresh.h"
 #include "core/state/feeds/neutral_post_image_disk.h"
 #include "core/state/feeds/scoped_image_registry.h"
-#include "core/state/host/neutral_community_access.h"
 #include "core/state/host/state_host.h"
 #include "core/state/media_cache/app_state_music.h"
 #include "core/state/media_cache/media_cache_clearing.h"
 #include "core/state/media_cache/neutral_chat_attachment_storage.h"
 #include "core/state/media_cache/neutral_public_media_cache.h"
-#include "core/state/parts/app_state_chat_access.h"
-#include "core/state/parts/app_state_content_access.h"
-#include "core/state/parts/app_state_security_access.h"
-#include "core/state/parts/app_state_vesk_access.h"
 #include "core/state/people/block_list.h"
 #include "core/state/people/blocked_user_purge.h"
 #include "core/state/people/contact_book.h"
@@ -30,11 +25,6 @@ namespace vesk {
 
 AccountParts::AccountParts(StateHost& host, AccountPartsNeighbours neighbours, QObject* parent)
     : QObject(parent)
-    , m_contentAccess(std::make_unique<AppStateContentAccess>(neighbours.content))
-    , m_chatAccess(std::make_unique<AppStateChatAccess>(neighbours.chat))
-    , m_veskAccess(std::make_unique<AppStateVeskAccess>(neighbours.vesks))
-    , m_communityAccess(std::make_unique<NeutralCommunityAccess>())
-    , m_securityAccess(std::make_unique<AppStateSecurityAccess>(neighbours.security))
     , m_publicMediaCache(std::make_unique<NeutralPublicMediaCache>())
     , m_chatAttachments(std::make_unique<NeutralChatAttachmentStorage>())
     , m_postImageDisk(std::make_unique<NeutralPostImageDisk>())
@@ -42,20 +32,20 @@ AccountParts::AccountParts(StateHost& host, AccountPartsNeighbours neighbours, Q
     , m_registry(std::make_shared<ScopedImageRegistry>())
 {
     m_contacts = std::make_unique<ContactBook>(host);
-    m_people = std::make_unique<PeopleDirectory>(host, *m_contacts, *m_chatAccess, *m_veskAccess);
+    m_people = std::make_unique<PeopleDirectory>(host, *m_contacts, neighbours.chat, neighbours.vesks);
     m_friends = std::make_unique<FriendOperations>(host, *m_contacts, *m_people);
-    m_purge = std::make_unique<BlockedUserPurge>(*m_contentAccess, *m_communityAccess, *m_chatAccess,
-                                                 *m_securityAccess, *m_contacts, *m_people);
-    m_blocks = std::make_unique<BlockList>(host, *m_securityAccess, *m_communityAccess, *m_people, *m_purge);
-    m_search = std::make_unique<PeopleSearch>(host, *m_people, *m_contacts, *m_veskAccess);
+    m_purge = std::make_unique<BlockedUserPurge>(neighbours.content, neighbours.community, neighbours.chat,
+                                                 neighbours.security, *m_contacts, *m_people);
+    m_blocks = std::make_unique<BlockList>(host, neighbours.security, neighbours.community, *m_people, *m_purge);
+    m_search = std::make_unique<PeopleSearch>(host, *m_people, *m_contacts, neighbours.vesks);
     m_saved = std::make_unique<SavedVesks>(host);
-    m_recents = std::make_unique<CatalogRecents>(host, *m_veskAccess);
-    m_owned = std::make_unique<OwnedVesks>(host, *m_veskAccess);
-    m_trash = std::make_unique<AccountTrash>(host, *m_securityAccess, *m_veskAccess, *m_contentAccess);
-    m_feedRefresh = std::make_unique<FeedRefresh>(host, *m_contentAccess, *m_chatAccess, *m_veskAccess);
+    m_recents = std::make_unique<CatalogRecents>(host, neighbours.vesks);
+    m_owned = std::make_unique<OwnedVesks>(host, neighbours.vesks);
+    m_trash = std::make_unique<AccountTrash>(host, neighbours.security, neighbours.vesks, neighbours.content);
+    m_feedRefresh = std::make_unique<FeedRefresh>(host, neighbours.content, neighbours.chat, neighbours.vesks);
     m_feedImages = std::make_unique<FeedImages>(host, *m_leases, *m_postImageDisk, m_registry);
     m_mediaCache = std::make_unique<MediaCacheClearing>(host, *m_publicMediaCache, *m_chatAttachments,
-                                                        *m_postImageDisk, *m_feedImages, *m_chatAccess);
+                                                        *m_postImageDisk, *m_feedImages, neighbours.chat);
     m_music = std::make_unique<AppStateMusic>();
 }
 

@@ -10,18 +10,15 @@ namespace vesk {
 
 class AccountTrash;
 class AppStateChat;
+class AppStateCommunity;
 class AppStateContent;
 class AppStateMusic;
-class AppStateSecurity;
 class AppStateVesks;
 class BlockList;
 class BlockedUserPurge;
 class CatalogRecents;
-class ChatAccess;
 class ChatAttachmentStorage;
-class CommunityAccess;
 class ContactBook;
-class ContentAccess;
 class FeedImages;
 class FeedRefresh;
 class FriendOperations;
@@ -36,19 +33,20 @@ class ScopedImageLeaseFactory;
 class ScopedImageRegistry;
 class SecurityAccess;
 class StateHost;
-class VeskAccess;
 
 // The state's own parts the account parts lean on.
 struct AccountPartsNeighbours {
     AppStateContent& content;
     AppStateChat& chat;
     AppStateVesks& vesks;
-    AppStateSecurity& security;
+    AppStateCommunity& community;
+    SecurityAccess& security;
 };
 
 // Known users and lookups, friends and aliases, blocking, people search,
 // saved vesks and recents, owned vesks and trash, feed refresh, feed images
-// and media-cache clearing of one AppState, built over its host. The media
+// and media-cache clearing of one AppState, built over its host and its
+// content, chat, vesk, community and security parts. The media
 // caches of the pipeline and the chat transfer part are neutral until those
 // exist; the feed images come through a lease over the state's API client.
 class AccountParts : public QObject {
@@ -79,11 +77,6 @@ public:
     void handleStateChange();
 
 private:
-    std::unique_ptr<ContentAccess> m_contentAccess;
-    std::unique_ptr<ChatAccess> m_chatAccess;
-    std::unique_ptr<VeskAccess> m_veskAccess;
-    std::unique_ptr<CommunityAccess> m_communityAccess;
-    std::unique_ptr<SecurityAccess> m_securityAccess;
     std::unique_ptr<PublicMediaCache> m_publicMediaCache;
     std::unique_ptr<ChatAttachmentStorage> m_chatAttachments;
     std::unique_ptr<PostImageDisk> m_postImageDisk;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/json/json_value.h"
+#include "core/state/host/account_call.h"
+
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -9,7 +12,7 @@
 namespace vesk {
 
 class BlockedUserPurge;
-class CommunityAccess;
+class AppStateCommunity;
 class PeopleDirectory;
 class SecurityAccess;
 class StateHost;
@@ -22,7 +25,7 @@ struct AppAccountBoundary;
 // the new account untouched.
 class BlockList : public QObject {
 public:
-    BlockList(StateHost& host, SecurityAccess& security, CommunityAccess& community, PeopleDirectory& people,
+    BlockList(StateHost& host, SecurityAccess& security, AppStateCommunity& community, PeopleDirectory& people,
               BlockedUserPurge& purge, QObject* parent = nullptr);
 
     // True when the block is in force and the purge ran.
@@ -35,12 +38,23 @@ public:
 private:
     // The failure of a step of the current account: friendly status text,
     // raw text as the error. False in every case.
-    bool fail(const AppAccountBoundary& boundary, const std::exception_ptr& failure);
+    bool fail(const std::exception_ptr& failure);
     void show(const QString& message);
+    // The outcome text, the error cleared, notified.
+    void succeed(const QString& message);
+    // True when the answer came for the current account; a failure is
+    // reported (false), a stale answer dropped (false).
+    template<typename T>
+    bool landed(const AccountAnswer<T>& answer);
+    // The security snapshot reloaded, as landed() tells.
+    [[nodiscard]] QCoro::Task<bool> reloadSnapshot(AccountScope scope);
+    // The vesk block change answered: the snapshot reloaded, then `done`.
+    [[nodiscard]] QCoro::Task<bool> finishVeskChange(AccountScope scope, QCoro::Task<AccountAnswer<JsonObject>> request,
+                                                     QString done);
 
     StateHost& m_host;
     SecurityAccess& m_security;
-    CommunityAccess& m_community;
+    AppStateCommunity& m_community;
     PeopleDirectory& m_people;
     BlockedUserPurge& m_purge;
 };

@@ -12,10 +12,10 @@
 #include "core/models/story_item.h"
 #include "core/models/tolvane_user.h"
 #include "core/state/account_keys.h"
-#include "core/state/host/chat_access.h"
-#include "core/state/host/community_access.h"
-#include "core/state/host/content_access.h"
-#include "core/state/host/security_access.h"
+#include "core/state/chat/app_state_chat.h"
+#include "core/state/community/app_state_community.h"
+#include "core/state/content/app_state_content.h"
+#include "core/state/security/security_access.h"
 #include "core/state/people/contact_book.h"
 #include "core/state/people/people_directory.h"
 
@@ -70,7 +70,7 @@ std::vector<CommentItem> keptReplies(const std::vector<CommentItem>& replies,
 
 } // namespace
 
-BlockedUserPurge::BlockedUserPurge(ContentAccess& content, CommunityAccess& community, ChatAccess& chat,
+BlockedUserPurge::BlockedUserPurge(AppStateContent& content, AppStateCommunity& community, AppStateChat& chat,
                                    SecurityAccess& security, ContactBook& contacts, PeopleDirectory& people)
     : m_content(content)
     , m_community(community)
@@ -117,7 +117,7 @@ void BlockedUserPurge::purgeBlockedUserContent(const TolvaneUser& user)
         return !highlight.author() || !matches(*highlight.author());
     });
 
-    const CommunityAccess::CommentFilter commentFilter = [&matches](const QList<CommentItem>& comments) {
+    const AppStateCommunity::CommentFilter commentFilter = [&matches](const QList<CommentItem>& comments) {
         return withoutAuthor(comments, matches);
     };
     m_community.setOpenPublicationComments(commentFilter(m_community.openPublicationComments()));
@@ -130,7 +130,7 @@ void BlockedUserPurge::purgeBlockedUserContent(const TolvaneUser& user)
     });
 
     QSet<QString> directThreads;
-    for (const ChatThread& thread : m_chat.chatThreads()) {
+    for (const ChatThread& thread : m_chat.inboxThreads()) {
         if (thread.isGroup()) {
             continue;
         }

@@ -7,11 +7,11 @@
 
 namespace vesk {
 
-class ChatAccess;
+class AppStateChat;
 class CommentItem;
-class CommunityAccess;
+class AppStateCommunity;
 class ContactBook;
-class ContentAccess;
+class AppStateContent;
 class PeopleDirectory;
 class SecurityAccess;
 class TolvaneUser;
@@ -22,7 +22,7 @@ class TolvaneUser;
 // aliases, lookups. It does not notify; its callers do.
 class BlockedUserPurge {
 public:
-    BlockedUserPurge(ContentAccess& content, CommunityAccess& community, ChatAccess& chat, SecurityAccess& security,
+    BlockedUserPurge(AppStateContent& content, AppStateCommunity& community, AppStateChat& chat, SecurityAccess& security,
                      ContactBook& contacts, PeopleDirectory& people);
 
     void purgeBlockedUserContent(const TolvaneUser& user);
@@ -39,9 +39,9 @@ public:
                                                           const std::function<bool(const TolvaneUser&)>& matches);
 
 private:
-    ContentAccess& m_content;
-    CommunityAccess& m_community;
-    ChatAccess& m_chat;
+    AppStateContent& m_content;
+    AppStateCommunity& m_community;
+    AppStateChat& m_chat;
     SecurityAccess& m_security;
     ContactBook& m_contacts;
     PeopleDirectory& m_people;

@@ -5,13 +5,13 @@
 #include "core/models/tolvane_user.h"
 #include "core/state/account_keys.h"
 #include "core/state/failure_text.h"
+#include "core/state/host/account_call.h"
 #include "core/state/host/state_host.h"
 #include "core/state/people/contact_book.h"
 #include "core/state/people/numeric_user_id.h"
 #include "core/state/people/people_directory.h"
 #include "core/util/path_segments.h"
 
-#include <QPointer>
 
 namespace vesk {
 
@@ -39,20 +39,20 @@ QCoro::Task<bool> FriendOperations::change(TolvaneUser user, bool follow)
     if (!follow && !m_host.isAuthenticated() && !m_contacts.friendUsernames().contains(name)) {
         co_return true;
     }
-    QPointer<FriendOperations> self(this);
     if (m_host.isAuthenticated()) {
         // The answer belongs to the account that asked: after a switch it
         // must not land in the next account's friends.
-        const AppAccountBoundary boundary = m_host.captureAccountBoundary();
-        const std::shared_ptr<TolvaneApi> client = m_host.accountApi(boundary);
+        const AccountScope scope(m_host, this, m_host.captureAccountBoundary());
         std::optional<qint64> id = numericUserId(user.id());
         if (!id) {
-            QCoro::Task<std::optional<TolvaneUser>> lookup = m_people.findUserByUsername(name, boundary, client);
-            const std::optional<TolvaneUser> found = co_await std::move(lookup);
-            if (!self || !m_host.isCurrentAccountBoundary(boundary)) {
+            QCoro::Task<AccountAnswer<std::optional<TolvaneUser>>> lookup =
+                settle(scope, m_people.findUserByUsername(name, *scope.boundary(), scope.api()));
+            const AccountAnswer<std::optional<TolvaneUser>> found = co_await std::move(lookup);
+            if (found.isStale()) {
                 co_return false;
             }
-            id = found ? numericUserId(found->id()) : std::nullopt;
+            found.rethrowFailure();
+            id = found.get() ? numericUserId(found.get()->id()) : std::nullopt;
         }
         if (!id) {
             m_host.setError(QStringLiteral("Пользователь не найден."));
@@ -60,19 +60,17 @@ QCoro::Task<bool> FriendOperations::change(TolvaneUser user, bool follow)
             co_return false;
         }
         const QString idText = QString::number(*id);
-        const QString path = buildPath({u"social", u"users", idText, u"follow"});
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<JsonObject> request = follow ? client->postJson(path) : client->deleteJson(path);
-            co_await std::move(request);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self || !m_host.isCurrentAccountBoundary(boundary)) {
+        auto request = [idText, follow](TolvaneApi& api) {
+            const QString path = buildPath({u"social", u"users", idText, u"follow"});
+            return follow ? api.postJson(path) : api.deleteJson(path);
+        };
+        QCoro::Task<AccountAnswer<JsonObject>> sending = accountCall<JsonObject>(scope, request);
+        const AccountAnswer<JsonObject> sent = co_await std::move(sending);
+        if (sent.isStale()) {
             co_return false;
         }
-        if (failure) {
-            m_host.setError(failureText(failure));
+        if (sent.failed()) {
+            m_host.setError(failureText(sent.error()));
             m_host.notifyListeners();
             co_return false;
         }

@@ -1,16 +1,18 @@
 #include "core/state/people/known_shorts.h"
 
 #include "core/models/short_item.h"
-#include "core/state/host/content_access.h"
+#include "core/state/content/app_state_clip_lists.h"
+#include "core/state/content/app_state_content.h"
 
 #include <QSet>
 
 namespace vesk {
 
-void forEachKnownShort(const ContentAccess& content, const std::function<bool(const ShortItem&)>& visit)
+void forEachKnownShort(AppStateContent& content, const std::function<bool(const ShortItem&)>& visit)
 {
-    const QSet<QString> removedIds = content.removedClipIds();
-    const QSet<QString> removedKeys = content.removedClipPublicationKeys();
+    const AppStateClipLists& lists = content.clipLists();
+    const QSet<QString>& removedIds = lists.deletedShortIds;
+    const QSet<QString>& removedKeys = lists.deletedShortPublicationKeys;
     QSet<QString> seen;
     const auto offer = [&](const QList<ShortItem>& clips) {
         for (const ShortItem& clip : clips) {
@@ -29,12 +31,12 @@ void forEachKnownShort(const ContentAccess& content, const std::function<bool(co
         return true;
     };
     // Each list is asked for only when the walk gets that far.
-    if (offer(content.clipFeed()) && offer(content.profileClips()) && offer(content.catalogClips())) {
-        offer(content.cachedClips());
+    if (offer(lists.shorts) && offer(lists.profileShorts) && offer(lists.catalogShorts)) {
+        offer(lists.knownShorts.values());
     }
 }
 
-QList<ShortItem> knownShorts(const ContentAccess& content)
+QList<ShortItem> knownShorts(AppStateContent& content)
 {
     QList<ShortItem> clips;
     forEachKnownShort(content, [&clips](const ShortItem& clip) {

@@ -6,10 +6,11 @@
 #include "core/models/chat_thread.h"
 #include "core/models/vesk_item.h"
 #include "core/state/account_keys.h"
-#include "core/state/host/chat_access.h"
+#include "core/state/chat/app_state_chat.h"
 #include "core/state/failure_text.h"
+#include "core/state/host/account_call.h"
 #include "core/state/host/state_host.h"
-#include "core/state/host/vesk_access.h"
+#include "core/state/vesks/app_state_vesks.h"
 #include "core/state/people/contact_book.h"
 #include "core/state/people/merge_chat_user.h"
 #include "core/state/people/public_profile_payloads.h"
@@ -18,7 +19,6 @@
 #include "core/util/clock.h"
 #include "core/util/path_segments.h"
 
-#include <QPointer>
 #include <QUrl>
 
 namespace vesk {
@@ -43,10 +43,22 @@ bool isNotFoundLike(int status)
     return status == 400 || status == 403 || status == 404;
 }
 
+// An answer of the service that says there is nobody by that name.
+bool isNotFoundFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TolvaneApiException& error) {
+        return isNotFoundLike(error.statusCode());
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
-PeopleDirectory::PeopleDirectory(StateHost& host, const ContactBook& contacts, ChatAccess& chat,
-                                 const VeskAccess& vesks, QObject* parent)
+PeopleDirectory::PeopleDirectory(StateHost& host, const ContactBook& contacts, AppStateChat& chat,
+                                 const AppStateVesks& vesks, QObject* parent)
     : QObject(parent)
     , m_host(host)
     , m_contacts(contacts)
@@ -73,7 +85,7 @@ void PeopleDirectory::forEachKnownUser(const std::function<bool(const TolvaneUse
             return;
         }
     }
-    for (const VeskItem& vesk : m_vesks.loadedVesks()) {
+    for (const VeskItem& vesk : m_vesks.knownVesks()) {
         if (!visit(vesk.asUser())) {
             return;
         }
@@ -83,7 +95,7 @@ void PeopleDirectory::forEachKnownUser(const std::function<bool(const TolvaneUse
             return;
         }
     }
-    for (const ChatThread& thread : m_chat.chatThreads()) {
+    for (const ChatThread& thread : m_chat.inboxThreads()) {
         for (const TolvaneUser& participant : thread.participants()) {
             if (!visit(participant)) {
                 return;
@@ -189,41 +201,36 @@ QCoro::Task<std::optional<TolvaneUser>> PeopleDirectory::performUserLookup(QStri
     if (!client) {
         client = boundary ? std::shared_ptr<TolvaneApi>(m_host.accountApi(*boundary)) : m_host.api();
     }
-    QPointer<PeopleDirectory> self(this);
+    const AccountScope scope(m_host, this, boundary);
     bool failed = false;
     for (int endpoint = 0; endpoint < 2; ++endpoint) {
-        JsonObject answer;
-        try {
-            if (endpoint == 0) {
-                QCoro::Task<JsonObject> request = loadPublicUserProfilePayload(normalizedUsername, boundary, client);
-                answer = co_await std::move(request);
-            } else {
-                // "." and ".." cannot name a user at a path: nobody to find there.
-                if (normalizedUsername == u"." || normalizedUsername == u"..") {
-                    continue;
-                }
-                const QString path = buildPath({u"users", u"by-username", normalizedUsername});
-                QCoro::Task<JsonObject> request = client->getJson(path);
-                answer = co_await std::move(request);
+        std::optional<QCoro::Task<JsonObject>> request;
+        if (endpoint == 0) {
+            request.emplace(loadPublicUserProfilePayload(normalizedUsername, boundary, client));
+        } else {
+            // "." and ".." cannot name a user at a path: nobody to find there.
+            if (normalizedUsername == u"." || normalizedUsername == u"..") {
+                continue;
             }
-        } catch (const TolvaneApiException& error) {
-            if (!self || !holds(boundary)) {
-                co_return std::nullopt;
+            try {
+                request.emplace(client->getJson(buildPath({u"users", u"by-username", normalizedUsername})));
+            } catch (...) {
+                failed = true;
+                continue;
             }
-            if (!isNotFoundLike(error.statusCode())) {
+        }
+        QCoro::Task<AccountAnswer<JsonObject>> settling = settle(scope, std::move(*request));
+        const AccountAnswer<JsonObject> settled = co_await std::move(settling);
+        if (settled.isStale()) {
+            co_return std::nullopt;
+        }
+        if (settled.failed()) {
+            if (!isNotFoundFailure(settled.error())) {
                 failed = true;
             }
             continue;
-        } catch (...) {
-            if (!self || !holds(boundary)) {
-                co_return std::nullopt;
-            }
-            failed = true;
-            continue;
         }
-        if (!self || !holds(boundary)) {
-            co_return std::nullopt;
-        }
+        const JsonObject& answer = settled.get();
         const JsonObject profile = profileObject(answer);
         if (!profile.isEmpty()) {
             m_completedLookups.insert(key);
@@ -280,19 +287,19 @@ QCoro::Task<JsonObject> PeopleDirectory::loadPublicUserProfile(QString username,
     if (!boundary) {
         co_return JsonObject();
     }
-    QPointer<PeopleDirectory> self(this);
-    std::shared_ptr<TolvaneApi> client = m_host.accountApi(*boundary);
-    try {
-        QCoro::Task<JsonObject> load = loadPublicUserProfilePayload(name, boundary, client, refresh);
-        co_return co_await std::move(load);
-    } catch (...) {
-        if (!self || !m_host.isCurrentAccountBoundary(*boundary)) {
-            co_return JsonObject();
-        }
-        m_host.setError(failureText(std::current_exception()));
-        m_host.notifyListeners();
-        throw;
+    const AccountScope scope(m_host, this, boundary);
+    QCoro::Task<AccountAnswer<JsonObject>> load =
+        settle(scope, loadPublicUserProfilePayload(name, boundary, scope.api(), refresh));
+    const AccountAnswer<JsonObject> loaded = co_await std::move(load);
+    if (loaded.isStale()) {
+        co_return JsonObject();
     }
+    if (loaded.failed()) {
+        m_host.setError(failureText(loaded.error()));
+        m_host.notifyListeners();
+        loaded.rethrowFailure();
+    }
+    co_return loaded.get();
 }
 
 void PeopleDirectory::invalidatePublicUserProfile(const QString& username)

@@ -3,8 +3,8 @@
 #include "core/json/json_value.h"
 #include "core/models/tolvane_user.h"
 #include "core/state/app_account_boundary.h"
-#include "core/state/host/keyed_flights.h"
-#include "core/state/host/ordered_string_map.h"
+#include "core/util/async/keyed_flights.h"
+#include "core/util/ordered_string_map.h"
 #include "core/util/instant.h"
 
 #include <QHash>
@@ -20,12 +20,12 @@
 
 namespace vesk {
 
-class ChatAccess;
+class AppStateChat;
 class ContactBook;
 class PublicProfilePayloads;
 class StateHost;
 class TolvaneApi;
-class VeskAccess;
+class AppStateVesks;
 
 // Everyone the state has met, and usernames turned into users on demand.
 // Lookups of one key share one request; a failed lookup rests for 30
@@ -35,7 +35,7 @@ class PeopleDirectory : public QObject {
 public:
     static constexpr qint64 kCooldownMicros = 30'000'000;
 
-    PeopleDirectory(StateHost& host, const ContactBook& contacts, ChatAccess& chat, const VeskAccess& vesks,
+    PeopleDirectory(StateHost& host, const ContactBook& contacts, AppStateChat& chat, const AppStateVesks& vesks,
                     QObject* parent = nullptr);
     ~PeopleDirectory() override;
 
@@ -89,8 +89,8 @@ private:
 
     StateHost& m_host;
     const ContactBook& m_contacts;
-    ChatAccess& m_chat;
-    const VeskAccess& m_vesks;
+    AppStateChat& m_chat;
+    const AppStateVesks& m_vesks;
     PublicProfilePayloads* m_payloads;
 
     OrderedStringMap<TolvaneUser> m_discovered;

@@ -5,8 +5,9 @@
 #include "core/models/tolvane_user.h"
 #include "core/models/vesk_item.h"
 #include "core/state/account_keys.h"
+#include "core/state/host/account_call.h"
 #include "core/state/host/state_host.h"
-#include "core/state/host/vesk_access.h"
+#include "core/state/vesks/app_state_vesks.h"
 #include "core/state/people/contact_book.h"
 #include "core/state/people/people_directory.h"
 #include "core/state/people/vesk_search_payload.h"
@@ -14,7 +15,6 @@
 #include "core/util/text_checks.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -25,6 +25,30 @@
 namespace vesk {
 
 namespace {
+
+// Whether the failure came from the service or the network.
+bool isTolvaneFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TolvaneApiException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A TolvaneApiException with status 404.
+bool isNotFound(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TolvaneApiException& error) {
+        return error.statusCode() == 404;
+    } catch (...) {
+        return false;
+    }
+}
 
 QString withoutLeadingAts(const QString& text)
 {
@@ -82,7 +106,7 @@ const QStringList kSearchPaths = {
 } // namespace
 
 PeopleSearch::PeopleSearch(StateHost& host, PeopleDirectory& people, const ContactBook& contacts,
-                           const VeskAccess& vesks, QObject* parent)
+                           const AppStateVesks& vesks, QObject* parent)
     : QObject(parent), m_host(host), m_people(people), m_contacts(contacts), m_vesks(vesks)
 {
 }
@@ -105,7 +129,7 @@ bool PeopleSearch::isSearchablePersonUser(const TolvaneUser& user) const
     if (!id.isEmpty() && id == m_host.user().id().trimmed()) {
         return false;
     }
-    for (const VeskItem& vesk : m_vesks.loadedVesks()) {
+    for (const VeskItem& vesk : m_vesks.knownVesks()) {
         if (id.isEmpty() ? normalizeUsername(vesk.slug()) == username : vesk.id() == id) {
             return false;
         }
@@ -171,10 +195,7 @@ QCoro::Task<QList<TolvaneUser>> PeopleSearch::searchUsers(QString query, int lim
     if (!m_host.isAuthenticated()) {
         co_return QList<TolvaneUser>();
     }
-    const AppAccountBoundary boundary = m_host.captureAccountBoundary();
-    const std::shared_ptr<TolvaneApi> client = m_host.accountApi(boundary);
-    QPointer<PeopleSearch> self(this);
-    const auto current = [&] { return self && m_host.isCurrentAccountBoundary(boundary); };
+    const AccountScope scope(m_host, this, m_host.captureAccountBoundary());
 
     QHash<QString, TolvaneUser> results;
     for (const TolvaneUser& user : local) {
@@ -183,31 +204,22 @@ QCoro::Task<QList<TolvaneUser>> PeopleSearch::searchUsers(QString query, int lim
     std::exception_ptr remoteError;
     const QString suffix = encodedQuery(text) + QStringLiteral("&limit=") + QString::number(limit);
     for (const QString& prefix : kSearchPaths) {
-        JsonObject answer;
-        try {
-            QCoro::Task<JsonObject> request = client->getJson(prefix + suffix);
-            answer = co_await std::move(request);
-        } catch (const TolvaneApiException& error) {
-            remoteError = std::current_exception();
-            if (!current()) {
-                co_return QList<TolvaneUser>();
-            }
-            if (error.statusCode() == 404) {
+        const QString path = prefix + suffix;
+        auto get = [path](TolvaneApi& api) { return api.getJson(path); };
+        QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(scope, get);
+        const AccountAnswer<JsonObject> answer = co_await std::move(request);
+        if (answer.isStale()) {
+            co_return QList<TolvaneUser>();
+        }
+        if (answer.failed()) {
+            remoteError = answer.error();
+            if (isNotFound(remoteError)) {
                 continue;
-            }
-            break;
-        } catch (...) {
-            remoteError = std::current_exception();
-            if (!current()) {
-                co_return QList<TolvaneUser>();
             }
             break;
         }
         remoteError = nullptr;
-        if (!current()) {
-            co_return QList<TolvaneUser>();
-        }
-        for (const JsonObject& row : state::responseItems(answer, {QStringLiteral("users")})) {
+        for (const JsonObject& row : state::responseItems(answer.get(), {QStringLiteral("users")})) {
             const JsonObject candidate = candidateOf(row);
             if (looksLikeVeskSearchPayload(row, candidate)) {
                 continue;
@@ -220,24 +232,23 @@ QCoro::Task<QList<TolvaneUser>> PeopleSearch::searchUsers(QString query, int lim
         }
         break;
     }
-    if (!current()) {
-        co_return QList<TolvaneUser>();
-    }
     if (remoteError && throwOnRemoteError) {
         std::rethrow_exception(remoteError);
     }
     static const QRegularExpression kExactUsername = anchoredRegex(u"[A-Za-z0-9_.]{3,32}");
     const QString exact = normalizeUsername(text);
     if (!remoteError && results.size() < limit && !results.contains(exact) && fullMatch(kExactUsername, text)) {
-        QCoro::Task<std::optional<TolvaneUser>> lookup = m_people.findUserByUsername(text, boundary, client);
-        const std::optional<TolvaneUser> found = co_await std::move(lookup);
-        if (!current()) {
+        QCoro::Task<AccountAnswer<std::optional<TolvaneUser>>> lookup =
+            settle(scope, m_people.findUserByUsername(text, *scope.boundary(), scope.api()));
+        const AccountAnswer<std::optional<TolvaneUser>> found = co_await std::move(lookup);
+        if (found.isStale()) {
             co_return QList<TolvaneUser>();
         }
-        if (found) {
-            const QString username = normalizeUsername(found->username());
-            if (!username.isEmpty() && isSearchablePersonUser(*found)) {
-                results.insert(username, *found);
+        found.rethrowFailure();
+        if (const std::optional<TolvaneUser>& user = found.get()) {
+            const QString username = normalizeUsername(user->username());
+            if (!username.isEmpty() && isSearchablePersonUser(*user)) {
+                results.insert(username, *user);
             }
         }
     }
@@ -262,7 +273,7 @@ QList<MentionTarget> PeopleSearch::localVeskTargets(const QString& query) const
     const QString needle = query.toLower();
     QList<MentionTarget> targets;
     QList<VeskItem> vesks = m_vesks.manageableVesks();
-    vesks.append(m_vesks.loadedVesks());
+    vesks.append(m_vesks.knownVesks());
     for (const VeskItem& vesk : vesks) {
         if (!(vesk.slug() + u' ' + vesk.title()).toLower().contains(needle)) {
             continue;
@@ -287,30 +298,24 @@ QCoro::Task<QList<MentionTarget>> PeopleSearch::searchMentionTargets(QString que
     }
     // Every answer belongs to the account that asked: a switch during a wait
     // answers nothing rather than the old account's candidates.
-    const AppAccountBoundary boundary = m_host.captureAccountBoundary();
-    QPointer<PeopleSearch> self(this);
-    const auto current = [&] { return self && m_host.isCurrentAccountBoundary(boundary); };
+    const AccountScope scope(m_host, this, m_host.captureAccountBoundary());
     if (m_host.isAuthenticated()) {
         const QString path = QStringLiteral("/social/mentions/search/?q=") + encodedQuery(text)
             + QStringLiteral("&limit=") + QString::number(kMentionLimit);
-        const std::shared_ptr<TolvaneApi> client = m_host.accountApi(boundary);
-        std::optional<JsonObject> answer;
-        try {
-            QCoro::Task<JsonObject> request = client->getJson(path);
-            answer = co_await std::move(request);
-        } catch (const TolvaneApiException& error) {
-            if (!current() || error.statusCode() != 404) {
-                co_return QList<MentionTarget>();
-            }
-        } catch (...) {
-        }
-        if (!current()) {
+        auto get = [path](TolvaneApi& api) { return api.getJson(path); };
+        QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(scope, get);
+        const AccountAnswer<JsonObject> answer = co_await std::move(request);
+        if (answer.isStale()) {
             co_return QList<MentionTarget>();
         }
-        if (answer) {
+        // Only a 404 (no such search on this service) falls back below.
+        if (answer.failed() && isTolvaneFailure(answer.error()) && !isNotFound(answer.error())) {
+            co_return QList<MentionTarget>();
+        }
+        if (!answer.failed()) {
             QList<MentionTarget> candidates;
             const QStringList keys = {QStringLiteral("mention_candidates"), QStringLiteral("candidates")};
-            for (const JsonObject& item : state::responseItems(*answer, keys)) {
+            for (const JsonObject& item : state::responseItems(answer.get(), keys)) {
                 MentionTarget target = MentionTarget::fromJson(item);
                 if (!target.entityId().isEmpty() && !target.handle().trimmed().isEmpty()) {
                     candidates.append(std::move(target));
@@ -325,11 +330,12 @@ QCoro::Task<QList<MentionTarget>> PeopleSearch::searchMentionTargets(QString que
         }
     }
     const QList<MentionTarget> vesks = localVeskTargets(text);
-    QCoro::Task<QList<TolvaneUser>> search = searchUsers(text, kMentionLimit);
-    const QList<TolvaneUser> people = co_await std::move(search);
-    if (!current()) {
+    QCoro::Task<AccountAnswer<QList<TolvaneUser>>> search = settle(scope, searchUsers(text, kMentionLimit));
+    const AccountAnswer<QList<TolvaneUser>> people = co_await std::move(search);
+    if (people.isStale()) {
         co_return QList<MentionTarget>();
     }
+    people.rethrowFailure();
     QList<MentionTarget> targets;
     QSet<QString> seen;
     const auto add = [&](const MentionTarget& target) {
@@ -338,7 +344,7 @@ QCoro::Task<QList<MentionTarget>> PeopleSearch::searchMentionTargets(QString que
             targets.append(target);
         }
     };
-    for (const TolvaneUser& user : people) {
+    for (const TolvaneUser& user : people.get()) {
         add(MentionTarget::user(user));
     }
     for (const MentionTarget& vesk : vesks) {

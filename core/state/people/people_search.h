@@ -13,7 +13,7 @@ class ContactBook;
 class PeopleDirectory;
 class StateHost;
 class TolvaneUser;
-class VeskAccess;
+class AppStateVesks;
 
 // Finding persons (not vesks) by username or name: what the state knows,
 // the service's user search under whichever of its paths answers, and a
@@ -26,7 +26,7 @@ public:
     static constexpr int kMaxLimit = 40;
     static constexpr int kMentionLimit = 12;
 
-    PeopleSearch(StateHost& host, PeopleDirectory& people, const ContactBook& contacts, const VeskAccess& vesks,
+    PeopleSearch(StateHost& host, PeopleDirectory& people, const ContactBook& contacts, const AppStateVesks& vesks,
                  QObject* parent = nullptr);
 
     [[nodiscard]] QCoro::Task<QList<TolvaneUser>> searchUsers(QString query, int limit = 10,
@@ -47,7 +47,7 @@ private:
     StateHost& m_host;
     PeopleDirectory& m_people;
     const ContactBook& m_contacts;
-    const VeskAccess& m_vesks;
+    const AppStateVesks& m_vesks;
 };
 
 } // namespace vesk

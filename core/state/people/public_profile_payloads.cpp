@@ -2,10 +2,10 @@
 
 #include "core/api/tolvane_api.h"
 #include "core/api/tolvane_api_exception.h"
+#include "core/state/host/account_call.h"
 #include "core/state/host/state_host.h"
 #include "core/util/clock.h"
 
-#include <QPointer>
 #include <QUrl>
 
 namespace vesk {
@@ -58,25 +58,22 @@ QCoro::Task<JsonObject> PublicProfilePayloads::fetch(QString normalizedUsername,
                                                      std::optional<AppAccountBoundary> boundary,
                                                      std::shared_ptr<TolvaneApi> client)
 {
-    QPointer<PublicProfilePayloads> self(this);
     const QString path = QStringLiteral("/social/public-profile/?username=")
         + QString::fromLatin1(QUrl::toPercentEncoding(normalizedUsername));
-    JsonObject answer;
-    try {
-        QCoro::Task<JsonObject> request = client->getJson(path);
-        answer = co_await std::move(request);
-    } catch (...) {
-        if (self && holds(boundary)) {
-            m_cooldowns.insert(key, m_host.clock().now().plusMicros(kLifetimeMicros));
-            while (m_cooldowns.size() > kMaxEntries) {
-                m_cooldowns.removeOldest();
-            }
-        }
-        throw;
-    }
-    if (!self || !holds(boundary)) {
+    const AccountScope scope(m_host, this, boundary);
+    QCoro::Task<AccountAnswer<JsonObject>> request = settle(scope, client->getJson(path));
+    const AccountAnswer<JsonObject> settled = co_await std::move(request);
+    if (settled.isStale()) {
         co_return JsonObject();
     }
+    if (settled.failed()) {
+        m_cooldowns.insert(key, m_host.clock().now().plusMicros(kLifetimeMicros));
+        while (m_cooldowns.size() > kMaxEntries) {
+            m_cooldowns.removeOldest();
+        }
+        settled.rethrowFailure();
+    }
+    const JsonObject& answer = settled.get();
     m_cooldowns.remove(key);
     m_cache.insert(key, {answer, m_host.clock().now().plusMicros(kLifetimeMicros)});
     while (m_cache.size() > kMaxEntries) {

@@ -2,8 +2,8 @@
 
 #include "core/json/json_value.h"
 #include "core/state/app_account_boundary.h"
-#include "core/state/host/keyed_flights.h"
-#include "core/state/host/ordered_string_map.h"
+#include "core/util/async/keyed_flights.h"
+#include "core/util/ordered_string_map.h"
 #include "core/util/instant.h"
 
 #include <QObject>

@@ -6,11 +6,11 @@
 #include "core/state/security/app_state_security.h"
 #include "core/state/security/friendly_security_error.h"
 #include "core/state/security/settle_security_request.h"
-#include "core/state/security/security_state_host.h"
+#include "core/state/host/state_host.h"
 
 namespace vesk {
 
-AccountDeletion::AccountDeletion(SecurityStateHost& host, AppStateSecurity& security)
+AccountDeletion::AccountDeletion(StateHost& host, AppStateSecurity& security)
     : m_host(host), m_security(security)
 {
 }

@@ -8,14 +8,14 @@
 namespace vesk {
 
 class AppStateSecurity;
-class SecurityStateHost;
+class StateHost;
 
 // Scheduling the account's deletion ("УДАЛИТЬ", the e-mailed code, the
 // current password and a fresh two-factor code where the account has them);
 // a scheduled deletion signs out and tells until when it can be undone.
 class AccountDeletion {
 public:
-    AccountDeletion(SecurityStateHost& host, AppStateSecurity& security);
+    AccountDeletion(StateHost& host, AppStateSecurity& security);
     AccountDeletion(const AccountDeletion&) = delete;
     AccountDeletion& operator=(const AccountDeletion&) = delete;
 
@@ -26,7 +26,7 @@ public:
 private:
     bool refuse(const QString& text);
 
-    SecurityStateHost& m_host;
+    StateHost& m_host;
     AppStateSecurity& m_security;
     FacetLifetime m_lifetime;
 };

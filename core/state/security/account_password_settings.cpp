@@ -4,7 +4,7 @@
 #include "core/state/security/app_state_security.h"
 #include "core/state/security/friendly_security_error.h"
 #include "core/state/security/settle_security_request.h"
-#include "core/state/security/security_state_host.h"
+#include "core/state/host/state_host.h"
 
 namespace vesk {
 namespace {
@@ -13,7 +13,7 @@ const QString kPasswordPath = QStringLiteral("/auth/security/password/");
 
 } // namespace
 
-AccountPasswordSettings::AccountPasswordSettings(SecurityStateHost& host, AppStateSecurity& security)
+AccountPasswordSettings::AccountPasswordSettings(StateHost& host, AppStateSecurity& security)
     : m_host(host), m_security(security)
 {
 }

@@ -8,7 +8,7 @@
 namespace vesk {
 
 class AppStateSecurity;
-class SecurityStateHost;
+class StateHost;
 
 struct AccountPasswordChange {
     // Sent only for a first password (the account has none yet).
@@ -21,7 +21,7 @@ struct AccountPasswordChange {
 // Setting, changing and removing the account password.
 class AccountPasswordSettings {
 public:
-    AccountPasswordSettings(SecurityStateHost& host, AppStateSecurity& security);
+    AccountPasswordSettings(StateHost& host, AppStateSecurity& security);
     AccountPasswordSettings(const AccountPasswordSettings&) = delete;
     AccountPasswordSettings& operator=(const AccountPasswordSettings&) = delete;
 
@@ -35,7 +35,7 @@ public:
 private:
     bool refuse(const QString& text);
 
-    SecurityStateHost& m_host;
+    StateHost& m_host;
     AppStateSecurity& m_security;
     FacetLifetime m_lifetime;
 };

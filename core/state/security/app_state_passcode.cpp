@@ -2,7 +2,7 @@
 
 #include "core/state/security/constant_time_equals.h"
 #include "core/state/security/passcode_keys.h"
-#include "core/state/security/security_state_host.h"
+#include "core/state/host/state_host.h"
 #include "core/storage/secure_store.h"
 #include "core/util/clock.h"
 #include "core/util/instant.h"
@@ -21,7 +21,7 @@ const QString kStoreUnavailable = QStringLiteral("Защищённое хран�
 
 } // namespace
 
-AppStatePasscode::AppStatePasscode(SecurityStateHost& host, std::shared_ptr<SecureStore> store, const Clock& clock,
+AppStatePasscode::AppStatePasscode(StateHost& host, std::shared_ptr<SecureStore> store, const Clock& clock,
                                    RandomSource& random, PasscodeKdf kdf)
     : m_host(host), m_store(std::move(store)), m_clock(clock), m_random(random), m_kdf(kdf)
 {

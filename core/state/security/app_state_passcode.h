@@ -14,7 +14,7 @@ namespace vesk {
 class Clock;
 class RandomSource;
 class SecureStore;
-class SecurityStateHost;
+class StateHost;
 
 // The 6-digit app passcode of this device: its salt and PBKDF2 hash in the
 // secure store, verification in constant time, the failure counter and the
@@ -23,7 +23,7 @@ class SecurityStateHost;
 // the state's security message.
 class AppStatePasscode {
 public:
-    AppStatePasscode(SecurityStateHost& host, std::shared_ptr<SecureStore> store, const Clock& clock,
+    AppStatePasscode(StateHost& host, std::shared_ptr<SecureStore> store, const Clock& clock,
                      RandomSource& random, PasscodeKdf kdf = PasscodeKdf());
     AppStatePasscode(const AppStatePasscode&) = delete;
     AppStatePasscode& operator=(const AppStatePasscode&) = delete;
@@ -66,7 +66,7 @@ private:
     [[nodiscard]] QCoro::Task<std::optional<QString>> readSecure(QString key);
     [[nodiscard]] QCoro::Task<bool> removeSecure(QString key);
 
-    SecurityStateHost& m_host;
+    StateHost& m_host;
     std::shared_ptr<SecureStore> m_store;
     const Clock& m_clock;
     RandomSource& m_random;

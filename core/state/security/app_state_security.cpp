@@ -5,7 +5,8 @@
 #include "core/state/auth/auth_failure.h"
 #include "core/state/security/friendly_security_error.h"
 #include "core/state/security/settle_security_request.h"
-#include "core/state/security/security_state_host.h"
+#include "core/state/host/account_call.h"
+#include "core/state/host/state_host.h"
 #include "core/util/async/when_all.h"
 #include "core/util/errors.h"
 #include "core/util/path_segments.h"
@@ -18,7 +19,7 @@ const QString kSecurityPath = QStringLiteral("/auth/security/");
 
 } // namespace
 
-AppStateSecurity::AppStateSecurity(SecurityStateHost& host, AsyncRuntime& runtime)
+AppStateSecurity::AppStateSecurity(StateHost& host, AsyncRuntime& runtime)
     : m_host(host), m_password(host, *this), m_deletion(host, *this), m_closeFriends(host),
       m_privacy(host, *this, runtime)
 {
@@ -44,24 +45,21 @@ QCoro::Task<void> AppStateSecurity::loadSecuritySnapshot()
     if (!boundary) {
         co_return;
     }
-    const FacetLifetime::Watch watch = m_lifetime.watch();
+    const AccountScope scope(m_host, m_lifetime.watch(), *boundary);
     const qint64 revision = m_privacyRevision;
-    JsonObject answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request = m_host.api()->getJson(kSecurityPath);
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(*boundary)) {
+    // The security part asks through the plain client, as it always has.
+    auto get = [this](TolvaneApi&) { return m_host.api()->getJson(kSecurityPath); };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(scope, get);
+    const AccountAnswer<JsonObject> settled = co_await std::move(request);
+    if (settled.isStale()) {
         co_return;
     }
-    if (failure) {
+    if (settled.failed()) {
         m_host.setSecurityMessage(kLoadFailed);
-        m_host.setError(authFailureText(failure));
+        m_host.setError(authFailureText(settled.error()));
         co_return;
     }
+    const JsonObject& answer = settled.get();
     acceptSecuritySnapshot(answer, revision);
     if (m_host.securityMessage() == kLoadFailed) {
         m_host.setSecurityMessage(QString());
@@ -75,15 +73,17 @@ QCoro::Task<void> AppStateSecurity::loadSecurity()
     if (!boundary) {
         co_return;
     }
-    const FacetLifetime::Watch watch = m_lifetime.watch();
+    const AccountScope scope(m_host, m_lifetime.watch(), *boundary);
     std::vector<QCoro::Task<void>> loads;
     loads.push_back(loadSecuritySnapshot());
     loads.push_back(m_closeFriends.loadCloseFriends(true));
-    QCoro::Task<void> both = whenAll(std::move(loads));
-    co_await std::move(both);
-    if (watch.alive() && m_host.isCurrentAccountBoundary(*boundary)) {
-        m_host.emit();
+    QCoro::Task<AccountAnswer<void>> both = settle(scope, whenAll(std::move(loads)));
+    const AccountAnswer<void> loaded = co_await std::move(both);
+    if (loaded.isStale()) {
+        co_return;
     }
+    loaded.rethrowFailure();
+    m_host.emit();
 }
 
 QCoro::Task<bool> AppStateSecurity::revokeSession(QString sessionId)
@@ -109,11 +109,12 @@ QCoro::Task<bool> AppStateSecurity::revokeSession(QString sessionId)
     if (!co_await std::move(settled)) {
         co_return false;
     }
-    QCoro::Task<void> reload = loadSecuritySnapshot();
-    co_await std::move(reload);
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(*boundary)) {
+    QCoro::Task<AccountAnswer<void>> reload = settle(AccountScope(m_host, watch, *boundary), loadSecuritySnapshot());
+    const AccountAnswer<void> reloaded = co_await std::move(reload);
+    if (reloaded.isStale()) {
         co_return false;
     }
+    reloaded.rethrowFailure();
     m_host.setSecurityMessage(QStringLiteral("Сессия завершена."));
     m_host.setError(std::nullopt);
     m_host.emit();
@@ -226,6 +227,18 @@ void AppStateSecurity::resetForAccount()
     m_snapshot = AccountSecuritySnapshot();
     m_closeFriends.clear();
     m_host.setSecurityMessage(QString());
+}
+
+SecurityAccess::~SecurityAccess() = default;
+
+QString AppStateSecurity::friendlySecurityError(const QString& errorText) const
+{
+    return vesk::friendlySecurityError(errorText);
+}
+
+void AppStateSecurity::filterCloseFriends(const std::function<bool(const CloseFriendInfo&)>& keep)
+{
+    m_closeFriends.filterCloseFriends(keep);
 }
 
 } // namespace vesk

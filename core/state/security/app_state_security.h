@@ -7,6 +7,7 @@
 #include "core/state/security/account_password_settings.h"
 #include "core/state/security/close_friends_list.h"
 #include "core/state/security/privacy_change_queue.h"
+#include "core/state/security/security_access.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -14,7 +15,7 @@
 namespace vesk {
 
 class AsyncRuntime;
-class SecurityStateHost;
+class StateHost;
 
 // The account-protection part of AppState: the security snapshot (replaced
 // as a whole, never edited in place) with its loads, sessions and the
@@ -22,12 +23,10 @@ class SecurityStateHost;
 // close friends and the privacy queue. Every changing operation answers
 // false at once without a signed-in user, checks its input before any
 // request, drops its result when the account changed meanwhile, and never
-// throws to a screen.
-class AppStateSecurity {
+// throws to a screen. The other parts reach it through SecurityAccess.
+class AppStateSecurity final : public SecurityAccess {
 public:
-    AppStateSecurity(SecurityStateHost& host, AsyncRuntime& runtime);
-    AppStateSecurity(const AppStateSecurity&) = delete;
-    AppStateSecurity& operator=(const AppStateSecurity&) = delete;
+    AppStateSecurity(StateHost& host, AsyncRuntime& runtime);
 
     [[nodiscard]] const AccountSecuritySnapshot& securitySnapshot() const noexcept { return m_snapshot; }
     void setSecuritySnapshot(AccountSecuritySnapshot snapshot) { m_snapshot = std::move(snapshot); }
@@ -43,7 +42,9 @@ public:
     // The snapshot and the close friends together; notifies once.
     [[nodiscard]] QCoro::Task<void> loadSecurity();
     // Does not notify; its callers do.
-    [[nodiscard]] QCoro::Task<void> loadSecuritySnapshot();
+    [[nodiscard]] QCoro::Task<void> loadSecuritySnapshot() override;
+    [[nodiscard]] QString friendlySecurityError(const QString& errorText) const override;
+    void filterCloseFriends(const std::function<bool(const CloseFriendInfo&)>& keep) override;
     // An answer that left the service before the latest privacy edit (or
     // while one is being saved) keeps the privacy settings shown.
     void acceptSecuritySnapshot(const JsonObject& answer, qint64 revisionBeforeRequest);
@@ -62,7 +63,7 @@ public:
     [[nodiscard]] static QString codeDigits(QStringView code);
 
 private:
-    SecurityStateHost& m_host;
+    StateHost& m_host;
     AccountSecuritySnapshot m_snapshot;
     qint64 m_privacyRevision = 0;
     AccountPasswordSettings m_password;

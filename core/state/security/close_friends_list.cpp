@@ -2,7 +2,8 @@
 
 #include "core/api/tolvane_api.h"
 #include "core/state/auth/auth_failure.h"
-#include "core/state/security/security_state_host.h"
+#include "core/state/host/account_call.h"
+#include "core/state/host/state_host.h"
 #include "core/util/path_segments.h"
 
 namespace vesk {
@@ -17,7 +18,7 @@ bool shown(const CloseFriendInfo& entry)
 
 } // namespace
 
-CloseFriendsList::CloseFriendsList(SecurityStateHost& host) : m_host(host) {}
+CloseFriendsList::CloseFriendsList(StateHost& host) : m_host(host) {}
 
 void CloseFriendsList::fail(const std::exception_ptr& failure)
 {
@@ -31,21 +32,17 @@ QCoro::Task<void> CloseFriendsList::loadCloseFriends(bool silent)
     if (!boundary) {
         co_return;
     }
-    const FacetLifetime::Watch watch = m_lifetime.watch();
-    JsonObject answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request = m_host.api()->getJson(kCloseFriendsPath);
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(*boundary)) {
+    const AccountScope scope(m_host, m_lifetime.watch(), *boundary);
+    auto get = [this](TolvaneApi&) { return m_host.api()->getJson(kCloseFriendsPath); };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(scope, get);
+    const AccountAnswer<JsonObject> settled = co_await std::move(request);
+    if (settled.isStale()) {
         co_return;
     }
-    if (failure) {
-        m_host.setError(authFailureText(failure));
+    if (settled.failed()) {
+        m_host.setError(authFailureText(settled.error()));
     } else {
+        const JsonObject& answer = settled.get();
         QList<CloseFriendInfo> entries;
         for (const JsonValue& item : answer.value(u"results").toArray()) {
             if (item.isObject()) {
@@ -69,23 +66,20 @@ QCoro::Task<bool> CloseFriendsList::addCloseFriend(QString username)
     if (!boundary || name.isEmpty()) {
         co_return false;
     }
-    const FacetLifetime::Watch watch = m_lifetime.watch();
-    JsonObject answer;
-    std::exception_ptr failure;
-    try {
-        JsonObject body{{QStringLiteral("username"), name}};
-        QCoro::Task<JsonObject> request = m_host.api()->postJson(kCloseFriendsPath, std::move(body));
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(*boundary)) {
+    const AccountScope scope(m_host, m_lifetime.watch(), *boundary);
+    auto post = [this, name](TolvaneApi&) {
+        return m_host.api()->postJson(kCloseFriendsPath, JsonObject{{QStringLiteral("username"), name}});
+    };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(scope, post);
+    const AccountAnswer<JsonObject> settled = co_await std::move(request);
+    if (settled.isStale()) {
         co_return false;
     }
-    if (failure) {
-        fail(failure);
+    if (settled.failed()) {
+        fail(settled.error());
         co_return false;
     }
+    const JsonObject& answer = settled.get();
     const CloseFriendInfo entry = CloseFriendInfo::fromJson(answer.value(u"item").toObject());
     if (shown(entry)) {
         QList<CloseFriendInfo> entries{entry};
@@ -107,20 +101,16 @@ QCoro::Task<bool> CloseFriendsList::removeCloseFriend(CloseFriendInfo entry)
     if (!boundary || entry.id() < 1) {
         co_return false;
     }
-    const FacetLifetime::Watch watch = m_lifetime.watch();
+    const AccountScope scope(m_host, m_lifetime.watch(), *boundary);
     const QString id = QString::number(entry.id());
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request = m_host.api()->deleteJson(buildPath({u"social", u"close-friends", id}));
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !m_host.isCurrentAccountBoundary(*boundary)) {
+    auto remove = [this, id](TolvaneApi&) { return m_host.api()->deleteJson(buildPath({u"social", u"close-friends", id})); };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(scope, remove);
+    const AccountAnswer<JsonObject> settled = co_await std::move(request);
+    if (settled.isStale()) {
         co_return false;
     }
-    if (failure) {
-        fail(failure);
+    if (settled.failed()) {
+        fail(settled.error());
         co_return false;
     }
     m_entries.removeIf([&entry](const CloseFriendInfo& old) { return old.id() == entry.id(); });

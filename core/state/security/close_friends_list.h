@@ -11,12 +11,12 @@
 
 namespace vesk {
 
-class SecurityStateHost;
+class StateHost;
 
 // The viewer's close friends: entries with an id above 0 and a username.
 class CloseFriendsList {
 public:
-    explicit CloseFriendsList(SecurityStateHost& host);
+    explicit CloseFriendsList(StateHost& host);
     CloseFriendsList(const CloseFriendsList&) = delete;
     CloseFriendsList& operator=(const CloseFriendsList&) = delete;
 
@@ -33,7 +33,7 @@ public:
 private:
     void fail(const std::exception_ptr& failure);
 
-    SecurityStateHost& m_host;
+    StateHost& m_host;
     QList<CloseFriendInfo> m_entries;
     FacetLifetime m_lifetime;
 };

@@ -1,7 +1,7 @@
 #include "core/state/security/friendly_security_error.h"
 
 #include "core/state/auth/auth_failure.h"
-#include "core/state/security/security_state_host.h"
+#include "core/state/host/state_host.h"
 
 #include <initializer_list>
 
@@ -61,7 +61,7 @@ QString friendlySecurityError(const QString& text)
     return QStringLiteral("Не удалось сохранить настройки безопасности.");
 }
 
-void reportSecurityFailure(SecurityStateHost& host, const std::exception_ptr& failure)
+void reportSecurityFailure(StateHost& host, const std::exception_ptr& failure)
 {
     const QString text = authFailureText(failure);
     host.setSecurityMessage(friendlySecurityError(text));

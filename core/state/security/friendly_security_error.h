@@ -6,7 +6,7 @@
 
 namespace vesk {
 
-class SecurityStateHost;
+class StateHost;
 
 // The Russian status text of the security panel for a failure's text form:
 // fixed rows matched as lower-case substrings, first match wins, else
@@ -15,6 +15,6 @@ class SecurityStateHost;
 
 // The common failure of a security operation: the mapped text as the
 // security message, the raw text as the state's error, then notify.
-void reportSecurityFailure(SecurityStateHost& host, const std::exception_ptr& failure);
+void reportSecurityFailure(StateHost& host, const std::exception_ptr& failure);
 
 } // namespace vesk

@@ -7,7 +7,8 @@
 #include "core/state/security/friendly_security_error.h"
 #include "core/state/security/privacy_visibility_mode.h"
 #include "core/state/security/same_privacy_settings.h"
-#include "core/state/security/security_state_host.h"
+#include "core/state/host/account_call.h"
+#include "core/state/host/state_host.h"
 #include "core/util/async/spawn.h"
 
 #include <vector>
@@ -28,7 +29,7 @@ PrivacySettings layered(PrivacySettings settings, const PrivacyChangeQueue::Queu
 
 } // namespace
 
-PrivacyChangeQueue::PrivacyChangeQueue(SecurityStateHost& host, AppStateSecurity& security, AsyncRuntime& runtime)
+PrivacyChangeQueue::PrivacyChangeQueue(StateHost& host, AppStateSecurity& security, AsyncRuntime& runtime)
     : m_host(host), m_security(security), m_runtime(runtime)
 {
 }
@@ -86,12 +87,6 @@ QCoro::Task<bool> PrivacyChangeQueue::updatePrivacy(PrivacySettings settings, Js
     co_return saved;
 }
 
-bool PrivacyChangeQueue::isCurrent(const AppAccountBoundary& boundary, const std::shared_ptr<Queue>& queue,
-                                   const FacetLifetime::Watch& watch) const
-{
-    return watch.alive() && m_host.isCurrentAccountBoundary(boundary) && queue == m_queue;
-}
-
 JsonObject PrivacyChangeQueue::patchBody(const PendingPrivacyChange& head, const PrivacySettings& confirmed,
                                          const PrivacySettings& desired) const
 {
@@ -134,47 +129,38 @@ QCoro::Task<void> PrivacyChangeQueue::savePrivacyChanges(AppAccountBoundary boun
 QCoro::Task<void> PrivacyChangeQueue::saveLoop(AppAccountBoundary boundary, std::shared_ptr<Queue> queue,
                                                PrivacySettings confirmed, FacetLifetime::Watch watch)
 {
-    while (!queue->empty() && isCurrent(boundary, queue, watch)) {
+    const AccountScope scope(m_host, watch, boundary);
+    // The queue is this saver's only while no newer saver replaced it.
+    const auto mine = [this, &queue] { return queue == m_queue; };
+    while (!queue->empty() && scope.holds() && mine()) {
         const PendingPrivacyChange head = queue->front();
         const PrivacySettings desired = head.change.applyTo(confirmed);
-        JsonObject body = patchBody(head, confirmed, desired);
+        const JsonObject body = patchBody(head, confirmed, desired);
 
         bool saved = false;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<JsonObject> patch = m_host.api()->patchJson(kSecurityPath, std::move(body));
-            const JsonObject answer = co_await std::move(patch);
-            if (!isCurrent(boundary, queue, watch)) {
-                co_return;
-            }
-            confirmed = AccountSecuritySnapshot::fromJson(answer).privacy();
-            saved = true;
-        } catch (...) {
-            failure = std::current_exception();
+        auto patch = [this, body](TolvaneApi&) { return m_host.api()->patchJson(kSecurityPath, body); };
+        QCoro::Task<AccountAnswer<JsonObject>> patching = accountCall<JsonObject>(scope, patch);
+        const AccountAnswer<JsonObject> patched = co_await std::move(patching);
+        if (patched.isStale() || !mine()) {
+            co_return;
         }
-        if (failure) {
-            if (!isCurrent(boundary, queue, watch)) {
-                co_return;
-            }
+        const std::exception_ptr failure = patched.error();
+        if (!failure) {
+            confirmed = AccountSecuritySnapshot::fromJson(patched.get()).privacy();
+            saved = true;
+        } else {
             // The answer may be lost although the edit reached the service:
             // the service's settings decide.
-            try {
-                QCoro::Task<JsonObject> read = m_host.api()->getJson(kSecurityPath);
-                const JsonObject answer = co_await std::move(read);
-                if (!isCurrent(boundary, queue, watch)) {
-                    co_return;
-                }
-                confirmed = AccountSecuritySnapshot::fromJson(answer).privacy();
-                saved = samePrivacySettings(confirmed, desired);
-            } catch (...) {
-                if (!isCurrent(boundary, queue, watch)) {
-                    co_return;
-                }
-                saved = false;
+            auto get = [this](TolvaneApi&) { return m_host.api()->getJson(kSecurityPath); };
+            QCoro::Task<AccountAnswer<JsonObject>> reading = accountCall<JsonObject>(scope, get);
+            const AccountAnswer<JsonObject> read = co_await std::move(reading);
+            if (read.isStale() || !mine()) {
+                co_return;
             }
-        }
-        if (!isCurrent(boundary, queue, watch)) {
-            co_return;
+            if (!read.failed()) {
+                confirmed = AccountSecuritySnapshot::fromJson(read.get()).privacy();
+                saved = samePrivacySettings(confirmed, desired);
+            }
         }
 
         queue->pop_front();

@@ -17,7 +17,7 @@ namespace vesk {
 
 class AppStateSecurity;
 class AsyncRuntime;
-class SecurityStateHost;
+class StateHost;
 
 // One queued privacy edit and the promise its caller awaits.
 struct PendingPrivacyChange {
@@ -34,7 +34,7 @@ class PrivacyChangeQueue {
 public:
     using Queue = std::deque<PendingPrivacyChange>;
 
-    PrivacyChangeQueue(SecurityStateHost& host, AppStateSecurity& security, AsyncRuntime& runtime);
+    PrivacyChangeQueue(StateHost& host, AppStateSecurity& security, AsyncRuntime& runtime);
     PrivacyChangeQueue(const PrivacyChangeQueue&) = delete;
     PrivacyChangeQueue& operator=(const PrivacyChangeQueue&) = delete;
 
@@ -54,13 +54,11 @@ private:
                                                        PrivacySettings confirmed);
     [[nodiscard]] QCoro::Task<void> saveLoop(AppAccountBoundary boundary, std::shared_ptr<Queue> queue,
                                              PrivacySettings confirmed, FacetLifetime::Watch watch);
-    [[nodiscard]] bool isCurrent(const AppAccountBoundary& boundary, const std::shared_ptr<Queue>& queue,
-                                 const FacetLifetime::Watch& watch) const;
     [[nodiscard]] JsonObject patchBody(const PendingPrivacyChange& head, const PrivacySettings& confirmed,
                                        const PrivacySettings& desired) const;
     static void failRemaining(Queue& queue);
 
-    SecurityStateHost& m_host;
+    StateHost& m_host;
     AppStateSecurity& m_security;
     AsyncRuntime& m_runtime;
     // Compared by identity: a saver whose queue was replaced stops.

@@ -1,31 +1,28 @@
 #include "core/state/security/settle_security_request.h"
 
+#include "core/state/host/account_call.h"
 #include "core/state/security/friendly_security_error.h"
 
 #include <exception>
 
 namespace vesk {
 
-QCoro::Task<std::optional<JsonObject>> settleSecurityRequest(SecurityStateHost* host, FacetLifetime::Watch watch,
+QCoro::Task<std::optional<JsonObject>> settleSecurityRequest(StateHost* host, FacetLifetime::Watch watch,
                                                              AppAccountBoundary boundary,
                                                              std::function<QCoro::Task<JsonObject>()> send)
 {
-    JsonObject answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request = send();
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!watch.alive() || !host->isCurrentAccountBoundary(boundary)) {
+    const AccountScope scope(*host, std::move(watch), std::move(boundary));
+    auto call = [send](TolvaneApi&) { return send(); };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(scope, call);
+    const AccountAnswer<JsonObject> answer = co_await std::move(request);
+    if (answer.isStale()) {
         co_return std::nullopt;
     }
-    if (failure) {
-        reportSecurityFailure(*host, failure);
+    if (answer.failed()) {
+        reportSecurityFailure(*host, answer.error());
         co_return std::nullopt;
     }
-    co_return answer;
+    co_return answer.get();
 }
 
 } // namespace vesk

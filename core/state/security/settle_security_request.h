@@ -2,7 +2,7 @@
 
 #include "core/json/json_value.h"
 #include "core/state/auth/facet_lifetime.h"
-#include "core/state/security/security_state_host.h"
+#include "core/state/host/state_host.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -16,7 +16,7 @@ namespace vesk {
 // then), and when the request failed (the failure is reported); otherwise
 // the answer. `send` runs at once, before the first wait.
 [[nodiscard]] QCoro::Task<std::optional<JsonObject>> settleSecurityRequest(
-    SecurityStateHost* host, FacetLifetime::Watch watch, AppAccountBoundary boundary,
+    StateHost* host, FacetLifetime::Watch watch, AppAccountBoundary boundary,
     std::function<QCoro::Task<JsonObject>()> send);
 
 } // namespace vesk

@@ -4,15 +4,15 @@
 #include "core/json/json_value.h"
 #include "core/models/json_readers.h"
 #include "core/state/failure_text.h"
-#include "core/state/host/content_access.h"
-#include "core/state/host/ordered_string_map.h"
-#include "core/state/host/security_access.h"
+#include "core/state/content/app_state_content.h"
+#include "core/util/ordered_string_map.h"
+#include "core/state/security/security_access.h"
+#include "core/state/host/account_call.h"
 #include "core/state/host/state_host.h"
-#include "core/state/host/vesk_access.h"
+#include "core/state/vesks/app_state_vesks.h"
 #include "core/state/state_json.h"
 #include "core/util/path_segments.h"
 
-#include <QPointer>
 #include <QUrl>
 
 namespace vesk {
@@ -28,7 +28,7 @@ QString entryKey(const TrashItem& item)
 
 } // namespace
 
-AccountTrash::AccountTrash(StateHost& host, SecurityAccess& security, VeskAccess& vesks, ContentAccess& content,
+AccountTrash::AccountTrash(StateHost& host, SecurityAccess& security, AppStateVesks& vesks, AppStateContent& content,
                            QObject* parent)
     : QObject(parent), m_host(host), m_security(security), m_vesks(vesks), m_content(content)
 {
@@ -39,33 +39,25 @@ QCoro::Task<void> AccountTrash::loadTrash(bool loadMore)
     if (!m_host.isAuthenticated() || m_loading || (loadMore && (!m_hasMore || m_nextCursor.isEmpty()))) {
         co_return;
     }
-    const AppAccountBoundary boundary = m_host.captureAccountBoundary();
+    const AccountScope scope(m_host, this, m_host.captureAccountBoundary());
     const qint64 generation = ++m_generation;
-    const std::shared_ptr<TolvaneApi> client = m_host.accountApi(boundary);
     const QString cursor = loadMore ? m_nextCursor : QString();
     m_loading = true;
     m_error.clear();
     m_host.notifyListeners();
 
-    QPointer<AccountTrash> self(this);
-    const auto current = [&] {
-        return self && m_host.isCurrentAccountBoundary(boundary) && m_generation == generation;
-    };
     QString path = QStringLiteral("/social/trash/?limit=%1").arg(kPageSize);
     if (!cursor.isEmpty()) {
         path += QStringLiteral("&cursor=") + QString::fromLatin1(QUrl::toPercentEncoding(cursor));
     }
-    JsonObject page;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request = client->getJson(path);
-        page = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!current()) {
+    auto get = [path](TolvaneApi& api) { return api.getJson(path); };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(scope, get);
+    const AccountAnswer<JsonObject> answer = co_await std::move(request);
+    // A newer load of this account supersedes the answer as well.
+    if (answer.isStale() || m_generation != generation) {
         co_return;
     }
+    const std::exception_ptr failure = answer.error();
     if (failure) {
         m_host.setSecurityMessage(kLoadFailed);
         m_error = kLoadFailed;
@@ -77,6 +69,7 @@ QCoro::Task<void> AccountTrash::loadTrash(bool loadMore)
                 entries.insert(entryKey(item), item);
             }
         }
+        const JsonObject& page = answer.get();
         for (const JsonObject& row : state::list(page.value(u"results"))) {
             const TrashItem item = TrashItem::fromJson(row);
             entries.insert(entryKey(item), item);
@@ -95,28 +88,25 @@ QCoro::Task<bool> AccountTrash::restoreTrashItem(TrashItem entry)
     if (!m_host.isAuthenticated() || entry.id().isEmpty() || entry.type().isEmpty()) {
         co_return false;
     }
-    const AppAccountBoundary boundary = m_host.captureAccountBoundary();
-    const std::shared_ptr<TolvaneApi> client = m_host.accountApi(boundary);
+    const AccountScope scope(m_host, this, m_host.captureAccountBoundary());
     m_host.setSecurityMessage(QStringLiteral("Восстанавливаем..."));
     m_host.notifyListeners();
 
-    QPointer<AccountTrash> self(this);
-    const auto current = [&] { return self && m_host.isCurrentAccountBoundary(boundary); };
-    try {
-        const QString path = buildPath({u"social", u"trash", entry.type(), entry.id(), u"restore"});
-        QCoro::Task<JsonObject> request = client->postJson(path);
-        co_await std::move(request);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (current()) {
-            const QString text = failureText(failure);
-            m_host.setSecurityMessage(m_security.friendlySecurityError(text));
-            m_host.setError(text);
-            m_host.notifyListeners();
-        }
+    const QString type = entry.type();
+    const QString id = entry.id();
+    auto restore = [type, id](TolvaneApi& api) {
+        return api.postJson(buildPath({u"social", u"trash", type, id, u"restore"}));
+    };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(scope, restore);
+    const AccountAnswer<JsonObject> restored = co_await std::move(request);
+    if (restored.isStale()) {
         co_return false;
     }
-    if (!current()) {
+    if (restored.failed()) {
+        const QString text = failureText(restored.error());
+        m_host.setSecurityMessage(m_security.friendlySecurityError(text));
+        m_host.setError(text);
+        m_host.notifyListeners();
         co_return false;
     }
     ++m_generation;
@@ -138,27 +128,21 @@ QCoro::Task<bool> AccountTrash::restoreTrashItem(TrashItem entry)
 
     // The entry is back on the service whatever the reloads do: their
     // failure shows as the error text and the restore still answers true.
-    try {
-        QCoro::Task<void> reload = m_vesks.loadVesks();
-        co_await std::move(reload);
-    } catch (...) {
-        if (current()) {
-            m_host.setError(failureText(std::current_exception()));
-        }
-    }
-    if (!current()) {
+    QCoro::Task<AccountAnswer<void>> vesks = settle(scope, m_vesks.loadVesks());
+    const AccountAnswer<void> vesksLoaded = co_await std::move(vesks);
+    if (vesksLoaded.isStale()) {
         co_return false;
     }
-    try {
-        QCoro::Task<void> reload = m_content.loadProfileContent();
-        co_await std::move(reload);
-    } catch (...) {
-        if (current()) {
-            m_host.setError(failureText(std::current_exception()));
-        }
+    if (vesksLoaded.failed()) {
+        m_host.setError(failureText(vesksLoaded.error()));
     }
-    if (!current()) {
+    QCoro::Task<AccountAnswer<void>> content = settle(scope, m_content.loadProfileContent());
+    const AccountAnswer<void> contentLoaded = co_await std::move(content);
+    if (contentLoaded.isStale()) {
         co_return false;
+    }
+    if (contentLoaded.failed()) {
+        m_host.setError(failureText(contentLoaded.error()));
     }
     m_host.notifyListeners();
     co_return true;

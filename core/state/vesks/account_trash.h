@@ -9,10 +9,10 @@
 
 namespace vesk {
 
-class ContentAccess;
+class AppStateContent;
 class SecurityAccess;
 class StateHost;
-class VeskAccess;
+class AppStateVesks;
 
 // What the user deleted, page by page, and the restore of one entry at a
 // time. The generation makes a restore, a newer load or an account reset
@@ -21,7 +21,7 @@ class AccountTrash : public QObject {
 public:
     static constexpr int kPageSize = 50;
 
-    AccountTrash(StateHost& host, SecurityAccess& security, VeskAccess& vesks, ContentAccess& content,
+    AccountTrash(StateHost& host, SecurityAccess& security, AppStateVesks& vesks, AppStateContent& content,
                  QObject* parent = nullptr);
 
     [[nodiscard]] const QList<TrashItem>& trashItems() const noexcept { return m_items; }
@@ -44,8 +44,8 @@ public:
 private:
     StateHost& m_host;
     SecurityAccess& m_security;
-    VeskAccess& m_vesks;
-    ContentAccess& m_content;
+    AppStateVesks& m_vesks;
+    AppStateContent& m_content;
     QList<TrashItem> m_items;
     bool m_loading = false;
     bool m_hasMore = false;

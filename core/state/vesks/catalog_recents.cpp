@@ -1,7 +1,7 @@
 #include "core/state/vesks/catalog_recents.h"
 
 #include "core/state/host/state_host.h"
-#include "core/state/host/vesk_access.h"
+#include "core/state/vesks/app_state_vesks.h"
 #include "core/storage/preferences_store.h"
 
 #include <QSet>
@@ -19,7 +19,7 @@ bool isHidden(const VeskItem& vesk)
 
 } // namespace
 
-CatalogRecents::CatalogRecents(StateHost& host, const VeskAccess& vesks, QObject* parent)
+CatalogRecents::CatalogRecents(StateHost& host, const AppStateVesks& vesks, QObject* parent)
     : QObject(parent), m_host(host), m_vesks(vesks)
 {
 }
@@ -92,7 +92,7 @@ QCoro::Task<void> CatalogRecents::loadCatalogRecentVeskPrefs(std::shared_ptr<Pre
 QList<VeskItem> CatalogRecents::catalogRecentVesks() const
 {
     QHash<QString, VeskItem> records = m_cache;
-    for (const VeskItem& loaded : m_vesks.loadedVesks()) {
+    for (const VeskItem& loaded : m_vesks.knownVesks()) {
         records.insert(loaded.id(), loaded);
     }
     const QSet<QString> unavailable = m_vesks.unavailableVeskIds();

@@ -14,7 +14,7 @@ namespace vesk {
 
 class PreferencesStore;
 class StateHost;
-class VeskAccess;
+class AppStateVesks;
 
 // The vesks the user opened last from the catalog or a vesk page: at most
 // 20 ids, newest first, kept on the device per account, with the record
@@ -24,7 +24,7 @@ public:
     static constexpr QStringView kPrefsKey = u"vesk_catalog_recent_vesks_v2";
     static constexpr int kMaxRecents = 20;
 
-    CatalogRecents(StateHost& host, const VeskAccess& vesks, QObject* parent = nullptr);
+    CatalogRecents(StateHost& host, const AppStateVesks& vesks, QObject* parent = nullptr);
 
     [[nodiscard]] const QStringList& catalogRecentVeskIds() const noexcept { return m_ids; }
     [[nodiscard]] const QHash<QString, VeskItem>& catalogRecentVeskCache() const noexcept { return m_cache; }
@@ -47,7 +47,7 @@ public:
 
 private:
     StateHost& m_host;
-    const VeskAccess& m_vesks;
+    const AppStateVesks& m_vesks;
     QStringList m_ids;
     QHash<QString, VeskItem> m_cache;
 };

@@ -3,11 +3,11 @@
 #include "core/models/tolvane_user.h"
 #include "core/models/vesk_item.h"
 #include "core/state/host/state_host.h"
-#include "core/state/host/vesk_access.h"
+#include "core/state/vesks/app_state_vesks.h"
 
 namespace vesk {
 
-OwnedVesks::OwnedVesks(const StateHost& host, const VeskAccess& vesks) : m_host(host), m_vesks(vesks) {}
+OwnedVesks::OwnedVesks(const StateHost& host, const AppStateVesks& vesks) : m_host(host), m_vesks(vesks) {}
 
 bool OwnedVesks::isOwnedVeskForCurrentUser(const VeskItem& vesk) const
 {

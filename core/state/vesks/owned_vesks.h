@@ -5,14 +5,14 @@
 namespace vesk {
 
 class StateHost;
-class VeskAccess;
+class AppStateVesks;
 class VeskItem;
 
 // The vesks the user manages, split into owned ones and those where the
 // user is a team member.
 class OwnedVesks {
 public:
-    OwnedVesks(const StateHost& host, const VeskAccess& vesks);
+    OwnedVesks(const StateHost& host, const AppStateVesks& vesks);
 
     [[nodiscard]] QList<VeskItem> ownedVesks() const;
     [[nodiscard]] QList<VeskItem> teamVesks() const;
@@ -22,7 +22,7 @@ public:
 
 private:
     const StateHost& m_host;
-    const VeskAccess& m_vesks;
+    const AppStateVesks& m_vesks;
 };
 
 } // namespace vesk

@@ -5,6 +5,7 @@
 #include "core/models/json_readers.h"
 #include "core/models/vesk_item.h"
 #include "core/state/failure_text.h"
+#include "core/state/host/account_call.h"
 #include "core/state/host/state_host.h"
 #include "core/state/state_json.h"
 #include "core/storage/preferences_store.h"
@@ -64,35 +65,29 @@ QCoro::Task<void> SavedVesks::loadSavedVesks()
     if (!boundary) {
         co_return;
     }
-    QPointer<SavedVesks> self(this);
-    try {
-        QCoro::Task<void> sync = syncFromService(*boundary);
-        co_await std::move(sync);
-    } catch (...) {
-        if (!self || !m_host.isCurrentAccountBoundary(*boundary)) {
-            co_return;
-        }
-        const std::exception_ptr failure = std::current_exception();
-        try {
-            std::rethrow_exception(failure);
-        } catch (const TolvaneApiException& error) {
-            if (m_host.isInvalidAuthFailure(error)) {
-                throw;
-            }
-        } catch (...) {
-        }
-        m_host.setError(failureText(failure));
-        m_host.notifyListeners();
+    const AccountScope scope(m_host, this, *boundary);
+    QCoro::Task<AccountAnswer<void>> sync = settle(scope, syncFromService(*boundary));
+    const AccountAnswer<void> synced = co_await std::move(sync);
+    if (!synced.failed()) {
+        co_return;
     }
+    try {
+        synced.rethrowFailure();
+    } catch (const TolvaneApiException& error) {
+        if (m_host.isInvalidAuthFailure(error)) {
+            throw;
+        }
+    } catch (...) {
+    }
+    m_host.setError(failureText(synced.error()));
+    m_host.notifyListeners();
 }
 
 QCoro::Task<void> SavedVesks::syncFromService(AppAccountBoundary boundary)
 {
-    QPointer<SavedVesks> self(this);
-    const auto current = [&] { return self && m_host.isCurrentAccountBoundary(boundary); };
-    const std::shared_ptr<TolvaneApi> client = m_host.accountApi(boundary);
+    const AccountScope scope(m_host, this, boundary);
     const std::shared_ptr<PreferencesStore> preferences = m_host.preferences();
-    if (!current()) {
+    if (!scope.holds()) {
         co_return;
     }
     QStringList upload(m_legacy.cbegin(), m_legacy.cend());
@@ -102,21 +97,26 @@ QCoro::Task<void> SavedVesks::syncFromService(AppAccountBoundary boundary)
         for (const QString& id : upload.mid(start, kUploadChunk)) {
             chunk.append(id);
         }
-        JsonObject body{{QStringLiteral("vesk_ids"), chunk}};
-        QCoro::Task<JsonObject> request = client->postJson(QStringLiteral("/social/vesks/saved/sync/"), std::move(body));
-        co_await std::move(request);
-        if (!current()) {
+        const JsonObject body{{QStringLiteral("vesk_ids"), chunk}};
+        auto post = [body](TolvaneApi& api) { return api.postJson(QStringLiteral("/social/vesks/saved/sync/"), body); };
+        QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(scope, post);
+        const AccountAnswer<JsonObject> sent = co_await std::move(request);
+        if (sent.isStale()) {
             co_return;
         }
+        sent.rethrowFailure();
     }
     QSet<QString> downloaded;
     for (qint64 offset = 0; offset <= kMaxOffset;) {
         const QString path = QStringLiteral("/social/vesks/saved/?limit=%1&offset=%2").arg(kPageSize).arg(offset);
-        QCoro::Task<JsonObject> request = client->getJson(path);
-        const JsonObject page = co_await std::move(request);
-        if (!current()) {
+        auto get = [path](TolvaneApi& api) { return api.getJson(path); };
+        QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(scope, get);
+        const AccountAnswer<JsonObject> answer = co_await std::move(request);
+        if (answer.isStale()) {
             co_return;
         }
+        answer.rethrowFailure();
+        const JsonObject& page = answer.get();
         QStringList ids;
         for (const JsonValue& value : page.value(u"saved_vesk_ids").toArray()) {
             const QString id = models::str(value).trimmed();
@@ -141,11 +141,11 @@ QCoro::Task<void> SavedVesks::syncFromService(AppAccountBoundary boundary)
         }
         offset += step;
     }
-    if (!current()) {
+    if (!scope.holds()) {
         co_return;
     }
     preferences->remove(m_host.accountPrefsKey(kLegacyKey));
-    if (!current()) {
+    if (!scope.holds()) {
         co_return;
     }
     m_legacy = {};
@@ -166,18 +166,13 @@ QCoro::Task<bool> SavedVesks::toggleSavedVesk(VeskItem vesk)
     replaceSaved(id, requested);
     m_host.notifyListeners();
 
-    QPointer<SavedVesks> self(this);
-    JsonObject answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<JsonObject> request = queueSavedVeskMutation(id, requested, *boundary);
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !m_host.isCurrentAccountBoundary(*boundary)) {
+    const AccountScope scope(m_host, this, *boundary);
+    QCoro::Task<AccountAnswer<JsonObject>> request = settle(scope, queueSavedVeskMutation(id, requested, *boundary));
+    const AccountAnswer<JsonObject> settled = co_await std::move(request);
+    if (settled.isStale()) {
         co_return false;
     }
+    const std::exception_ptr failure = settled.error();
     const bool newest = m_toggleGenerations.value(id) == generation;
     if (failure) {
         if (newest) {
@@ -190,7 +185,7 @@ QCoro::Task<bool> SavedVesks::toggleSavedVesk(VeskItem vesk)
     if (!newest) {
         co_return m_saved.contains(id);
     }
-    const JsonValue& saved = answer.value(u"saved");
+    const JsonValue& saved = settled.get().value(u"saved");
     const bool finalState = saved.isBool() ? saved.toBool() : requested;
     replaceSaved(id, finalState);
     m_host.notifyListeners();
@@ -218,26 +213,23 @@ QCoro::Task<void> SavedVesks::sendMutation(QString veskId, bool save, AppAccount
             // The next request of the vesk runs whatever the earlier one did.
         }
     }
-    std::exception_ptr failure;
-    JsonObject answer;
-    try {
-        if (!self || !m_host.isCurrentAccountBoundary(boundary)) {
-            throw TolvaneApiException::staleAuthContext();
-        }
+    // A stale scope never reaches the service: the bound client refuses it.
+    const AccountScope scope(m_host, this, boundary);
+    auto send = [veskId, save](TolvaneApi& api) {
         const QString path = buildPath({u"social", u"vesks", veskId, u"saved"});
-        const std::shared_ptr<TolvaneApi> client = m_host.accountApi(boundary);
-        QCoro::Task<JsonObject> request = save ? client->postJson(path) : client->deleteJson(path);
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+        return save ? api.postJson(path) : api.deleteJson(path);
+    };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(scope, send);
+    const AccountAnswer<JsonObject> answer = co_await std::move(request);
     if (self && m_mutations.value(veskId) == mine) {
         m_mutations.remove(veskId);
     }
-    if (failure) {
-        mine->fail(failure);
+    if (answer.isStale()) {
+        mine->fail(std::make_exception_ptr(TolvaneApiException::staleAuthContext()));
+    } else if (answer.failed()) {
+        mine->fail(answer.error());
     } else {
-        mine->complete(std::move(answer));
+        mine->complete(answer.get());
     }
 }
 

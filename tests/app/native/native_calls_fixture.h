@@ -4,8 +4,8 @@
 #include "app/root/root_parts.h"
 #include "tests/app/support/fake_root_host.h"
 #include "core/state/app_state.h"
-#include "core/state/app_state_chat.h"
-#include "core/state/neutral_app_state_chat.h"
+#include "core/state/chat/app_state_chat.h"
+#include "core/state/chat/neutral_app_state_chat.h"
 #include "core/util/async/async_runtime.h"
 #include "core/util/async/fake_timer_source.h"
 #include "core/util/clock.h"
@@ -25,9 +25,9 @@
 namespace vesk::test {
 
 // The chat facet with scripted call results; everything else neutral.
-class ScriptedChat final : public AppStateChat {
+class ScriptedChat final : public NeutralAppStateChat {
 public:
-    explicit ScriptedChat(AppState& state) : m_neutral(state) {}
+    explicit ScriptedChat(AppState& state) : NeutralAppStateChat(state), m_neutral(state) {}
 
     void resetAccountStep(AccountResetStep step) override { m_neutral.resetAccountStep(step); }
     void scheduleChatHistoryPersistence() override {}

@@ -107,8 +107,8 @@ NotificationFixture::NotificationFixture()
     services.timers = timers;
     services.clock = &clock;
     services.runtime = &runtime;
-    services.chat = [this](AppState&) {
-        auto facet = std::make_unique<ScriptedChat>();
+    services.chat = [this](AppState& owner) {
+        auto facet = std::make_unique<ScriptedChat>(owner);
         chat = facet.get();
         return facet;
     };

@@ -6,8 +6,8 @@
 #include "tests/app/support/fake_root_host.h"
 #include "core/models/in_app_notification_item.h"
 #include "core/state/app_state.h"
-#include "core/state/app_state_chat.h"
-#include "core/state/app_state_vesks.h"
+#include "core/state/chat/neutral_app_state_chat.h"
+#include "core/state/vesks/neutral_app_state_vesks.h"
 #include "core/storage/in_memory_preferences_store.h"
 #include "core/storage/in_memory_secure_store.h"
 #include "core/util/async/async_runtime.h"
@@ -26,8 +26,9 @@ namespace vesk::test {
 
 // Chat part with scripted notifications, inbox and username lookups; it
 // records what the banner asks of it.
-class ScriptedChat final : public AppStateChat {
+class ScriptedChat final : public NeutralAppStateChat {
 public:
+    using NeutralAppStateChat::NeutralAppStateChat;
     void resetAccountStep(AccountResetStep) override {}
     void scheduleChatHistoryPersistence() override {}
     void resetConnectionStatus() override {}
@@ -77,7 +78,7 @@ public:
     QStringList markedRead;
 };
 
-class ScriptedVesks final : public AppStateVesks {
+class ScriptedVesks final : public NeutralAppStateVesks {
 public:
     void resetAccountStep(AccountResetStep) override {}
     [[nodiscard]] QCoro::Task<void> loadVesks() override;

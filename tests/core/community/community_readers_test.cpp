@@ -35,6 +35,8 @@ TEST(CommunityReaders, TextCleansCutsAndFallsBack)
         {R"("abcdef gh")", 7, "", "abcdef"},
         {R"("a%20b")", 64, "", "a%20b"},
         {R"("\u00a0\u2003x\u3000\ufeff")", 64, "", "x"},
+        {R"("\u0085x\u0085y\u0085")", 64, "", "x\u0085y"},
+        {R"("\u200bx")", 64, "", "\u200bx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

@@ -113,6 +113,10 @@ TEST(DonationSpeechTemplate, PlainAndBounded)
 {
     EXPECT_EQ(DonationSpeechTemplate::plain(QStringLiteral("  a   b  "), 2), QStringLiteral("a"));
     EXPECT_EQ(DonationSpeechTemplate::plain(QStringLiteral("<br><br>"), 10), QString());
+    // The template's white space: U+0085 trimmed but not collapsed, U+200B kept.
+    EXPECT_EQ(DonationSpeechTemplate::plain(QStringLiteral("\u0085a\u0085\u00a0\u3000b\u2028\ufeff"), 10),
+              QStringLiteral("a\u0085 b"));
+    EXPECT_EQ(DonationSpeechTemplate::plain(QStringLiteral("\u200ba \u200b"), 10), QStringLiteral("\u200ba \u200b"));
     EXPECT_EQ(DonationSpeechTemplate::bounded(QStringLiteral("a😀b"), 2), QStringLiteral("a😀"));
     EXPECT_EQ(DonationSpeechTemplate::bounded(QStringLiteral("ab"), 0), QString());
     EXPECT_EQ(DonationSpeechTemplate::bounded(QStringLiteral("ab"), 9), QStringLiteral("ab"));

@@ -263,6 +263,9 @@ TEST(ModelReaders, BoundedDisplayStrTable)
         {R"("  many   spaces    here  ")", u"many space"},
         {R"("\u0001\u0002  \u007f")", u" fallback\t"},
         {R"("x\u00a0\u2003\u3000\ufeffy")", u"x y"},
+        // Next line is trimmed, not collapsed; format characters stay.
+        {R"("\u0085ab\u0085cd\u0085")", u"ab\u0085cd"},
+        {R"("a\u200bb\u180ec")", u"a\u200Bb\u180Ec"},
         {R"("line\r\nbreak")", u"line break"},
         {R"("0123456789ABC")", u"0123456789"},
         // A blank decoded text gives the fallback, which is then cleaned.

@@ -1,7 +1,7 @@
 #include "tests/core/state/state_harness.h"
 
 #include "core/state/failure_text.h"
-#include "core/state/neutral_app_state_chat.h"
+#include "core/state/chat/neutral_app_state_chat.h"
 #include "core/util/async/async_runtime.h"
 
 namespace vesk::test {

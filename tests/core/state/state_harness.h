@@ -2,12 +2,12 @@
 
 #include "core/models/creator_studio_items.h"
 #include "core/state/app_state.h"
-#include "core/state/app_state_chat.h"
-#include "core/state/app_state_clip_lists.h"
-#include "core/state/app_state_community.h"
-#include "core/state/app_state_content.h"
-#include "core/state/app_state_media_caches.h"
-#include "core/state/app_state_vesks.h"
+#include "core/state/chat/neutral_app_state_chat.h"
+#include "core/state/content/app_state_clip_lists.h"
+#include "core/state/community/neutral_app_state_community.h"
+#include "core/state/content/neutral_app_state_content.h"
+#include "core/state/media_cache/app_state_media_caches.h"
+#include "core/state/vesks/neutral_app_state_vesks.h"
 #include "core/state/restricted_call_session.h"
 #include "core/storage/in_memory_preferences_store.h"
 #include "core/storage/in_memory_secure_store.h"
@@ -62,12 +62,11 @@ struct FacetRecorder {
 
 [[nodiscard]] QString resetStepName(AccountResetStep step);
 
-class RecordingContent final : public AppStateContent {
+class RecordingContent final : public NeutralAppStateContent {
 public:
     explicit RecordingContent(std::shared_ptr<FacetRecorder> recorder) : m_recorder(std::move(recorder)) {}
 
     void resetAccountStep(AccountResetStep step) override;
-    [[nodiscard]] AppStateClipLists& clipLists() override { return clips; }
     void pruneDeletedPostCopies() override { m_recorder->note(QStringLiteral("content.pruneDeletedPostCopies")); }
     void applyReportedContentVisibility() override { m_recorder->note(QStringLiteral("content.applyReportedContentVisibility")); }
     void scheduleStoryExpiry() override;
@@ -98,13 +97,13 @@ public:
     void pauseNotificationPulse() override { m_recorder->note(QStringLiteral("content.pauseNotificationPulse")); }
     [[nodiscard]] QCoro::Task<void> ensureFreshNativeAds(bool force) override;
     using AppStateContent::ensureFreshNativeAds;
+    using AppStateContent::loadShorts;
 
     // Shared links: none unless the test answers.
     std::function<QCoro::Task<std::optional<PostItem>>(QString id, QString repostId)> sharedPost;
     std::function<QCoro::Task<std::optional<ShortItem>>(QString id, QString repostId)> sharedShort;
     std::function<QCoro::Task<std::optional<StoryItem>>(QString id)> sharedStory;
 
-    AppStateClipLists clips;
     std::optional<WalletSnapshot> wallet;
     bool storyExpiryArmed = false;
     // Whether loadShorts saw the vesk load finished before it went on.
@@ -115,9 +114,12 @@ private:
     std::shared_ptr<FacetRecorder> m_recorder;
 };
 
-class RecordingChat final : public AppStateChat {
+class RecordingChat final : public NeutralAppStateChat {
 public:
-    RecordingChat(AppState& state, std::shared_ptr<FacetRecorder> recorder) : m_state(state), m_recorder(std::move(recorder)) {}
+    RecordingChat(AppState& state, std::shared_ptr<FacetRecorder> recorder)
+        : NeutralAppStateChat(state), m_state(state), m_recorder(std::move(recorder))
+    {
+    }
 
     void resetAccountStep(AccountResetStep step) override;
     void scheduleChatHistoryPersistence() override { m_recorder->note(QStringLiteral("chat.scheduleChatHistoryPersistence")); }
@@ -169,7 +171,7 @@ private:
     std::shared_ptr<FacetRecorder> m_recorder;
 };
 
-class RecordingVesks final : public AppStateVesks {
+class RecordingVesks final : public NeutralAppStateVesks {
 public:
     explicit RecordingVesks(std::shared_ptr<FacetRecorder> recorder) : m_recorder(std::move(recorder)) {}
     void resetAccountStep(AccountResetStep step) override;
@@ -187,7 +189,7 @@ private:
     std::shared_ptr<FacetRecorder> m_recorder;
 };
 
-class RecordingCommunity final : public AppStateCommunity {
+class RecordingCommunity final : public NeutralAppStateCommunity {
 public:
     explicit RecordingCommunity(std::shared_ptr<FacetRecorder> recorder) : m_recorder(std::move(recorder)) {}
     void resetAccountStep(AccountResetStep step) override;

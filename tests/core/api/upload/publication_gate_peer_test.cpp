@@ -1,6 +1,6 @@
 #include "core/api/tolvane_api.h"
 #include "core/api/tolvane_api_exception.h"
-#include "core/api/upload/fake_chat_resumable_upload.h"
+#include "tests/support/core/fake_chat_resumable_upload.h"
 #include "tests/core/api/upload/api_outcome.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"

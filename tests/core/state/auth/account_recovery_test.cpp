@@ -89,7 +89,7 @@ TEST_F(AccountRecoveryTest, RestoreFailuresAllGoThroughTheAuthTexts)
     EXPECT_EQ(blockingWait(recovery().confirmAccountRestore(u"p"_s, u"a@b.c"_s, u"123456"_s, {}, {}, {})),
               EmailAuthOutcome::failed);
     EXPECT_EQ(host->authMessage, u"Период восстановления аккаунта истёк."_s);
-    EXPECT_EQ(host->error, u"TolvaneApiException(410): restore_period_expired"_s);
+    EXPECT_EQ(host->error(), u"TolvaneApiException(410): restore_period_expired"_s);
 
     service.enqueue("POST", u"/api"_s + kRestoreCode, ScriptedResponse::cutMidBody(R"({"ok":true})", 1));
     EXPECT_FALSE(blockingWait(recovery().requestAccountRestoreCode(u"a@b.c"_s)));
@@ -98,7 +98,7 @@ TEST_F(AccountRecoveryTest, RestoreFailuresAllGoThroughTheAuthTexts)
     EXPECT_TRUE(blockingWait(recovery().requestAccountRestoreCode(u" A@B.C"_s)));
     EXPECT_EQ(host->authMessage, u"Если восстановление доступно, код отправлен на почту."_s);
     // A step that went through clears the failure text of the one before.
-    EXPECT_EQ(host->error, std::nullopt);
+    EXPECT_EQ(host->error(), std::nullopt);
     EXPECT_EQ(bodyOf(kRestoreCode, 1), (JsonObject{{u"email"_s, u"a@b.c"_s}}));
 }
 

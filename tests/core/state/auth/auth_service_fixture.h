@@ -6,7 +6,7 @@
 #include "core/util/async/async_runtime.h"
 #include "core/util/async/blocking_wait.h"
 #include "core/util/async/manual_frame_clock.h"
-#include "tests/core/state/auth/fake_auth_host.h"
+#include "tests/support/core/fake_state_host.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
 
@@ -28,7 +28,7 @@ protected:
         options.baseUrl = QStringLiteral("https://api.vesk.test/api");
         options.requestTimeoutMicros = 10'000'000;
         api = TolvaneApi::create(options);
-        host = std::make_unique<FakeAuthHost>(api);
+        host = std::make_unique<FakeStateHost>(api);
         auth = std::make_unique<AppStateAuth>(*host, &frames, runtime);
     }
 
@@ -60,7 +60,7 @@ protected:
     std::shared_ptr<TolvaneApi> api;
     ManualFrameClock frames;
     AsyncRuntime runtime;
-    std::unique_ptr<FakeAuthHost> host;
+    std::unique_ptr<FakeStateHost> host;
     std::unique_ptr<AppStateAuth> auth;
 };
 

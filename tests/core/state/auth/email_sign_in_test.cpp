@@ -36,13 +36,13 @@ TEST_F(EmailSignInTest, CodeRequestSendsTheNormalisedAddressAndMapsFailures)
     service.enqueue("POST", u"/api"_s + kSendCode, ScriptedResponse::json(429, R"({"error":"too_many_requests"})"));
     EXPECT_FALSE(blockingWait(auth->requestEmailCode(u"a@b.c"_s)));
     EXPECT_EQ(host->authMessage, u"Слишком много попыток. Попробуйте позже."_s);
-    EXPECT_EQ(host->error, u"TolvaneApiException(429): too_many_requests"_s);
+    EXPECT_EQ(host->error(), u"TolvaneApiException(429): too_many_requests"_s);
 
     // A connection cut mid-answer reaches the mapping as the client's network code.
     service.enqueue("POST", u"/api"_s + kSendCode, ScriptedResponse::cutMidBody(R"({"ok":true})", 2));
     EXPECT_FALSE(blockingWait(auth->requestEmailCode(u"a@b.c"_s)));
     EXPECT_EQ(host->authMessage, u"Нет соединения с Vesk. Проверьте интернет и повторите."_s);
-    EXPECT_EQ(host->error, u"TolvaneApiException(0): network_error"_s);
+    EXPECT_EQ(host->error(), u"TolvaneApiException(0): network_error"_s);
 
     const int before = int(service.requests().size());
     EXPECT_FALSE(blockingWait(auth->requestEmailCode(u"   "_s)));
@@ -125,7 +125,7 @@ TEST_F(EmailSignInTest, ADeletedAccountOffersItsRestore)
         service.enqueue("POST", u"/api"_s + kConfirm, ScriptedResponse::json(403, c.body));
         EXPECT_EQ(blockingWait(auth->confirmEmailCode(u"111111"_s, u"a@b.c"_s)), c.outcome);
         EXPECT_EQ(host->authMessage, QString::fromUtf16(c.message));
-        EXPECT_TRUE(host->error && host->error->startsWith(u"TolvaneApiException(403)"_s));
+        EXPECT_TRUE(host->error() && host->error()->startsWith(u"TolvaneApiException(403)"_s));
         if (QByteArrayView(c.name).startsWith("restorable") || QByteArrayView(c.name) == "expired") {
             EXPECT_EQ(host->flow.accountRestoreUntil.has_value(), c.hasDate);
         }

@@ -98,7 +98,7 @@ TEST_F(SignInSessionTest, ASessionThatCannotBeStoredIsNotUsed)
     EXPECT_EQ(blockingWait(auth->confirmEmailCode(u"123456"_s, u"a@b.c"_s)), EmailAuthOutcome::failed);
     EXPECT_EQ(host->authMessage,
               u"Не удалось сохранить вход на этом устройстве. Перезапустите Vesk и запросите новый код."_s);
-    EXPECT_EQ(host->error, u"Bad state: Session persistence unavailable"_s);
+    EXPECT_EQ(host->error(), u"Bad state: Session persistence unavailable"_s);
     EXPECT_EQ(host->sessionToken, std::nullopt);
     EXPECT_EQ(api->token(), std::nullopt);
     EXPECT_EQ(host->resets, 0);
@@ -171,12 +171,12 @@ TEST_F(SignInSessionTest, LegalAcceptanceRefreshesSilentlyOnlyWhileSignedIn)
     EXPECT_TRUE(host->refreshes.isEmpty());
     blockingWait(auth->signInWithToken(u"legal-token-0123"_s, std::nullopt, u"Token"_s, std::nullopt));
     host->refreshes.clear();
-    host->error = u"legal_acceptance_required"_s;
+    host->setError(u"legal_acceptance_required"_s);
     host->refreshRunning = true;
     blockingWait(auth->refreshAfterLegalAcceptance());
     // The running refresh was joined, then a silent one followed.
     EXPECT_EQ(host->refreshes, (QList<bool>{true, true}));
-    EXPECT_EQ(host->error, std::nullopt);
+    EXPECT_EQ(host->error(), std::nullopt);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "core/state/feeds/api_scoped_image_lease.h"
 #include "core/state/feeds/scoped_media_access_denied.h"
-#include "tests/core/state/host/support/fake_state_host.h"
-#include "tests/core/state/host/support/task_probe.h"
+#include "tests/support/core/fake_state_host.h"
+#include "tests/support/task_probe.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
 

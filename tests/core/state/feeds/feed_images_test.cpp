@@ -4,8 +4,8 @@
 #include "core/state/feeds/scoped_media_access_denied.h"
 #include "core/state/feeds/scoped_post_image.h"
 #include "tests/core/state/feeds/scripted_leases.h"
-#include "tests/core/state/host/support/fake_state_host.h"
-#include "tests/core/state/host/support/task_probe.h"
+#include "tests/support/core/fake_state_host.h"
+#include "tests/support/task_probe.h"
 
 #include <QBuffer>
 #include <QImage>

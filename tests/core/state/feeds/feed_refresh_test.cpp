@@ -1,11 +1,11 @@
 #include "core/api/tolvane_api_exception.h"
 #include "core/state/feeds/feed_refresh.h"
-#include "core/state/host/neutral_chat_access.h"
-#include "core/state/host/neutral_content_access.h"
-#include "core/state/host/neutral_vesk_access.h"
+#include "core/state/chat/neutral_app_state_chat.h"
+#include "core/state/content/neutral_app_state_content.h"
+#include "core/state/vesks/neutral_app_state_vesks.h"
 #include "core/util/async/one_shot.h"
-#include "tests/core/state/host/support/fake_state_host.h"
-#include "tests/core/state/host/support/task_probe.h"
+#include "tests/support/core/fake_state_host.h"
+#include "tests/support/task_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +33,11 @@ struct CountedLoad {
     }
 };
 
-class CountingContent final : public NeutralContentAccess {
+class CountingContent final : public NeutralAppStateContent {
 public:
     QCoro::Task<void> loadFeed() override { return feed.run(); }
     QCoro::Task<void> loadStories() override { return stories.run(); }
-    QCoro::Task<void> loadShorts() override { return shortClips.run(); }
+    QCoro::Task<void> loadShorts(OneShot<void>) override { return shortClips.run(); }
     QCoro::Task<void> loadHomeCompanionClips() override { return companions.run(); }
     QCoro::Task<void> loadCatalogRecommendations(bool reportFailures) override
     {
@@ -51,13 +51,14 @@ public:
     int reportedHidings = 0;
 };
 
-class CountingChat final : public NeutralChatAccess {
+class CountingChat final : public NeutralAppStateChat {
 public:
+    using NeutralAppStateChat::NeutralAppStateChat;
     QCoro::Task<void> loadLiveStreams() override { return live.run(); }
     CountedLoad live;
 };
 
-class CountingVesks final : public NeutralVeskAccess {
+class CountingVesks final : public NeutralAppStateVesks {
 public:
     QCoro::Task<void> loadVesks() override { return vesksLoad.run(); }
     QCoro::Task<void> loadCatalogRecentVeskDetails() override { return recents.run(); }
@@ -73,7 +74,7 @@ protected:
 
     FakeStateHost host;
     CountingContent content;
-    CountingChat chat;
+    CountingChat chat{host};
     CountingVesks vesks;
     FeedRefresh refresh{host, content, chat, vesks};
 };

@@ -3,14 +3,14 @@
 #include "core/state/feeds/neutral_post_image_disk.h"
 #include "core/state/feeds/scoped_image_lease.h"
 #include "core/state/feeds/scoped_image_registry.h"
-#include "core/state/host/neutral_chat_access.h"
+#include "core/state/chat/neutral_app_state_chat.h"
 #include "core/state/media_cache/app_state_music.h"
 #include "core/state/media_cache/chat_attachment_storage.h"
 #include "core/state/media_cache/media_cache_clearing.h"
 #include "core/state/media_cache/public_media_cache.h"
 #include "core/util/async/one_shot.h"
-#include "tests/core/state/host/support/fake_state_host.h"
-#include "tests/core/state/host/support/task_probe.h"
+#include "tests/support/core/fake_state_host.h"
+#include "tests/support/task_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +81,9 @@ public:
 
 // Local attachments that are gone: the copy loses its payload. Each check
 // can be held to let the test change the thread meanwhile.
-class CheckingChat final : public NeutralChatAccess {
+class CheckingChat final : public NeutralAppStateChat {
 public:
+    using NeutralAppStateChat::NeutralAppStateChat;
     QCoro::Task<ChatMessage> chatMessageWithExistingLocalAttachments(ChatMessage message) override
     {
         checked.append(message.id());
@@ -121,7 +122,7 @@ protected:
     RecordingChatStorage chatStorage;
     RecordingDisk disk;
     NoLeases leases;
-    CheckingChat chat;
+    CheckingChat chat{host};
     FeedImages feedImages{host, leases, disk, std::make_shared<ScopedImageRegistry>()};
     MediaCacheClearing clearing{host, mediaCache, chatStorage, disk, feedImages, chat};
 };

@@ -96,8 +96,8 @@ TEST_F(BlockListTest, BlockingRemovesEverythingTheUserWroteInOnePass)
 {
     content.homePosts = {post(QStringLiteral("p1"), kBlocked), post(QStringLiteral("p2"), kFriend)};
     content.catalogPosts = {post(QStringLiteral("p3"), makeUser(QString(), QStringLiteral("@TROLL")))};
-    content.shorts = {clip(QStringLiteral("s1"), kFriend), clip(QStringLiteral("s2"), kBlocked)};
-    content.profileShorts = {clip(QStringLiteral("s3"), kBlocked)};
+    content.clips.shorts = {clip(QStringLiteral("s1"), kFriend), clip(QStringLiteral("s2"), kBlocked)};
+    content.clips.profileShorts = {clip(QStringLiteral("s3"), kBlocked)};
     StoryItem::Fields story;
     story.id = QStringLiteral("st1");
     story.author = kBlocked;
@@ -147,8 +147,8 @@ TEST_F(BlockListTest, BlockingRemovesEverythingTheUserWroteInOnePass)
 
     EXPECT_EQ(idsOf(content.homePosts), QStringList({QStringLiteral("p2")}));
     EXPECT_TRUE(content.catalogPosts.isEmpty()); // matched by username alone
-    EXPECT_EQ(idsOf(content.shorts), QStringList({QStringLiteral("s1")}));
-    EXPECT_TRUE(content.profileShorts.isEmpty());
+    EXPECT_EQ(idsOf(content.clips.shorts), QStringList({QStringLiteral("s1")}));
+    EXPECT_TRUE(content.clips.profileShorts.isEmpty());
     EXPECT_TRUE(content.stories.isEmpty());
     EXPECT_EQ(idsOf(content.highlights), QStringList({QStringLiteral("h2")}));
     EXPECT_TRUE(content.channelPosts.isEmpty());
@@ -202,12 +202,12 @@ TEST_F(BlockListTest, BlockingFindsThePersonPostsTheBlockPurgesAndReloadsTheSnap
     content.homePosts = {post(QStringLiteral("p1"), kBlocked)};
     host.setError(QStringLiteral("old"));
     TaskProbe<bool> blocked(blocks.blockUserByUsername(QStringLiteral("@Troll")));
-    EXPECT_EQ(host.securityMessage, QStringLiteral("Ищем пользователя..."));
+    EXPECT_EQ(host.message, QStringLiteral("Ищем пользователя..."));
     ASSERT_TRUE(blocked.wait());
     EXPECT_TRUE(blocked.value());
     EXPECT_TRUE(content.homePosts.isEmpty());
     EXPECT_EQ(countingSecurity.reloads, 1);
-    EXPECT_EQ(host.securityMessage, QStringLiteral("Пользователь заблокирован. Модерация уведомлена."));
+    EXPECT_EQ(host.message, QStringLiteral("Пользователь заблокирован. Модерация уведомлена."));
     EXPECT_FALSE(host.error().has_value());
     EXPECT_EQ(requestsTo(QStringLiteral("/api/social/users/42/block/")), 1);
 
@@ -238,7 +238,7 @@ TEST_F(BlockListTest, InputsAndAnswersThatStopBeforeTheBlock)
         TaskProbe<bool> blocked(blocks.blockUserByUsername(c.username));
         ASSERT_TRUE(blocked.wait());
         EXPECT_FALSE(blocked.value());
-        EXPECT_EQ(host.securityMessage, c.message);
+        EXPECT_EQ(host.message, c.message);
     }
     for (const RecordedRequest& request : service.requests()) {
         EXPECT_NE(request.method, QByteArray("POST"));
@@ -258,7 +258,7 @@ TEST_F(BlockListTest, ARefusedBlockPurgesNothingAndShowsTheFriendlyText)
     ASSERT_TRUE(blocked.wait());
     EXPECT_FALSE(blocked.value());
     EXPECT_EQ(content.homePosts.size(), 1);
-    EXPECT_EQ(host.securityMessage, QStringLiteral("friendly: TolvaneApiException(429): slow down"));
+    EXPECT_EQ(host.message, QStringLiteral("friendly: TolvaneApiException(429): slow down"));
     EXPECT_EQ(host.error(), std::optional<QString>(QStringLiteral("TolvaneApiException(429): slow down")));
 }
 
@@ -270,12 +270,12 @@ TEST_F(BlockListTest, AnAccountSwitchDuringTheBlockEndsSilently)
     TaskProbe<bool> blocked(blocks.blockUserByUsername(QStringLiteral("troll")));
     ASSERT_TRUE(service.waitForHeld(1));
     host.signIn(QStringLiteral("token-b"), makeUser(QStringLiteral("8"), QStringLiteral("other")));
-    host.securityMessage.clear();
+    host.message.clear();
     service.releaseHeld();
     ASSERT_TRUE(blocked.wait());
     EXPECT_FALSE(blocked.value());
     EXPECT_EQ(content.homePosts.size(), 1);
-    EXPECT_TRUE(host.securityMessage.isEmpty());
+    EXPECT_TRUE(host.message.isEmpty());
     EXPECT_FALSE(host.error().has_value());
     EXPECT_EQ(countingSecurity.reloads, 0);
 }
@@ -290,7 +290,7 @@ TEST_F(BlockListTest, UnblockingEncodesTheIdAndLiftsTheCommentMark)
     ASSERT_EQ(service.requests().size(), 1);
     EXPECT_EQ(service.requests()[0].rawPath, QByteArray("/api/social/users/a%2Fb/block/"));
     EXPECT_TRUE(community.collections[QStringLiteral("post:1")].blockedAuthors.isEmpty());
-    EXPECT_EQ(host.securityMessage, QStringLiteral("Пользователь разблокирован."));
+    EXPECT_EQ(host.message, QStringLiteral("Пользователь разблокирован."));
     EXPECT_EQ(countingSecurity.reloads, 1);
 
     TaskProbe<bool> dots(blocks.unblockUser(QStringLiteral("..")));
@@ -309,7 +309,7 @@ TEST_F(BlockListTest, VesksAreBlockedByHandleAndUnblockedById)
     TaskProbe<bool> byHandle(blocks.blockVesk(QStringLiteral(" @news ")));
     ASSERT_TRUE(byHandle.wait());
     EXPECT_TRUE(byHandle.value());
-    EXPECT_EQ(host.securityMessage, QStringLiteral("Веск добавлен в черный список."));
+    EXPECT_EQ(host.message, QStringLiteral("Веск добавлен в черный список."));
     TaskProbe<bool> byLink(blocks.blockVesk(QStringLiteral("https://vesk.test/@news/@x")));
     ASSERT_TRUE(byLink.wait());
     ASSERT_EQ(service.requests().size(), 2);
@@ -318,13 +318,13 @@ TEST_F(BlockListTest, VesksAreBlockedByHandleAndUnblockedById)
     TaskProbe<bool> empty(blocks.blockVesk(QStringLiteral("  ")));
     ASSERT_TRUE(empty.wait());
     EXPECT_FALSE(empty.value());
-    EXPECT_EQ(host.securityMessage, QStringLiteral("Укажите @username или ссылку веска."));
+    EXPECT_EQ(host.message, QStringLiteral("Укажите @username или ссылку веска."));
 
     TaskProbe<bool> unblocked(blocks.unblockVesk(QStringLiteral("v 1")));
     ASSERT_TRUE(unblocked.wait());
     EXPECT_TRUE(unblocked.value());
     EXPECT_EQ(service.requests().last().rawPath, QByteArray("/api/social/blocks/vesks/v%201/"));
-    EXPECT_EQ(host.securityMessage, QStringLiteral("Веск разблокирован."));
+    EXPECT_EQ(host.message, QStringLiteral("Веск разблокирован."));
     EXPECT_EQ(countingSecurity.reloads, 3);
 }
 

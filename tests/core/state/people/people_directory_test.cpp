@@ -4,7 +4,7 @@
 #include "core/models/vesk_item.h"
 #include "core/state/people/known_shorts.h"
 #include "core/state/people/public_profile_payloads.h"
-#include "tests/core/state/host/support/scripted_api.h"
+#include "tests/support/core/scripted_api.h"
 #include "tests/core/state/people/people_fixture.h"
 
 namespace vesk::test {
@@ -287,11 +287,11 @@ TEST_F(PeopleDirectoryTest, KnownShortsListEachPublicationOnceWithoutRemovedClip
         fields.id = id;
         return ShortItem(fields);
     };
-    content.shorts = {clip(QStringLiteral("1")), clip(QStringLiteral("2"))};
-    content.catalogShorts = {clip(QStringLiteral("2")), clip(QStringLiteral("3")), clip(QStringLiteral("4"))};
-    content.clipCache.insert(QStringLiteral("5"), clip(QStringLiteral("5")));
-    content.deletedShortIds = {QStringLiteral("3")};
-    content.deletedShortKeys = {QStringLiteral("short:4")};
+    content.clips.shorts = {clip(QStringLiteral("1")), clip(QStringLiteral("2"))};
+    content.clips.catalogShorts = {clip(QStringLiteral("2")), clip(QStringLiteral("3")), clip(QStringLiteral("4"))};
+    content.clips.knownShorts.insert(QStringLiteral("5"), clip(QStringLiteral("5")));
+    content.clips.deletedShortIds = {QStringLiteral("3")};
+    content.clips.deletedShortPublicationKeys = {QStringLiteral("short:4")};
     QStringList ids;
     for (const ShortItem& item : knownShorts(content)) {
         ids.append(item.id());

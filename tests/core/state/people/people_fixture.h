@@ -1,15 +1,15 @@
 #pragma once
 
-#include "core/state/host/neutral_chat_access.h"
-#include "core/state/host/neutral_community_access.h"
-#include "core/state/host/neutral_content_access.h"
-#include "core/state/host/neutral_security_access.h"
-#include "core/state/host/neutral_vesk_access.h"
+#include "core/state/chat/neutral_app_state_chat.h"
+#include "core/state/community/neutral_app_state_community.h"
+#include "core/state/content/neutral_app_state_content.h"
+#include "core/state/security/neutral_security_access.h"
+#include "core/state/vesks/neutral_app_state_vesks.h"
 #include "core/state/people/contact_book.h"
 #include "core/state/people/people_directory.h"
-#include "tests/core/state/host/support/fake_state_host.h"
+#include "tests/support/core/fake_state_host.h"
 #include "core/util/async/blocking_wait.h"
-#include "tests/core/state/host/support/task_probe.h"
+#include "tests/support/task_probe.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
 
@@ -41,10 +41,10 @@ protected:
 
     FakeService service;
     FakeStateHost host;
-    NeutralChatAccess chat;
-    NeutralVeskAccess vesks;
-    NeutralContentAccess content;
-    NeutralCommunityAccess community;
+    NeutralAppStateChat chat{host};
+    NeutralAppStateVesks vesks;
+    NeutralAppStateContent content;
+    NeutralAppStateCommunity community;
     NeutralSecurityAccess security;
     ContactBook contacts{host};
     PeopleDirectory people{host, contacts, chat, vesks};

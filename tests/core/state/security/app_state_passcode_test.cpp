@@ -5,7 +5,7 @@
 #include "core/util/async/blocking_wait.h"
 #include "core/util/clock.h"
 #include "core/util/random_source.h"
-#include "tests/core/state/security/fake_security_host.h"
+#include "tests/support/core/fake_state_host.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,8 @@ struct Device {
     explicit Device(std::shared_ptr<InMemorySecureStore> store_, FakeClock& clock)
         : store(std::move(store_)), api(makeApi()), host(api), passcode(host, store, clock, random)
     {
+        host.sessionToken = u"token-a"_s;
+        host.setUserId(u"42"_s);
     }
     ~Device() { api->close(); }
 
@@ -49,7 +51,7 @@ struct Device {
     std::shared_ptr<InMemorySecureStore> store;
     SecureRandom random;
     std::shared_ptr<TolvaneApi> api;
-    test::FakeSecurityHost host;
+    test::FakeStateHost host;
     AppStatePasscode passcode;
 };
 
@@ -60,7 +62,7 @@ protected:
     std::unique_ptr<Device> device = std::make_unique<Device>(store, clock);
 
     AppStatePasscode& passcode() { return device->passcode; }
-    test::FakeSecurityHost& host() { return device->host; }
+    test::FakeStateHost& host() { return device->host; }
     void restart()
     {
         device.reset();
@@ -120,7 +122,7 @@ TEST_F(AppStatePasscodeTest, SetUnlockAndDisable)
 
     // Signed out, nothing locks.
     ASSERT_TRUE(blockingWait(passcode().setAppPasscode(u"246810"_s)));
-    host().token.reset();
+    host().sessionToken.reset();
     passcode().lockApp();
     EXPECT_FALSE(host().passcodeStatus.locked);
 }
@@ -253,7 +255,7 @@ TEST_F(AppStatePasscodeTest, ForgottenPasscodeSignsOutAndLeavesNoPasscode)
     }
     // The next sign-in on this device is not locked.
     restart();
-    host().token = u"token-b"_s;
+    host().sessionToken = u"token-b"_s;
     passcode().lockApp();
     EXPECT_FALSE(host().passcodeStatus.locked);
     EXPECT_TRUE(blockingWait(passcode().unlockApp(u"anything"_s)));

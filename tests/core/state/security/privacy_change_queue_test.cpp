@@ -64,7 +64,7 @@ TEST_F(PrivacyChangeQueueTest, TwoQuickEditsGoOutOneAfterTheOtherAgainstTheConfi
     EXPECT_EQ(secondBody.value(u"message_privacy").toString(), u"followers"_s);
     EXPECT_EQ(shown(), confirmedSecond);
     EXPECT_EQ(host->message, u"Приватность обновлена."_s);
-    EXPECT_EQ(host->error, std::nullopt);
+    EXPECT_EQ(host->error(), std::nullopt);
 }
 
 TEST_F(PrivacyChangeQueueTest, WhichKeysAreSent)
@@ -108,7 +108,7 @@ TEST_F(PrivacyChangeQueueTest, ALostAnswerIsSettledByTheServicesSettings)
     service.enqueue("GET", u"/api"_s + kSecurity, ScriptedResponse::json(200, snapshotWith(edited)));
     EXPECT_TRUE(blockingWait(security->privacy().updatePrivacy(edited)));
     EXPECT_EQ(host->message, u"Приватность обновлена."_s);
-    EXPECT_EQ(host->error, std::nullopt);
+    EXPECT_EQ(host->error(), std::nullopt);
 
     // The same read showing other settings: false, the service's settings
     // with the waiting edit laid over them, and the mapped error.
@@ -143,7 +143,7 @@ TEST_F(PrivacyChangeQueueTest, ALostAnswerIsSettledByTheServicesSettings)
     EXPECT_FALSE(blockingWait(security->privacy().updatePrivacy(shown().copyWith({.forwardsPrivacy = u"nobody"_s}))));
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(host->message, u"Пароль слишком простой. Используйте длинную уникальную фразу."_s);
-    EXPECT_EQ(host->error, u"TolvaneApiException(400): weak_password"_s);
+    EXPECT_EQ(host->error(), u"TolvaneApiException(400): weak_password"_s);
 }
 
 TEST_F(PrivacyChangeQueueTest, SigningOutCancelsEveryWaitingEdit)
@@ -153,7 +153,7 @@ TEST_F(PrivacyChangeQueueTest, SigningOutCancelsEveryWaitingEdit)
     QCoro::Task<bool> one = security->privacy().updatePrivacy(shown().copyWith({.messagePrivacy = u"nobody"_s}));
     QCoro::Task<bool> two = security->privacy().updatePrivacy(shown().copyWith({.callsPrivacy = u"nobody"_s}));
     ASSERT_TRUE(service.waitForHeld(1));
-    host->token.reset();
+    host->sessionToken.reset();
     security->resetForAccount();
     EXPECT_FALSE(blockingWait(std::move(one)));
     EXPECT_FALSE(blockingWait(std::move(two)));

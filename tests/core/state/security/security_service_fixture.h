@@ -5,7 +5,7 @@
 #include "core/state/security/app_state_security.h"
 #include "core/util/async/async_runtime.h"
 #include "core/util/async/blocking_wait.h"
-#include "tests/core/state/security/fake_security_host.h"
+#include "tests/support/core/fake_state_host.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
 
@@ -26,7 +26,9 @@ protected:
         options.baseUrl = QStringLiteral("https://api.vesk.test/api");
         options.requestTimeoutMicros = 10'000'000;
         api = TolvaneApi::create(options);
-        host = std::make_unique<FakeSecurityHost>(api);
+        host = std::make_unique<FakeStateHost>(api);
+        host->sessionToken = QStringLiteral("token-a");
+        host->setUserId(QStringLiteral("42"));
         security = std::make_unique<AppStateSecurity>(*host, runtime);
         runtime.setSpawnErrorHook([this](std::exception_ptr) { ++spawnErrors; });
     }
@@ -57,7 +59,7 @@ protected:
     std::shared_ptr<TolvaneApi> api;
     AsyncRuntime runtime;
     int spawnErrors = 0;
-    std::unique_ptr<FakeSecurityHost> host;
+    std::unique_ptr<FakeStateHost> host;
     std::unique_ptr<AppStateSecurity> security;
 };
 

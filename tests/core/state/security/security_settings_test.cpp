@@ -49,7 +49,7 @@ TEST_F(SecuritySettingsTest, ASnapshotThatRacedAPrivacyEditKeepsTheEdit)
 
 TEST_F(SecuritySettingsTest, NothingIsSentWithoutASignedInUser)
 {
-    host->token.reset();
+    host->sessionToken.reset();
     EXPECT_FALSE(blockingWait(security->revokeSession(u"s1"_s)));
     EXPECT_FALSE(blockingWait(security->updateRecoveryEmail(u"r@b.c"_s)));
     EXPECT_FALSE(blockingWait(security->password().updateAccountPassword(u"p"_s, {}, {.newPassword = u"x"_s})));
@@ -104,7 +104,7 @@ TEST_F(SecuritySettingsTest, RecoveryEmail)
                     ScriptedResponse::json(400, R"({"error":"invalid_code"})"));
     EXPECT_FALSE(blockingWait(security->verifyRecoveryEmailCode(u"123-456"_s)));
     EXPECT_EQ(host->message, u"Код из письма неверный."_s);
-    EXPECT_EQ(host->error, u"TolvaneApiException(400): invalid_code"_s);
+    EXPECT_EQ(host->error(), u"TolvaneApiException(400): invalid_code"_s);
     EXPECT_EQ(security->securitySnapshot().recoveryEmail(), u"r@b.c"_s);
 
     security->setSecuritySnapshot(AccountSecuritySnapshot());
@@ -183,8 +183,8 @@ TEST_F(SecuritySettingsTest, DeletionIsCheckedLocallyAndSignsOut)
     EXPECT_EQ(host->logouts, 1);
     EXPECT_EQ(host->authMessage, u"Аккаунт отправлен на удаление. Его можно восстановить в течение 30 дней."_s);
 
-    host->token = u"token-a"_s;
-    host->userId = u"42"_s;
+    host->sessionToken = u"token-a"_s;
+    host->setUserId(u"42"_s);
     security->setSecuritySnapshot(AccountSecuritySnapshot());
     service.enqueue("POST", u"/api"_s + kDeletion,
                     ScriptedResponse::json(200, R"({"restore_until":"2030-01-31T10:00:00"})"));
@@ -219,7 +219,7 @@ TEST_F(SecuritySettingsTest, CloseFriends)
     service.enqueue("POST", u"/api"_s + kFriends, ScriptedResponse::json(404, R"({"detail":"user_not_found"})"));
     const QString message = host->message;
     EXPECT_FALSE(blockingWait(security->closeFriends().addCloseFriend(u"ghost"_s)));
-    EXPECT_EQ(host->error, u"TolvaneApiException(404): user_not_found"_s);
+    EXPECT_EQ(host->error(), u"TolvaneApiException(404): user_not_found"_s);
     EXPECT_EQ(host->message, message);
 }
 
@@ -229,7 +229,7 @@ TEST_F(SecuritySettingsTest, ResultsAfterAnAccountChangeAreDropped)
                     ScriptedResponse::held(ScriptedResponse::json(200, R"({"recovery_email":"late@b.c"})")));
     QCoro::Task<bool> update = security->updateRecoveryEmail(u"late@b.c"_s);
     ASSERT_TRUE(service.waitForHeld(1));
-    host->token = u"token-b"_s;
+    host->sessionToken = u"token-b"_s;
     const int emits = host->emits;
     service.releaseHeld();
     EXPECT_FALSE(blockingWait(std::move(update)));

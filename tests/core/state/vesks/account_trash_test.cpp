@@ -5,7 +5,7 @@ namespace vesk::test {
 namespace {
 
 // Vesk and content parts whose reloads count themselves and can fail.
-class ReloadingVesks final : public NeutralVeskAccess {
+class ReloadingVesks final : public NeutralAppStateVesks {
 public:
     QCoro::Task<void> loadVesks() override
     {
@@ -19,7 +19,7 @@ public:
     bool fail = false;
 };
 
-class ReloadingContent final : public NeutralContentAccess {
+class ReloadingContent final : public NeutralAppStateContent {
 public:
     QCoro::Task<void> loadProfileContent() override
     {
@@ -100,7 +100,7 @@ TEST_F(AccountTrashTest, OnlyOneLoadRunsAndAFailureKeepsTheEntries)
     ASSERT_TRUE(load.wait());
     EXPECT_EQ(trash.trashItems().size(), 1);
     EXPECT_EQ(trash.trashError(), QStringLiteral("Не удалось загрузить корзину."));
-    EXPECT_EQ(host.securityMessage, QStringLiteral("Не удалось загрузить корзину."));
+    EXPECT_EQ(host.message, QStringLiteral("Не удалось загрузить корзину."));
     EXPECT_EQ(host.error(), std::optional<QString>(QStringLiteral("TolvaneApiException(500): down")));
     EXPECT_FALSE(trash.trashLoading());
 }
@@ -115,7 +115,7 @@ TEST_F(AccountTrashTest, RestoringWhileAPageLoadsDropsThatPageAndEndsTheLoading)
     ASSERT_TRUE(service.waitForHeld(1));
     reloadingVesks.unavailable = {QStringLiteral("v/1")};
     TaskProbe<bool> restored(trash.restoreTrashItem(trash.trashItems()[1]));
-    EXPECT_EQ(host.securityMessage, QStringLiteral("Восстанавливаем..."));
+    EXPECT_EQ(host.message, QStringLiteral("Восстанавливаем..."));
     ASSERT_TRUE(restored.wait());
     EXPECT_TRUE(restored.value());
     EXPECT_FALSE(trash.trashLoading());
@@ -125,7 +125,7 @@ TEST_F(AccountTrashTest, RestoringWhileAPageLoadsDropsThatPageAndEndsTheLoading)
     EXPECT_EQ(reloadingVesks.veskRevisions.value(QStringLiteral("v/1")), 1);
     EXPECT_EQ(reloadingVesks.loads, 1);
     EXPECT_EQ(reloadingContent.loads, 1);
-    EXPECT_EQ(host.securityMessage, QStringLiteral("Восстановлено."));
+    EXPECT_EQ(host.message, QStringLiteral("Восстановлено."));
     service.releaseHeld();
     ASSERT_TRUE(load.wait());
     ASSERT_EQ(trash.trashItems().size(), 1);
@@ -149,7 +149,7 @@ TEST_F(AccountTrashTest, AFailedReloadAfterARestoreOnlySetsTheErrorText)
     TaskProbe<bool> restored(trash.restoreTrashItem(entry(QStringLiteral("short"), QStringLiteral("s1"))));
     ASSERT_TRUE(restored.wait());
     EXPECT_TRUE(restored.value());
-    EXPECT_EQ(host.securityMessage, QStringLiteral("Восстановлено."));
+    EXPECT_EQ(host.message, QStringLiteral("Восстановлено."));
     EXPECT_EQ(host.error(), std::optional<QString>(QStringLiteral("Bad state: vesks down")));
     EXPECT_EQ(reloadingContent.loads, 1);
 }
@@ -161,7 +161,7 @@ TEST_F(AccountTrashTest, ARefusedRestoreKeepsTheEntryAndShowsTheFriendlyText)
     service.on("POST", QStringLiteral("*"), ScriptedResponse::json(410, R"({"detail":"Срок восстановления истёк"})"));
     EXPECT_FALSE(blockingWait(trash.restoreTrashItem(trash.trashItems()[0])));
     EXPECT_EQ(trash.trashItems().size(), 1);
-    EXPECT_EQ(host.securityMessage, QStringLiteral("Срок восстановления истёк"));
+    EXPECT_EQ(host.message, QStringLiteral("Срок восстановления истёк"));
     EXPECT_EQ(reloadingVesks.loads, 0);
     EXPECT_FALSE(blockingWait(trash.restoreTrashItem(entry(QString(), QStringLiteral("1")))));
     EXPECT_FALSE(blockingWait(trash.restoreTrashItem(entry(QStringLiteral(".."), QStringLiteral("1")))));

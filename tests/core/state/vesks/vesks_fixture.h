@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/models/vesk_item.h"
-#include "core/state/host/neutral_content_access.h"
-#include "core/state/host/neutral_security_access.h"
-#include "core/state/host/neutral_vesk_access.h"
+#include "core/state/content/neutral_app_state_content.h"
+#include "core/state/security/neutral_security_access.h"
+#include "core/state/vesks/neutral_app_state_vesks.h"
 #include "core/util/async/blocking_wait.h"
-#include "tests/core/state/host/support/fake_state_host.h"
-#include "tests/core/state/host/support/task_probe.h"
+#include "tests/support/core/fake_state_host.h"
+#include "tests/support/task_probe.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
 
@@ -39,8 +39,8 @@ protected:
 
     FakeService service;
     FakeStateHost host;
-    NeutralVeskAccess vesks;
-    NeutralContentAccess content;
+    NeutralAppStateVesks vesks;
+    NeutralAppStateContent content;
     NeutralSecurityAccess security;
 };
 

@@ -1,0 +1,119 @@
+#include "core/crypto/primitives/aes_gcm.h"
+
+#include "core/crypto/primitives/openssl_handles.h"
+
+#include <algorithm>
+
+namespace vesk {
+
+using namespace crypto_detail;
+
+namespace {
+
+// EVP takes int lengths: feed longer inputs in pieces.
+constexpr qsizetype kPiece = qsizetype(1) << 30;
+
+void checkSizes(const SecureBytes& key, QByteArrayView nonce)
+{
+    if (key.size() != Aes256Gcm::kKeySize) {
+        throw ArgumentError(QStringLiteral("AES-256-GCM needs a 32-byte key"));
+    }
+    if (nonce.size() != Aes256Gcm::kNonceSize) {
+        throw ArgumentError(QStringLiteral("AES-256-GCM needs a 12-byte nonce"));
+    }
+}
+
+CipherContextPtr start(const SecureBytes& key, QByteArrayView nonce, bool encrypt)
+{
+    CipherContextPtr context(EVP_CIPHER_CTX_new());
+    if (!context
+        || EVP_CipherInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce.size()), nullptr) != 1
+        || EVP_CipherInit_ex(context.get(), nullptr, nullptr, key.data(), bytesOf(nonce), -1) != 1) {
+        throw StateError(QStringLiteral("AES-256-GCM setup failed"));
+    }
+    return context;
+}
+
+// Feeds `input` through the cipher into `output` (null for associated data).
+bool feed(EVP_CIPHER_CTX* context, QByteArrayView input, unsigned char* output)
+{
+    for (qsizetype offset = 0; offset < input.size(); offset += kPiece) {
+        const int length = int(std::min(kPiece, input.size() - offset));
+        int written = 0;
+        if (EVP_CipherUpdate(context, output == nullptr ? nullptr : output + offset, &written,
+                             bytesOf(input) + offset, length)
+                != 1
+            || (output != nullptr && written != length)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+AeadAuthenticationError::AeadAuthenticationError()
+    : VeskError(QStringLiteral("message authentication failed"))
+{
+}
+
+QString AeadAuthenticationError::toString() const
+{
+    return QStringLiteral("AeadAuthenticationError: ") + message();
+}
+
+Aes256Gcm::Sealed Aes256Gcm::seal(const SecureBytes& key, QByteArrayView nonce, QByteArrayView plaintext,
+                                  QByteArrayView associatedData)
+{
+    checkSizes(key, nonce);
+    const ErrorQueueMark mark;
+    const CipherContextPtr context = start(key, nonce, true);
+    Sealed sealed{QByteArray(plaintext.size(), Qt::Uninitialized), QByteArray(kTagSize, Qt::Uninitialized)};
+    unsigned char noOutput[kTagSize];
+    int finalLength = 0;
+    if (!feed(context.get(), associatedData, nullptr)
+        || !feed(context.get(), plaintext, reinterpret_cast<unsigned char*>(sealed.ciphertext.data()))
+        || EVP_CipherFinal_ex(context.get(), noOutput, &finalLength) != 1
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(kTagSize), sealed.tag.data()) != 1) {
+        throw StateError(QStringLiteral("AES-256-GCM encryption failed"));
+    }
+    return sealed;
+}
+
+SecureBytes Aes256Gcm::open(const SecureBytes& key, QByteArrayView nonce, QByteArrayView ciphertext,
+                            QByteArrayView tag, QByteArrayView associatedData)
+{
+    checkSizes(key, nonce);
+    if (tag.size() != kTagSize) {
+        throw ArgumentError(QStringLiteral("AES-256-GCM needs a 16-byte tag"));
+    }
+    const ErrorQueueMark mark;
+    const CipherContextPtr context = start(key, nonce, false);
+    SecureBytes plaintext(ciphertext.size());
+    // OpenSSL's tag parameter is not const, though it only reads it.
+    QByteArray expectedTag = tag.toByteArray();
+    unsigned char noOutput[kTagSize];
+    int finalLength = 0;
+    if (!feed(context.get(), associatedData, nullptr) || !feed(context.get(), ciphertext, plaintext.data())
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(kTagSize), expectedTag.data()) != 1
+        || EVP_CipherFinal_ex(context.get(), noOutput, &finalLength) != 1) {
+        // Nothing of an unauthenticated plaintext leaves here.
+        plaintext.wipe();
+        throw AeadAuthenticationError();
+    }
+    return plaintext;
+}
+
+SecureBytes Aes256Gcm::openJoined(const SecureBytes& key, QByteArrayView nonce, QByteArrayView ciphertextAndTag,
+                                  QByteArrayView associatedData)
+{
+    checkSizes(key, nonce);
+    if (ciphertextAndTag.size() < kTagSize) {
+        throw AeadAuthenticationError();
+    }
+    const qsizetype split = ciphertextAndTag.size() - kTagSize;
+    return open(key, nonce, ciphertextAndTag.first(split), ciphertextAndTag.sliced(split), associatedData);
+}
+
+} // namespace vesk

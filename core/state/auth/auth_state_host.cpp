@@ -1,7 +1,0 @@
-#include "core/state/auth/auth_state_host.h"
-
-namespace vesk {
-
-AuthStateHost::~AuthStateHost() = default;
-
-} // namespace vesk

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "core/models/chat_thread.h"
+#include "core/models/in_app_notification_item.h"
+#include "core/state/app_account_boundary.h"
+#include "core/state/app_state_facet.h"
+#include "core/state/chat_call_fetch_result.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vesk {
+
+class ChatMessage;
+class PreferencesStore;
+class RestrictedCallSession;
+class TolvaneUser;
+
+// The loaded messages of one conversation; the pointers give each message
+// its identity, so a walk can tell whether a message was replaced meanwhile.
+struct ChatThreadMessages {
+    QString threadId;
+    QList<std::shared_ptr<const ChatMessage>> messages;
+};
+
+// The chat parts of the state (inbox, history, sending, calls, encryption):
+// the one port through which the core, the screens and the other parts
+// reach them.
+class AppStateChat : public AppStateFacet {
+public:
+    // Change publication: records changed histories for their encrypted write.
+    virtual void scheduleChatHistoryPersistence() = 0;
+
+    // Disposal and logout; none of them fails.
+    virtual void resetConnectionStatus() = 0;
+    virtual void stopAllLiveLocations() = 0;
+    virtual void cancelTypingTimers() = 0;
+    virtual void cancelCallEndRetryTimer() = 0;
+    virtual void closeRestrictedCallSession() = 0;
+    // Best effort on a channel the desktop does not serve.
+    virtual void clearNativeCallBootstrap() = 0;
+    virtual void clearDirectMessageEncryptionSetup() = 0;
+
+    // Deletes the account's decrypted temporary files, after any clearing
+    // still running.
+    [[nodiscard]] virtual QCoro::Task<void> clearTemporaryChatPlaintext(bool releaseOwner) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> clearAttachmentCacheAccount(QString userId) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> clearUploadSourcesAccount(QString userId) = 0;
+
+    // Start-up and refresh.
+    [[nodiscard]] virtual QCoro::Task<void> loadChatFolders(std::shared_ptr<PreferencesStore> preferences,
+                                                            AppAccountBoundary boundary) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadCachedChatInbox(AppAccountBoundary boundary) = 0;
+    // How many conversations the inbox holds now.
+    [[nodiscard]] virtual int conversationCount() const = 0;
+    virtual void loadChatMediaPrefs(const PreferencesStore& preferences) = 0;
+    // The trimmed, valid direct-call device identifier, made and stored when
+    // there is none; callers while one is made share it.
+    [[nodiscard]] virtual QCoro::Task<QString> ensureDirectCallDeviceId() = 0;
+
+    [[nodiscard]] virtual QCoro::Task<void> loadLiveStreams() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadChats() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> ensureDirectMessageE2EEV4() = 0;
+    [[nodiscard]] virtual QCoro::Task<void> loadPushFoundation() = 0;
+
+    // ---- in-app notification banner and opening notifications ----
+    // The account's in-app notifications, in the order the chat part keeps.
+    [[nodiscard]] virtual QList<InAppNotificationItem> inAppNotifications() const = 0;
+    // Marks it read locally and queues the request; does not fail.
+    [[nodiscard]] virtual QCoro::Task<void> markNotificationRead(QString id) = 0;
+    // Reloads the first inbox page.
+    [[nodiscard]] virtual QCoro::Task<void> refreshChatInbox() = 0;
+    // Opens or creates the direct thread with that user.
+    [[nodiscard]] virtual QCoro::Task<std::optional<ChatThread>> openChatByUsername(QString username) = 0;
+    // One chat pulse: new messages, threads and notifications.
+    [[nodiscard]] virtual QCoro::Task<void> pollChatPulse() = 0;
+    // The inbox threads, in their order.
+    [[nodiscard]] virtual QList<ChatThread> inboxThreads() const = 0;
+    // ---- what the root's native calls channel needs ----
+    // Ends or declines a direct call through the call-end outbox; true when
+    // the end was delivered.
+    [[nodiscard]] virtual QCoro::Task<bool> endChatCall(QString threadId, QString callId, QString reason) = 0;
+    [[nodiscard]] virtual QCoro::Task<ChatCallFetchResult> fetchChatCallStateResult(QString threadId,
+                                                                                    QString callId) = 0;
+    // Tells the service a VoIP push token is no longer active and reloads the
+    // push settings.
+    [[nodiscard]] virtual QCoro::Task<void> deactivateNativePushDevice(QString token) = 0;
+    // The one call leased before a full sign-in, or none.
+    [[nodiscard]] virtual std::shared_ptr<RestrictedCallSession> restrictedCallSession() const = 0;
+    virtual void setRestrictedCallSession(std::shared_ptr<RestrictedCallSession> session) = 0;
+
+    // ---- known users and the blocking purge ----
+    // Merges the user into the participants of every direct thread that
+    // names them; true when something shown changed.
+    virtual bool mergeDiscoveredUserIntoChats(const TolvaneUser& user) = 0;
+    [[nodiscard]] virtual QCoro::Task<void> saveChatInboxCache() = 0;
+    // The threads leave the thread list together with their histories, pins
+    // and topics; the filters run over what remains.
+    virtual void removeChatThreads(const QSet<QString>& threadIds) = 0;
+    virtual void filterChatMessages(const std::function<bool(const ChatMessage&)>& keep) = 0;
+    virtual void filterInAppNotifications(const std::function<bool(const InAppNotificationItem&)>& keep) = 0;
+
+    // ---- media-cache clearing ----
+    virtual void clearAttachmentRetryAfter() = 0;
+    [[nodiscard]] virtual QList<ChatThreadMessages> chatThreadMessages() const = 0;
+    [[nodiscard]] virtual bool threadHoldsMessage(const QString& threadId,
+                                                  const std::shared_ptr<const ChatMessage>& message) const = 0;
+    // A copy without references to local files that are gone.
+    [[nodiscard]] virtual QCoro::Task<ChatMessage> chatMessageWithExistingLocalAttachments(ChatMessage message) = 0;
+    virtual void replaceChatMessage(const QString& threadId, const ChatMessage& message) = 0;
+
+    // ---- the attachment outbox around the background ----
+    // Writes the account's unsent attachment messages to their secure-store
+    // entry, or deletes the entry when there are none, so that a send cut
+    // off by the program's end can be offered again.
+    [[nodiscard]] virtual QCoro::Task<void> persistChatAttachmentOutbox() = 0;
+    // On resume; on the desktop nothing was interrupted by the platform, so
+    // it only starts persistChatAttachmentOutbox again, without waiting.
+    virtual void recoverInterruptedChatUploads() = 0;
+};
+
+} // namespace vesk

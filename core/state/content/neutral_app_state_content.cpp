@@ -1,0 +1,96 @@
+#include "core/state/content/neutral_app_state_content.h"
+
+#include "core/util/list_filter.h"
+
+namespace vesk {
+
+namespace {
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+} // namespace
+
+void NeutralAppStateContent::resetAccountStep(AccountResetStep step)
+{
+    if (step == AccountResetStep::PublicationBookkeeping) {
+        clips.knownShorts.clear();
+        clips.deletedShortIds.clear();
+        clips.deletedShortPublicationKeys.clear();
+    } else if (step == AccountResetStep::Feeds) {
+        clips.shorts.clear();
+        clips.profileShorts.clear();
+        clips.catalogShorts.clear();
+    }
+}
+
+void NeutralAppStateContent::filterPosts(const std::function<bool(const PostItem&)>& keep)
+{
+    homePosts = keptItems(homePosts, keep);
+    veskPosts = keptItems(veskPosts, keep);
+    catalogPosts = keptItems(catalogPosts, keep);
+}
+
+void NeutralAppStateContent::filterClips(const std::function<bool(const ShortItem&)>& keep)
+{
+    clips.shorts = keptItems(clips.shorts, keep);
+    clips.profileShorts = keptItems(clips.profileShorts, keep);
+    clips.catalogShorts = keptItems(clips.catalogShorts, keep);
+}
+
+void NeutralAppStateContent::filterStories(const std::function<bool(const StoryItem&)>& keep)
+{
+    stories = keptItems(stories, keep);
+}
+
+void NeutralAppStateContent::filterStoryHighlights(const std::function<bool(const StoryHighlightItem&)>& keep)
+{
+    highlights = keptItems(highlights, keep);
+}
+
+void NeutralAppStateContent::filterChannelPosts(const std::function<bool(const CreatorChannelPostItem&)>& keep)
+{
+    channelPosts = keptItems(channelPosts, keep);
+}
+
+void NeutralAppStateContent::liftPostDeletion(const QString& postId)
+{
+    deletedPostIds.remove(postId);
+    deletedPublicationKeys.remove(QStringLiteral("post:") + postId);
+}
+
+QCoro::Task<void> NeutralAppStateContent::loadReportedContentPrefs(std::shared_ptr<PreferencesStore>) { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::loadShorts(OneShot<void>) { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::loadHomeCompanionClips() { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::loadFeed() { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::refreshPlatformModeratorStatus() { return nothing(); }
+void NeutralAppStateContent::setWalletSnapshot(const WalletSnapshot&) {}
+QCoro::Task<void> NeutralAppStateContent::loadProfileContent() { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::loadStories() { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::loadStoryHighlights() { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::loadChannelPosts() { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::loadNotifications() { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::loadCatalogRecommendations(bool) { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::loadAds() { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::loadNativeAds() { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::loadWalletTransactions() { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::loadInsights() { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::loadCreatorStudio() { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::ensureFreshNativeAds(bool) { return nothing(); }
+
+QCoro::Task<std::optional<PostItem>> NeutralAppStateContent::resolveSharedPost(QString, QString)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ShortItem>> NeutralAppStateContent::resolveSharedShort(QString, QString)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<StoryItem>> NeutralAppStateContent::resolveSharedStory(QString)
+{
+    co_return std::nullopt;
+}
+
+} // namespace vesk

@@ -1,7 +1,0 @@
-#include "core/state/host/chat_access.h"
-
-namespace vesk {
-
-ChatAccess::~ChatAccess() = default;
-
-} // namespace vesk

@@ -1,7 +1,0 @@
-#include "core/state/host/security_access.h"
-
-namespace vesk {
-
-SecurityAccess::~SecurityAccess() = default;
-
-} // namespace vesk

@@ -1,7 +1,0 @@
-#include "core/state/host/state_host.h"
-
-namespace vesk {
-
-StateHost::~StateHost() = default;
-
-} // namespace vesk

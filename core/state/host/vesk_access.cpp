@@ -1,7 +1,0 @@
-#include "core/state/host/vesk_access.h"
-
-namespace vesk {
-
-VeskAccess::~VeskAccess() = default;
-
-} // namespace vesk

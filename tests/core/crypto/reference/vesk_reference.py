@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+"""The chat encryption's reference, written from the protocol's rules alone
+and built on libraries that do not share our OpenSSL (libsodium through
+PyNaCl, PyCryptodome). Run with Debian's own interpreter:
+
+    /usr/bin/python3 vesk_reference.py < request.json > answer.json
+
+One JSON request on standard input ({"op": ..., ...}), one JSON answer on
+standard output; a failure is {"error": "..."} and exit status 1.
+
+    /usr/bin/python3 vesk_reference.py --write-corpus DIR
+
+writes stored key sets, sound and damaged, as a fuzzing corpus.
+"""
+
+import base64
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import device_keys  # noqa: E402
+from canonical import canonical_json, compact_json  # noqa: E402
+
+
+def _random(request):
+    seed = request.get("seed")
+    return device_keys.SeededRandom(seed) if seed else device_keys.SystemRandom()
+
+
+def op_canonical_json(request):
+    return {"utf8_hex": [canonical_json(value).hex() for value in request["values"]]}
+
+
+def op_generate_key_set(request):
+    account_seed = base64.b16decode(request["account_seed_hex"], casefold=True)
+    key_set = device_keys.generate_key_set(account_seed, request["now_micros"], _random(request))
+    return {"key_set": key_set, "key_set_text": compact_json(key_set).decode("utf-8")}
+
+
+def op_public_bundle(request):
+    bundle = device_keys.public_bundle(request["key_set"], request["user_id"])
+    return {"bundle_text": compact_json(bundle).decode("utf-8")}
+
+
+def op_registration_body(request):
+    body = device_keys.registration_body(request["key_set"], request["recovery"], request["user_id"])
+    return {"body_text": compact_json(body).decode("utf-8")}
+
+
+def op_verify_registration(request):
+    return device_keys.verify_registration(request["body"], request["user_id"])
+
+
+OPS = {
+    "canonical_json": op_canonical_json,
+    "generate_key_set": op_generate_key_set,
+    "public_bundle": op_public_bundle,
+    "registration_body": op_registration_body,
+    "verify_registration": op_verify_registration,
+}
+
+
+def write_corpus(folder):
+    import corpus
+
+    os.makedirs(folder, exist_ok=True)
+    for name, text in corpus.key_set_corpus():
+        with open(os.path.join(folder, name + ".json"), "wb") as out:
+            out.write(text)
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--write-corpus":
+        write_corpus(sys.argv[2])
+        return 0
+    try:
+        request = json.loads(sys.stdin.buffer.read().decode("utf-8", "surrogatepass"))
+        answer = OPS[request["op"]](request)
+    except Exception as error:  # the test shows whatever went wrong
+        json.dump({"error": "%s: %s" % (type(error).__name__, error)}, sys.stdout)
+        return 1
+    json.dump(answer, sys.stdout, ensure_ascii=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
