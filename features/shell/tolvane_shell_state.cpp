@@ -1,9 +1,9 @@
 #include "features/shell/tolvane_shell_state.h"
 
 #include "core/state/app_state.h"
-#include "core/state/app_state_chat.h"
-#include "core/state/app_state_clip_lists.h"
-#include "core/state/app_state_content.h"
+#include "core/state/chat/app_state_chat.h"
+#include "core/state/content/app_state_clip_lists.h"
+#include "core/state/content/app_state_content.h"
 #include "core/util/async/spawn.h"
 
 #include "shared/layout/tolvane_adaptive_metrics.h"

@@ -119,10 +119,9 @@ TEST(TolvaneApiRetryTiming, TheRetryWaitsTheDelayTheJitterAndTheServersRetryAfte
 {
     VESK_REQUIRE_ISOLATED_NETWORK();
     constexpr qint64 kStartSeconds = 1'800'000'000;
-    const auto httpDate = [](qint64 seconds) {
-        return QLocale::c()
-            .toString(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'")
-            .toLatin1();
+    // The three date forms HTTP/1.1 reads: IMF-fixdate, RFC 850 and asctime.
+    const auto httpDate = [](qint64 seconds, QStringView format = u"ddd, dd MMM yyyy hh:mm:ss 'GMT'") {
+        return QLocale::c().toString(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC), format).toLatin1();
     };
     struct Row {
         const char* name;
@@ -133,8 +132,13 @@ TEST(TolvaneApiRetryTiming, TheRetryWaitsTheDelayTheJitterAndTheServersRetryAfte
     const Row rows[] = {
         {"smallest jitter", 0, {}, 250'000},
         {"largest jitter", 149, {}, 399'000},
+        {"the jitter wraps at 150", 150, {}, 250'000},
         {"Retry-After of two seconds", 7, "2", 2'007'000},
+        {"a negative Retry-After", 0, "-1", 250'000},
         {"an HTTP date ten seconds ahead", 0, httpDate(kStartSeconds + 10), 10'000'000},
+        {"an RFC 850 date ten seconds ahead", 0, httpDate(kStartSeconds + 10, u"dddd, dd-MMM-yy hh:mm:ss 'GMT'"),
+         10'000'000},
+        {"an asctime date ten seconds ahead", 0, httpDate(kStartSeconds + 10, u"ddd MMM d hh:mm:ss yyyy"), 10'000'000},
         // A date that has passed asks for no wait of its own: the ordinary delay.
         {"an HTTP date that has passed", 0, httpDate(kStartSeconds - 30), 250'000},
         {"a Retry-After that is no number and no date", 0, "soon", 250'000},
