@@ -44,7 +44,7 @@ public:
         hang();
         return {};
     }
-    QString store(const QString&, const secure_store::SecureBytes&) override
+    QString store(const QString&, const SecureBytes&) override
     {
         hang();
         return QStringLiteral("The keeper did not answer");

@@ -285,7 +285,7 @@ TEST_F(AppStatePasscodeTest, ForgettingStillSignsOutWhenTheStoreFails)
 
     // The next sign-in does not lock behind it.
     host().failLogout = false;
-    host().token = u"token-b"_s;
+    host().sessionToken = u"token-b"_s;
     passcode().lockApp();
     EXPECT_FALSE(host().passcodeStatus.locked);
     // Reading the configuration tries the deletion first: while the store
