@@ -128,6 +128,7 @@ TEST(ApplicationStartDiagnostics, AFailureBeforeTheRootIsCountedAsUncaughtAndWri
     // Read back from the file, as the next start would.
     const auto store = JsonFilePreferencesStore::open(path);
     const QString log = store->getString(QString(LocalReleaseDiagnostics::kPreferenceKey)).value_or(QString());
+    ASSERT_FALSE(log.isEmpty()) << "no count was written";
     const JsonValue entries = parseJson(log.toUtf8());
     ASSERT_TRUE(entries.isArray()) << log.toStdString();
     ASSERT_EQ(entries.toArray().size(), 1) << log.toStdString();

@@ -135,6 +135,15 @@ TEST(SecretServiceStore, AKeyringWithoutACollectionFailsAsUnavailableAndStoresNo
     EXPECT_FALSE(secure_store::test::storeFileBytes(path).contains("never-stored-anywhere"));
 }
 
+// The session bus of this process becomes `silent`, which takes
+// connections and never answers.
+void listenAsSilentBus(QLocalServer& silent, const QTemporaryDir& dir)
+{
+    const QString socket = dir.path() + QStringLiteral("/silent-bus");
+    ASSERT_TRUE(silent.listen(socket));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", (QStringLiteral("unix:path=") + socket).toUtf8());
+}
+
 TEST(SecretServiceStore, ABusThatNeverAnswersFailsAsUnavailableWithinTheLimit)
 {
     VESK_RUN_IN_CHILD_SESSION(ChildSession::NoSessionBus);
@@ -142,9 +151,7 @@ TEST(SecretServiceStore, ABusThatNeverAnswersFailsAsUnavailableWithinTheLimit)
     ASSERT_TRUE(dir.isValid());
     // Accepts connections and never says a word.
     QLocalServer silent;
-    const QString socket = dir.path() + QStringLiteral("/silent-bus");
-    ASSERT_TRUE(silent.listen(socket));
-    qputenv("DBUS_SESSION_BUS_ADDRESS", (QStringLiteral("unix:path=") + socket).toUtf8());
+    ASSERT_NO_FATAL_FAILURE(listenAsSilentBus(silent, dir));
     SecretServiceOptions options;
     options.callTimeout = std::chrono::milliseconds(300);
     auto component = componentAt(dir.path() + QStringLiteral("/store.sqlite3"), options);
@@ -158,12 +165,9 @@ TEST(SecretServiceStore, QuittingEndsAKeyringCallThatWaitsWithinASecond)
     VESK_RUN_IN_CHILD_SESSION(ChildSession::NoSessionBus);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // A bus that takes the connection and never answers, as a keyring
-    // waiting at a password prompt nobody sees.
+    // As a keyring waiting at a password prompt nobody sees.
     QLocalServer silent;
-    const QString socket = dir.path() + QStringLiteral("/silent-bus");
-    ASSERT_TRUE(silent.listen(socket));
-    qputenv("DBUS_SESSION_BUS_ADDRESS", (QStringLiteral("unix:path=") + socket).toUtf8());
+    ASSERT_NO_FATAL_FAILURE(listenAsSilentBus(silent, dir));
     SecretServiceOptions options;
     options.callTimeout = std::chrono::milliseconds(60'000);
     options.unlockTimeout = std::chrono::milliseconds(120'000);
