@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
-#include <utility>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -87,7 +86,6 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     [[nodiscard]] int get() const { return m_fd; }
-    [[nodiscard]] int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -131,25 +129,6 @@ std::optional<QString> sha256OfOpenFile(int fd)
     }
     return QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(digest.data()), qsizetype(length)).toHex());
-}
-
-int openRegularFileForReading(const QByteArray& path)
-{
-    // The entry can be swapped for a FIFO after its path was checked: without
-    // O_NONBLOCK that open would wait for a writer that never comes.
-    FileDescriptor file(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) {
-        return -1;
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return -1;
-    }
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        return -1;
-    }
-    return file.release();
 }
 
 std::optional<QString> verifyInstallerPath(const QString& path, const std::optional<QString>& updateDirectory)
@@ -200,14 +179,14 @@ InstallUpdateAnswer installUpdate(const QVariant& arguments, const std::optional
         return failure("installer_rejected", "Installer path did not pass verification");
     }
     const QByteArray native = canonical->toUtf8();
-    const FileDescriptor file(openRegularFileForReading(native));
+    const FileDescriptor file(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
         return failure("installer_rejected", "Installer could not be opened safely");
     }
     struct stat opened {};
     struct stat verified {};
     // The open file must be the one whose path was verified.
-    if (::fstat(file.get(), &opened) != 0 || ::lstat(native.constData(), &verified) != 0
+    if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || ::lstat(native.constData(), &verified) != 0
         || opened.st_dev != verified.st_dev || opened.st_ino != verified.st_ino || opened.st_size != *size) {
         return failure("installer_rejected", "Installer size or attributes did not pass verification");
     }

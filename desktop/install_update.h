@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -30,10 +29,6 @@ struct InstallUpdateAnswer {
 // strictly inside updateDirectory, or none.
 [[nodiscard]] std::optional<QString> verifyInstallerPath(const QString& path,
                                                          const std::optional<QString>& updateDirectory);
-
-// A read-only descriptor of the regular file at path (never a link, a FIFO
-// or a device, and never waiting on one), or -1. The caller closes it.
-[[nodiscard]] int openRegularFileForReading(const QByteArray& path);
 
 // 64 lower-case hex digits of the SHA-256 of the whole file behind fd, read
 // from its start; none when a read fails.

@@ -12,9 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,51 +217,6 @@ TEST_F(InstallUpdateTest, AFileThatCannotBeOpenedForReading)
     }
     ASSERT_EQ(::chmod(m_installer.toUtf8().constData(), 0), 0);
     expectError(call(args(m_installer)), "installer_rejected", "Installer could not be opened safely");
-}
-
-// The path may be swapped between its check and the open: whatever stands
-// there, the open answers at once and hands out only a regular file, in
-// blocking mode for the hash.
-TEST_F(InstallUpdateTest, TheOpenNeverWaitsOnAFifoAndAcceptsOnlyARegularFile)
-{
-    const QString base = m_home.path();
-    ASSERT_EQ(::mkfifo((base + QStringLiteral("/fifo")).toUtf8().constData(), 0600), 0);
-    ASSERT_EQ(::symlink(m_installer.toUtf8().constData(), (base + QStringLiteral("/link")).toUtf8().constData()), 0);
-    ASSERT_TRUE(QDir(base).mkdir(QStringLiteral("folder")));
-    struct Row {
-        const char* name;
-        QString path;
-        bool opens;
-    };
-    const Row rows[] = {
-        {"a regular file", m_installer, true},
-        {"a FIFO without a writer", base + QStringLiteral("/fifo"), false},
-        {"a link to a regular file", base + QStringLiteral("/link"), false},
-        {"a folder", base + QStringLiteral("/folder"), false},
-        {"a character device", QStringLiteral("/dev/null"), false},
-        {"nothing", base + QStringLiteral("/missing"), false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const QByteArray native = row.path.toUtf8();
-        std::future<int> opened = std::async(std::launch::async, [native] { return openRegularFileForReading(native); });
-        if (opened.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
-            // Release the waiting open with a writer, so the test ends.
-            const int writer = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
-            ADD_FAILURE() << "the open waited";
-            const int fd = opened.get();
-            ::close(writer);
-            ::close(fd);
-            continue;
-        }
-        const int fd = opened.get();
-        EXPECT_EQ(fd >= 0, row.opens);
-        if (fd >= 0) {
-            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
-            EXPECT_EQ(sha256OfOpenFile(fd), hexOf(m_content));
-            ::close(fd);
-        }
-    }
 }
 
 TEST_F(InstallUpdateTest, Sha256OfOpenFileReadsFromTheStart)
