@@ -23,6 +23,18 @@ Loader {
         setSource(pageUrl, pageProperties)
     }
 
+    // Shows this page now, also when it is the page already shown (its
+    // inputs then change).
+    function show(url, properties) {
+        pageProperties = properties
+        if (pageUrl.toString() === url.toString()) {
+            if (_ready)
+                _load()
+        } else {
+            pageUrl = url
+        }
+    }
+
     onPageUrlChanged: if (_ready) _load()
     Component.onCompleted: {
         _ready = true

@@ -16,8 +16,8 @@ Item {
     signal closed()
 
     readonly property bool shown: banner.notification !== undefined && banner.notification.id !== undefined
-    readonly property bool hasSticker: shown && ((banner.notification.stickerImage || "") !== ""
-                                                  || (banner.notification.stickerEmoji || "") !== "")
+    readonly property bool hasSticker: shown && banner.notification.hasSticker === true
+    readonly property bool stickerRefused: shown && banner.notification.stickerImageRefused === true
 
     objectName: shown ? banner.notification.objectName : "notification-banner"
     visible: shown
@@ -170,7 +170,8 @@ Item {
                 anchors.centerIn: parent
                 width: 24
                 height: 24
-                visible: stickerImage.source.toString() !== "" && stickerImage.status === Image.Error
+                visible: banner.stickerRefused
+                         || (stickerImage.source.toString() !== "" && stickerImage.status === Image.Error)
                 ShapePath {
                     strokeColor: TolvaneTheme.muted
                     strokeWidth: 1.9
@@ -181,7 +182,7 @@ Item {
             }
             Text {
                 anchors.centerIn: parent
-                visible: stickerImage.source.toString() === ""
+                visible: stickerImage.source.toString() === "" && !banner.stickerRefused
                 text: banner.shown ? (banner.notification.stickerEmoji || "") : ""
                 textFormat: Text.PlainText
                 font.pixelSize: 33

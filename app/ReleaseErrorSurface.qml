@@ -31,12 +31,13 @@ Rectangle {
         }
 
         Text {
+            objectName: "release-error-surface-text"
             width: parent.width
             text: "Не удалось показать этот раздел"
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            font.pixelSize: 20
+            font.pixelSize: 15
             font.weight: Font.DemiBold
             color: surface.platformDark ? "#FFF2F3F5" : "#FF111318"
         }

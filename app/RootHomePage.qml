@@ -3,7 +3,8 @@ import Vesk.Ui
 import Vesk.App
 
 // The main navigator's first route: the home the root state chooses on
-// every change notification of the state.
+// every change notification of the state, with the message and the actions
+// that state gives it.
 Item {
     id: page
 
@@ -12,49 +13,47 @@ Item {
     readonly property TolvaneAppState appRoot: TolvaneAppScope.root
     // Without a root state (it could not be made) the error surface stands in.
     readonly property string home: appRoot ? appRoot.home : "unavailable"
+    // A new home, or the shell's page replaced: the page is shown anew.
+    readonly property string homeKey: appRoot ? appRoot.home + " " + appRoot.homeUrl : "unavailable"
 
     objectName: "root-home"
 
-    function urlFor(home) {
-        switch (home) {
-        case "connection-failure": return "qrc:/Vesk/App/ConnectionFailureScreen.qml"
-        case "email-auth": return "qrc:/Vesk/App/EmailAuthScreen.qml"
-        case "session-retry":
-        case "profile-retry": return "qrc:/Vesk/App/AccountStartupRetryScreen.qml"
-        case "legal-reconsent": return "qrc:/Vesk/App/LegalReconsentGate.qml"
-        case "shell": return page.themeGateUrl
-        case "unavailable": return "qrc:/Vesk/App/ReleaseErrorSurface.qml"
-        default: return "qrc:/Vesk/App/VeskSplashScreen.qml"
-        }
+    Binding {
+        target: page.appRoot
+        when: page.appRoot !== null
+        property: "themeGateUrl"
+        value: page.themeGateUrl
     }
 
-    function propertiesFor(home) {
+    // The inputs of the shown page, only those it takes.
+    function homeProperties() {
         const root = page.appRoot
-        switch (home) {
-        case "connection-failure":
-            return { retryAction: function() { root.retryStart() } }
-        case "email-auth":
-        case "legal-reconsent":
-        case "shell":
-            return { appState: root ? root.appState : null }
-        case "session-retry":
-            return { message: "Не удалось открыть сохранённую сессию.",
-                     retryAction: function() { root.retrySecureSession() } }
-        case "profile-retry":
-            return { message: "Не удалось загрузить профиль. Попробуйте ещё раз.",
-                     retryAction: function() { root.retryProfile() },
-                     signOutAction: function() { root.signOut() } }
-        default:
-            return {}
-        }
+        const inputs = {}
+        if (!root)
+            return inputs
+        if (root.homeTakesState)
+            inputs.appState = root.appState
+        if (root.homeMessage !== "")
+            inputs.message = root.homeMessage
+        if (root.homeHasRetry)
+            inputs.retryAction = function() { root.homeRetry() }
+        if (root.homeHasSignOut)
+            inputs.signOutAction = function() { root.homeSignOut() }
+        return inputs
     }
+
+    function showHome() {
+        homeLoader.show(page.appRoot ? page.appRoot.homeUrl : "qrc:/Vesk/App/ReleaseErrorSurface.qml",
+                        page.homeProperties())
+    }
+
+    onHomeKeyChanged: showHome()
+    Component.onCompleted: showHome()
 
     GuardedLoader {
         id: homeLoader
         objectName: RootKeys.home(page.home)
         anchors.fill: parent
         focus: true
-        pageProperties: page.propertiesFor(page.home)
-        pageUrl: page.urlFor(page.home)
     }
 }

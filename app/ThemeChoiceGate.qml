@@ -83,6 +83,7 @@ Item {
 
     TolvaneShell {
         id: shellItem
+        appState: gate.appState
         loading: gate.appState ? gate.appState.loading : false
         anchors.top: banner.visible ? banner.bottom : parent.top
         anchors.left: parent.left

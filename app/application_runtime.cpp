@@ -9,6 +9,7 @@
 #include "app/root/tolvane_app_state.h"
 #include "core/api/proxy/app_info_proxy_query.h"
 #include "core/api/proxy/windows_system_proxy.h"
+#include "core/media/media_playback_priority.h"
 #include "core/state/failure_text.h"
 #include "core/storage/in_memory_preferences_store.h"
 #include "core/storage/json_file_preferences_store.h"
@@ -17,6 +18,7 @@
 #include "core/util/async/blocking_wait.h"
 #include "core/util/async/qt_timer_source.h"
 #include "core/util/clock.h"
+#include "core/util/errors.h"
 #include "core/util/random_source.h"
 #include "engine/event_dispatch_errors.h"
 #include "engine/plugin_keys.h"
@@ -43,8 +45,20 @@ QCoro::Task<std::shared_ptr<PreferencesStore>> providePreferences(std::shared_pt
 } // namespace
 
 ApplicationRuntime::ApplicationRuntime(QQmlEngine* engine)
-    : QObject(engine), m_runtime(std::make_unique<AsyncRuntime>()), m_timers(std::make_shared<QtTimerSource>())
+    : QObject(engine), m_runtime(std::make_unique<AsyncRuntime>()), m_timers(std::make_shared<QtTimerSource>()),
+      m_mediaPlaybackPriority(std::make_shared<MediaPlaybackPriority>())
 {
+    // Counting starts with the first step; the store is opened (and repaired)
+    // by the first write when no step has opened it yet.
+    QPointer<ApplicationRuntime> self(this);
+    m_diagnostics = std::make_unique<LocalReleaseDiagnostics>(
+        [self]() -> QCoro::Task<std::shared_ptr<PreferencesStore>> {
+            if (!self) {
+                throw StateError(QStringLiteral("The application has ended"));
+            }
+            return providePreferences(self->openPreferences());
+        },
+        SystemClock::system(), *m_timers);
 }
 
 ApplicationRuntime::~ApplicationRuntime()
@@ -80,6 +94,30 @@ TolvaneAppState* ApplicationRuntime::start(const VeskAppHost& host)
     }
 }
 
+void ApplicationRuntime::countStartupFailure(std::exception_ptr failure) noexcept
+{
+    try {
+        if (m_hooks) {
+            m_hooks->zoneError(failure);
+        } else {
+            m_diagnostics->record(ReleaseDiagnosticCode::uncaught);
+        }
+        blockingWait(m_diagnostics->flush());
+    } catch (...) {
+        qCWarning(lcApp) << "The start-up failure could not be counted";
+    }
+}
+
+std::shared_ptr<PreferencesStore> ApplicationRuntime::openPreferences()
+{
+    if (!m_preferences) {
+        const QString folder = JsonFilePreferencesStore::defaultFolder();
+        blockingWait(recoverWindowsPreferences(folder));
+        m_preferences = JsonFilePreferencesStore::open(JsonFilePreferencesStore::filePathIn(folder));
+    }
+    return m_preferences;
+}
+
 void ApplicationRuntime::installSystemProxy(const VeskAppHost& host)
 {
     WindowsSystemProxyOptions options;
@@ -93,7 +131,7 @@ void ApplicationRuntime::installHooks(const VeskAppHost& host)
 {
     QPointer<ApplicationRuntime> self(this);
     auto record = [self](ReleaseDiagnosticCode code) {
-        if (self && self->m_diagnostics) {
+        if (self) {
             self->m_diagnostics->record(code);
         }
     };
@@ -118,13 +156,8 @@ void ApplicationRuntime::installHooks(const VeskAppHost& host)
 
 AppAppearancePreferences ApplicationRuntime::readPreferencesAndAppearance()
 {
-    const QString folder = JsonFilePreferencesStore::defaultFolder();
     try {
-        blockingWait(recoverWindowsPreferences(folder));
-        m_preferences = JsonFilePreferencesStore::open(JsonFilePreferencesStore::filePathIn(folder));
-        m_diagnostics = std::make_unique<LocalReleaseDiagnostics>(
-            [store = m_preferences] { return providePreferences(store); }, SystemClock::system(), *m_timers);
-        return AppAppearancePreferences::fromPreferences(*m_preferences);
+        return AppAppearancePreferences::fromPreferences(*openPreferences());
     } catch (...) {
         m_hooks->frameworkError(std::current_exception());
         qCWarning(lcApp).noquote() << "The preferences could not be read; starting with the system appearance:"
@@ -142,6 +175,7 @@ TolvaneAppState* ApplicationRuntime::startRoot(const VeskAppHost& host, const Ap
     UiServices* ui = UiServices::forEngine(host.qmlEngine);
     TolvaneAppServices services;
     services.state.preferences = m_preferences;
+    services.state.api.mediaPlaybackPriority = m_mediaPlaybackPriority;
     services.state.secureStore = std::make_shared<PluginSecureStore>(
         host.plugins->component<SecureStoreComponent>(QString(plugin_keys::kSecureStore)));
     services.state.timers = m_timers;

@@ -43,12 +43,11 @@ int startApplication(const VeskAppHost* host, const QUrl& rootUrl)
         try {
             runtime->start(*host);
         } catch (...) {
-            // Counted as uncaught once the hooks exist; the root never starts.
+            // The root never starts and the program ends: the count is
+            // written first.
             const std::exception_ptr failure = std::current_exception();
-            if (runtime->hooks()) {
-                runtime->hooks()->zoneError(failure);
-            }
             qCCritical(lcApp).noquote() << "The start-up failed:" << failureText(failure);
+            runtime->countStartupFailure(failure);
             return 1;
         }
     }

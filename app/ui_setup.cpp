@@ -1,6 +1,7 @@
 #include "app/ui_setup.h"
 
 #include "core/api/user_facing_error.h"
+#include "shared/services/trusted_media_network_access.h"
 #include "shared/services/ui_services.h"
 
 #include <QQmlEngine>
@@ -10,6 +11,8 @@ namespace vesk {
 
 void prepareUiServices(QQmlEngine& engine, QQuickWindow& window)
 {
+    // Before anything is loaded: every image the engine fetches passes the media trust rules.
+    installTrustedMediaNetworkAccess(engine);
     UiServices* services = UiServices::forEngine(&engine);
     services->attachWindow(&window);
     services->setErrorWording([](const QString& text) { return userFacingErrorText(text); });

@@ -67,13 +67,12 @@ bool EngineWindow::startApp()
     if (!entry) {
         return false;
     }
-    VeskAppHost host;
-    host.arguments = project_.arguments;
-    host.qmlEngine = qmlEngine_.get();
-    host.window = window_.get();
-    host.messenger = &engine_->messenger();
-    host.plugins = &engine_->plugins();
-    const int status = entry(&host);
+    host_.arguments = project_.arguments;
+    host_.qmlEngine = qmlEngine_.get();
+    host_.window = window_.get();
+    host_.messenger = &engine_->messenger();
+    host_.plugins = &engine_->plugins();
+    const int status = entry(&host_);
     if (status != 0) {
         error_ = QStringLiteral("The application failed to start: vesk_app_main answered ") + QString::number(status);
         return false;
@@ -92,6 +91,7 @@ void EngineWindow::destroy()
     window_.reset();
     qmlEngine_.reset();
     engine_.reset();
+    host_ = VeskAppHost();
 }
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/engine_project.h"
+#include "engine/vesk_app_host.h"
 
 #include <QString>
 
@@ -42,6 +43,8 @@ public:
     [[nodiscard]] const QString& errorString() const noexcept { return error_; }
     [[nodiscard]] QQuickWindow* window() const noexcept { return window_.get(); }
     [[nodiscard]] VeskEngine* engine() const noexcept { return engine_.get(); }
+    // What app was started with; it may keep the pointer while the window lives.
+    [[nodiscard]] const VeskAppHost& appHost() const noexcept { return host_; }
 
 private:
     [[nodiscard]] bool startApp();
@@ -51,6 +54,7 @@ private:
     std::unique_ptr<QQmlEngine> qmlEngine_;
     std::unique_ptr<QQuickWindow> window_;
     std::unique_ptr<HostChannels> channels_;
+    VeskAppHost host_;
     QString error_;
 };
 

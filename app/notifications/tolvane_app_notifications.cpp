@@ -7,6 +7,7 @@
 #include "core/state/chat/app_state_chat.h"
 #include "core/util/async/spawn.h"
 #include "core/util/clock.h"
+#include "shared/services/trusted_media_network_access.h"
 #include "engine/method_channel.h"
 
 #include <QColor>
@@ -112,10 +113,16 @@ QVariantMap TolvaneAppNotifications::banner() const
         {QStringLiteral("kindLabel"), texts.kindLabel},
         {QStringLiteral("title"), texts.title},
         {QStringLiteral("preview"), texts.preview},
-        {QStringLiteral("stickerImage"), texts.stickerImage},
+        {QStringLiteral("hasSticker"), texts.hasSticker()},
+        // Images of the service or of another user reach the engine only
+        // when the media trust rules accept them; a refused sticker shows
+        // as one that failed to load.
+        {QStringLiteral("stickerImage"), trustedRemoteImageSource(texts.stickerImage)},
+        {QStringLiteral("stickerImageRefused"),
+         !texts.stickerImage.isEmpty() && trustedRemoteImageSource(texts.stickerImage).isEmpty()},
         {QStringLiteral("stickerEmoji"), texts.stickerEmoji},
         {QStringLiteral("accessibleLabel"), texts.accessibleLabel},
-        {QStringLiteral("avatarUrl"), notificationAvatarUrl(*m_banner)},
+        {QStringLiteral("avatarUrl"), trustedRemoteImageSource(notificationAvatarUrl(*m_banner))},
         {QStringLiteral("avatarIcon"), tile.icon},
         {QStringLiteral("avatarColor"), QColor::fromRgba(tile.color)},
     };

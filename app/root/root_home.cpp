@@ -36,4 +36,36 @@ QString rootHomeName(RootHome home)
     return QStringLiteral("splash");
 }
 
+QUrl defaultThemeGateUrl()
+{
+    return QUrl(QStringLiteral("qrc:/Vesk/App/ThemeChoiceGate.qml"));
+}
+
+RootHomeView rootHomeView(RootHome home, const QUrl& themeGateUrl)
+{
+    const auto page = [](const char* file) { return QUrl(QStringLiteral("qrc:/Vesk/App/") + QLatin1String(file)); };
+    switch (home) {
+    case RootHome::Splash:
+        return {.page = page("VeskSplashScreen.qml")};
+    case RootHome::ConnectionFailure:
+        return {.page = page("ConnectionFailureScreen.qml"), .retry = RootHomeAction::RetryStart};
+    case RootHome::EmailAuth:
+        return {.page = page("EmailAuthScreen.qml"), .takesState = true};
+    case RootHome::SessionRetry:
+        return {.page = page("AccountStartupRetryScreen.qml"),
+                .message = QStringLiteral("Не удалось открыть сохранённую сессию."),
+                .retry = RootHomeAction::RetrySecureSession};
+    case RootHome::LegalReconsent:
+        return {.page = page("LegalReconsentGate.qml"), .takesState = true};
+    case RootHome::Shell:
+        return {.page = themeGateUrl, .takesState = true};
+    case RootHome::ProfileRetry:
+        return {.page = page("AccountStartupRetryScreen.qml"),
+                .message = QStringLiteral("Не удалось загрузить профиль. Попробуйте ещё раз."),
+                .retry = RootHomeAction::RetryProfile,
+                .signOut = RootHomeAction::SignOut};
+    }
+    return {.page = page("VeskSplashScreen.qml")};
+}
+
 } // namespace vesk

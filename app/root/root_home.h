@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 namespace vesk {
 
@@ -24,5 +25,28 @@ struct RootHomeInputs {
 
 // The name QML switches on ("splash", "connection-failure", ...).
 [[nodiscard]] QString rootHomeName(RootHome home);
+
+// What a home's buttons do.
+enum class RootHomeAction {
+    None,
+    RetryStart,         // the whole start sequence again
+    RetrySecureSession, // AppState::recoverSecureSessionAfterUnlock
+    RetryProfile,       // AppState::refreshRemote
+    SignOut,            // AppState::logout
+};
+
+// What a home shows: its page, the page's message and its two actions.
+struct RootHomeView {
+    QUrl page = {};
+    QString message = {}; // empty: the page has no message input
+    RootHomeAction retry = RootHomeAction::None;
+    RootHomeAction signOut = RootHomeAction::None;
+    bool takesState = false; // the page is given the AppState
+};
+
+// The home's view; the shell's home shows `themeGateUrl` (the theme choice
+// gate around the shell).
+[[nodiscard]] RootHomeView rootHomeView(RootHome home, const QUrl& themeGateUrl);
+[[nodiscard]] QUrl defaultThemeGateUrl();
 
 } // namespace vesk

@@ -347,6 +347,35 @@ void TolvaneAppState::recordHomeStage()
 
 // ---- QML actions ----
 
+void TolvaneAppState::setThemeGateUrl(const QUrl& url)
+{
+    if (m_themeGateUrl != url) {
+        m_themeGateUrl = url;
+        Q_EMIT changed();
+    }
+}
+
+void TolvaneAppState::runHomeAction(RootHomeAction action)
+{
+    switch (action) {
+    case RootHomeAction::None: return;
+    case RootHomeAction::RetryStart: retryStart(); return;
+    case RootHomeAction::RetrySecureSession: retrySecureSession(); return;
+    case RootHomeAction::RetryProfile: retryProfile(); return;
+    case RootHomeAction::SignOut: signOut(); return;
+    }
+}
+
+void TolvaneAppState::homeRetry()
+{
+    runHomeAction(homeView().retry);
+}
+
+void TolvaneAppState::homeSignOut()
+{
+    runHomeAction(homeView().signOut);
+}
+
 void TolvaneAppState::retryStart()
 {
     spawn(*m_services.state.runtime, loadStateAfterUpdateCheck());

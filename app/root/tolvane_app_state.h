@@ -52,6 +52,12 @@ class TolvaneAppState : public QObject, public RootHost {
     Q_MOC_INCLUDE("core/state/app_state.h")
     Q_PROPERTY(vesk::AppState* appState READ appStatePointer CONSTANT)
     Q_PROPERTY(QString home READ homeName NOTIFY changed)
+    Q_PROPERTY(QUrl homeUrl READ homeUrl NOTIFY changed)
+    Q_PROPERTY(QString homeMessage READ homeMessage NOTIFY changed)
+    Q_PROPERTY(bool homeHasRetry READ homeHasRetry NOTIFY changed)
+    Q_PROPERTY(bool homeHasSignOut READ homeHasSignOut NOTIFY changed)
+    Q_PROPERTY(bool homeTakesState READ homeTakesState NOTIFY changed)
+    Q_PROPERTY(QUrl themeGateUrl READ themeGateUrl WRITE setThemeGateUrl NOTIFY changed)
     Q_PROPERTY(bool hidden READ hidden NOTIFY changed)
     Q_PROPERTY(bool lockLayerShown READ lockLayerShown NOTIFY changed)
     Q_PROPERTY(bool offlineStripShown READ offlineStripShown NOTIFY changed)
@@ -87,6 +93,15 @@ public:
     [[nodiscard]] QCoro::Task<void> loadStateAfterUpdateCheck();
     [[nodiscard]] RootHome home() const;
     [[nodiscard]] QString homeName() const { return rootHomeName(home()); }
+    [[nodiscard]] RootHomeView homeView() const { return rootHomeView(home(), m_themeGateUrl); }
+    [[nodiscard]] QUrl homeUrl() const { return homeView().page; }
+    [[nodiscard]] QString homeMessage() const { return homeView().message; }
+    [[nodiscard]] bool homeHasRetry() const { return homeView().retry != RootHomeAction::None; }
+    [[nodiscard]] bool homeHasSignOut() const { return homeView().signOut != RootHomeAction::None; }
+    [[nodiscard]] bool homeTakesState() const { return homeView().takesState; }
+    // The page the shell's home shows (the theme choice gate; tests put a stand-in there).
+    [[nodiscard]] QUrl themeGateUrl() const { return m_themeGateUrl; }
+    void setThemeGateUrl(const QUrl& url);
     // The chain around every screen.
     [[nodiscard]] bool hidden() const;
     [[nodiscard]] bool lockLayerShown() const;
@@ -107,6 +122,9 @@ public:
     void syncNativeWindowTheme(Brightness brightness);
 
     // ---- for QML ----
+    // The home's "Повторить" and "Выйти": what the shown home offers.
+    Q_INVOKABLE void homeRetry();
+    Q_INVOKABLE void homeSignOut();
     // Both "Повторить" buttons after a failed connection.
     Q_INVOKABLE void retryStart();
     // The session retry screen.
@@ -159,6 +177,7 @@ private:
     // the window frame's brightness.
     void applyChain();
     void recordHomeStage();
+    void runHomeAction(RootHomeAction action);
     void runPostFirstFrame();
     void goToBackground();
     [[nodiscard]] QCoro::Task<void> nextFrame();
@@ -198,6 +217,7 @@ private:
     bool m_shownReduceMotion = false;
     std::optional<Brightness> m_nativeWindowBrightness;
     int m_appBuilds = 0;
+    QUrl m_themeGateUrl = defaultThemeGateUrl();
 };
 
 } // namespace vesk

@@ -45,7 +45,8 @@ struct TolvaneApiOptions {
     // Injected for tests; the system clock and Qt timers otherwise.
     const Clock* clock = nullptr;
     std::shared_ptr<TimerSource> timers;
-    // Background downloads wait on it; a fresh one when not given.
+    // Background downloads wait on it. The application gives every client
+    // its one instance; a client made without one (a test's) gets its own.
     std::shared_ptr<MediaPlaybackPriority> mediaPlaybackPriority;
 };
 

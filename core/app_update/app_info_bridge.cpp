@@ -19,6 +19,12 @@ QCoro::Task<QVariant> invokeAppInfo(BinaryMessenger* messenger, QString method, 
     co_return answer;
 }
 
+// The desktop program verified the installer and does not run it: this
+// system installs updates through its own package. Its English message
+// stays the channel's; the user reads this.
+constexpr char16_t kInstallerNotRunHere[] =
+    u"В этой системе VESK обновляется через собственный пакет приложения, а не через установщик.";
+
 QString messageOr(const PlatformChannelError& error, const char16_t* fallback)
 {
     const QString message = error.message().trimmed();
@@ -125,7 +131,9 @@ QCoro::Task<AppUpdateProgress> AppInfoBridge::installUpdate(std::optional<AppUpd
         const QVariant answer = co_await invokeAppInfo(m_messenger, QStringLiteral("installUpdate"), arguments);
         result = AppUpdateProgress::fromMap(answer);
     } catch (const PlatformChannelError& error) {
-        result = AppUpdateProgress::failedWith(messageOr(error, u"Не удалось открыть установщик."));
+        result = AppUpdateProgress::failedWith(error.code() == u"installer_launch_failed"
+                                                   ? QString::fromUtf16(kInstallerNotRunHere)
+                                                   : messageOr(error, u"Не удалось открыть установщик."));
     } catch (const ChannelNotImplementedError&) {
         result = AppUpdateProgress::failedWith(QStringLiteral("Установщик недоступен."));
     }

@@ -165,7 +165,9 @@ BuildSettings testBuildSettings()
     s.makerDomain = QStringLiteral("api.vesk.test");
     s.mediaHost = QStringLiteral("media.vesk.test");
     s.cdnHost = QStringLiteral("cdn.vesk.test");
-    s.makerApiHost = QStringLiteral("api.vesk.test");
+    // The "api" label of the maker's domain, as in production: its own name,
+    // so that a rule reading one for the other shows in the tests.
+    s.makerApiHost = QStringLiteral("api.api.vesk.test");
     s.defaultApiBaseUrl = QStringLiteral("https://web.vesk.test/api");
     s.sharedObjectStorageHost = QStringLiteral("storage.vesk.test");
     s.trustedS3MediaBuckets = QStringLiteral("vesk-media-public, vesk-media-private");

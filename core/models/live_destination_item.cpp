@@ -39,10 +39,10 @@ LiveDestinationItem LiveDestinationItem::fromJson(const JsonObject& j)
     f.enabled = readBool(first(j, {u"enabled", u"active"}), true);
     f.status = str(first(j, {u"status", u"connection_status"}), QStringLiteral("ready"));
     f.accountLabel = str(first(j, {u"account_label", u"account", u"channel_name"}));
-    f.ingestUrl = str(first({{j, u"ingest_url"}, {j, u"rtmp_url"}, {urls, u"ingest"}, {ingest, u"url"}}));
+    f.ingestUrl = SecretText(str(first({{j, u"ingest_url"}, {j, u"rtmp_url"}, {urls, u"ingest"}, {ingest, u"url"}})));
     f.streamKey = SecretText(str(first({{j, u"stream_key"}, {j, u"key"}, {ingest, u"stream_key"}})));
-    f.whipUrl = models::mediaUrl(first({{j, u"whip_url"}, {urls, u"whip"}, {ingest, u"whip_url"}}));
-    f.playbackUrl = models::mediaUrl(first({{j, u"playback_url"}, {j, u"url"}, {urls, u"playback"}}));
+    f.whipUrl = SecretText(models::mediaUrl(first({{j, u"whip_url"}, {urls, u"whip"}, {ingest, u"whip_url"}})));
+    f.playbackUrl = SecretText(models::mediaUrl(first({{j, u"playback_url"}, {j, u"url"}, {urls, u"playback"}})));
     f.externalUrl = str(first({{j, u"external_url"}, {j, u"watch_url"}, {urls, u"external"}}));
     return LiveDestinationItem(std::move(f));
 }
@@ -62,10 +62,10 @@ JsonObject LiveDestinationItem::toJson() const
         }
     };
     optional("account_label", m.accountLabel);
-    optional("ingest_url", m.ingestUrl);
+    optional("ingest_url", m.ingestUrl.reveal());
     optional("stream_key", m.streamKey.reveal());
-    optional("whip_url", m.whipUrl);
-    optional("playback_url", m.playbackUrl);
+    optional("whip_url", m.whipUrl.reveal());
+    optional("playback_url", m.playbackUrl.reveal());
     optional("external_url", m.externalUrl);
     return out;
 }

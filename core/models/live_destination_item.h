@@ -7,7 +7,9 @@
 
 namespace vesk {
 
-// One simulcast destination a stream is pushed to besides the service.
+// One simulcast destination a stream is pushed to besides the service. Its
+// stream key and its ingest, WHIP and playback URLs are credentials:
+// SecretText, masked in every printout.
 class LiveDestinationItem {
 public:
     struct Fields {
@@ -17,10 +19,10 @@ public:
         bool enabled = true;
         QString status = QStringLiteral("ready");
         QString accountLabel;
-        QString ingestUrl;
+        SecretText ingestUrl;
         SecretText streamKey;
-        QString whipUrl;
-        QString playbackUrl;
+        SecretText whipUrl;
+        SecretText playbackUrl;
         QString externalUrl;
 
         friend bool operator==(const Fields&, const Fields&) = default;
@@ -40,10 +42,10 @@ public:
     [[nodiscard]] bool enabled() const noexcept { return m.enabled; }
     [[nodiscard]] const QString& status() const noexcept { return m.status; }
     [[nodiscard]] const QString& accountLabel() const noexcept { return m.accountLabel; }
-    [[nodiscard]] const QString& ingestUrl() const noexcept { return m.ingestUrl; }
+    [[nodiscard]] const SecretText& ingestUrl() const noexcept { return m.ingestUrl; }
     [[nodiscard]] const SecretText& streamKey() const noexcept { return m.streamKey; }
-    [[nodiscard]] const QString& whipUrl() const noexcept { return m.whipUrl; }
-    [[nodiscard]] const QString& playbackUrl() const noexcept { return m.playbackUrl; }
+    [[nodiscard]] const SecretText& whipUrl() const noexcept { return m.whipUrl; }
+    [[nodiscard]] const SecretText& playbackUrl() const noexcept { return m.playbackUrl; }
     [[nodiscard]] const QString& externalUrl() const noexcept { return m.externalUrl; }
 
     // The name of a known platform ("YouTube"), else the platform text.

@@ -51,24 +51,25 @@ LiveStreamItem LiveStreamItem::fromJson(const JsonObject& j)
     f.mediaReady = live && readBool(j[u"media_ready"], false);
     f.mediaHealth = LiveMediaHealth::fromJson(j[u"media_health"]);
     if (!endedWithoutReplay) {
-        f.playbackUrl = mediaUrl(first({{j, u"playback_url"}, {j, u"stream_url"}, {j, u"hls_url"}, {j, u"video_url"},
-                                        {urls, u"playback"}, {urls, u"hls"}, {playback, u"url"}}));
+        f.playbackUrl = SecretText(mediaUrl(first({{j, u"playback_url"}, {j, u"stream_url"}, {j, u"hls_url"},
+                                                   {j, u"video_url"}, {urls, u"playback"}, {urls, u"hls"},
+                                                   {playback, u"url"}})));
         f.playbackVariants = vesk::playbackVariants(
             first({{j, u"playback_variants"}, {playback, u"variants"}, {urls, u"variants"}}));
     }
-    f.whepUrl = mediaUrl(first({{j, u"whep_url"}, {playback, u"whep_url"}, {urls, u"whep"}}));
-    prependAutomaticVariant(f.playbackVariants, f.playbackUrl);
+    f.whepUrl = SecretText(mediaUrl(first({{j, u"whep_url"}, {playback, u"whep_url"}, {urls, u"whep"}})));
+    prependAutomaticVariant(f.playbackVariants, f.playbackUrl.reveal());
     f.readCredentialExpiresAt =
         optionalDate(first({{j, u"read_credential_expires_at"}, {playback, u"read_credential_expires_at"}}));
     f.readCredentialTtlSeconds =
         readInt(first({{j, u"read_credential_ttl_seconds"}, {playback, u"read_credential_ttl_seconds"}}), 0);
     f.readCredentialRefreshUrl = SecretText(
         str(first({{j, u"read_credential_refresh_url"}, {playback, u"read_credential_refresh_url"}})));
-    f.ingestUrl = str(first({{j, u"ingest_url"}, {j, u"rtmp_url"}, {urls, u"ingest"}, {ingest, u"url"}}));
+    f.ingestUrl = SecretText(str(first({{j, u"ingest_url"}, {j, u"rtmp_url"}, {urls, u"ingest"}, {ingest, u"url"}})));
     f.streamKey = SecretText(str(first({{j, u"stream_key"}, {j, u"key"}, {ingest, u"stream_key"}})));
     f.rtmpStreamKey = SecretText(str(first({{j, u"rtmp_stream_key"}, {ingest, u"rtmp_stream_key"}})));
-    f.rtmpUrl = mediaUrl(first({{j, u"rtmp_url"}, {ingest, u"rtmp_url"}}));
-    f.whipUrl = mediaUrl(first({{j, u"whip_url"}, {ingest, u"whip_url"}, {ingest, u"whip"}}));
+    f.rtmpUrl = SecretText(mediaUrl(first({{j, u"rtmp_url"}, {ingest, u"rtmp_url"}})));
+    f.whipUrl = SecretText(mediaUrl(first({{j, u"whip_url"}, {ingest, u"whip_url"}, {ingest, u"whip"}})));
     f.publishCredentialExpiresAt =
         optionalDate(first({{j, u"publish_credential_expires_at"}, {ingest, u"publish_credential_expires_at"}}));
     f.publishCredentialTtlSeconds =

@@ -26,8 +26,10 @@ namespace vesk {
 // One live stream (scheduled, running or ended) as the service describes it:
 // texts, state, watch and publish URLs with their per-stream credentials,
 // settings, a chat preview, the viewer's rights and donation settings.
-// Stream keys and credential refresh URLs are SecretText: masked in every
-// printout, shown only by an explicit reveal.
+// Stream keys, the watch and publish URLs (playback, WHEP, ingest, RTMP,
+// WHIP: they carry the read and publish credentials) and the credential
+// refresh URLs are SecretText: masked in every printout, shown only by an
+// explicit reveal.
 class LiveStreamItem {
 public:
     struct Fields {
@@ -42,17 +44,17 @@ public:
         QString mediaState;
         bool mediaReady = false;
         LiveMediaHealth mediaHealth;
-        QString playbackUrl;
-        QString whepUrl;
+        SecretText playbackUrl;
+        SecretText whepUrl;
         std::vector<PlaybackVariant> playbackVariants;
         std::optional<Instant> readCredentialExpiresAt;
         qint64 readCredentialTtlSeconds = 0;
         SecretText readCredentialRefreshUrl;
-        QString ingestUrl;
+        SecretText ingestUrl;
         SecretText streamKey;
         SecretText rtmpStreamKey;
-        QString rtmpUrl;
-        QString whipUrl;
+        SecretText rtmpUrl;
+        SecretText whipUrl;
         std::optional<Instant> publishCredentialExpiresAt;
         qint64 publishCredentialTtlSeconds = 0;
         SecretText publishCredentialRefreshUrl;
@@ -100,7 +102,7 @@ public:
         std::optional<bool> mediaReady{};
         std::optional<QString> mediaState{};
         std::optional<QString> pinnedNote{};
-        std::optional<QString> playbackUrl{};
+        std::optional<SecretText> playbackUrl{};
         std::optional<std::vector<PlaybackVariant>> playbackVariants{};
         std::optional<Instant> readCredentialExpiresAt{};
         std::optional<SecretText> readCredentialRefreshUrl{};
@@ -110,7 +112,7 @@ public:
         std::optional<QString> status{};
         std::optional<LiveStudioSettings> studio{};
         std::optional<qint64> viewers{};
-        std::optional<QString> whepUrl{};
+        std::optional<SecretText> whepUrl{};
     };
 
     LiveStreamItem() = default;
@@ -134,17 +136,17 @@ public:
     [[nodiscard]] const QString& mediaState() const noexcept { return m.mediaState; }
     [[nodiscard]] bool mediaReady() const noexcept { return m.mediaReady; }
     [[nodiscard]] const LiveMediaHealth& mediaHealth() const noexcept { return m.mediaHealth; }
-    [[nodiscard]] const QString& playbackUrl() const noexcept { return m.playbackUrl; }
-    [[nodiscard]] const QString& whepUrl() const noexcept { return m.whepUrl; }
+    [[nodiscard]] const SecretText& playbackUrl() const noexcept { return m.playbackUrl; }
+    [[nodiscard]] const SecretText& whepUrl() const noexcept { return m.whepUrl; }
     [[nodiscard]] const std::vector<PlaybackVariant>& playbackVariants() const noexcept { return m.playbackVariants; }
     [[nodiscard]] const std::optional<Instant>& readCredentialExpiresAt() const noexcept { return m.readCredentialExpiresAt; }
     [[nodiscard]] qint64 readCredentialTtlSeconds() const noexcept { return m.readCredentialTtlSeconds; }
     [[nodiscard]] const SecretText& readCredentialRefreshUrl() const noexcept { return m.readCredentialRefreshUrl; }
-    [[nodiscard]] const QString& ingestUrl() const noexcept { return m.ingestUrl; }
+    [[nodiscard]] const SecretText& ingestUrl() const noexcept { return m.ingestUrl; }
     [[nodiscard]] const SecretText& streamKey() const noexcept { return m.streamKey; }
     [[nodiscard]] const SecretText& rtmpStreamKey() const noexcept { return m.rtmpStreamKey; }
-    [[nodiscard]] const QString& rtmpUrl() const noexcept { return m.rtmpUrl; }
-    [[nodiscard]] const QString& whipUrl() const noexcept { return m.whipUrl; }
+    [[nodiscard]] const SecretText& rtmpUrl() const noexcept { return m.rtmpUrl; }
+    [[nodiscard]] const SecretText& whipUrl() const noexcept { return m.whipUrl; }
     [[nodiscard]] const std::optional<Instant>& publishCredentialExpiresAt() const noexcept { return m.publishCredentialExpiresAt; }
     [[nodiscard]] qint64 publishCredentialTtlSeconds() const noexcept { return m.publishCredentialTtlSeconds; }
     [[nodiscard]] const SecretText& publishCredentialRefreshUrl() const noexcept { return m.publishCredentialRefreshUrl; }

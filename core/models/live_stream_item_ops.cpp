@@ -56,12 +56,12 @@ LiveStreamItem LiveStreamItem::mergePlaybackCredentialResponse(const JsonObject&
 
     Patch p;
     if (endedWithoutReplay()) {
-        p.playbackUrl = QString();
-        p.whepUrl = QString();
+        p.playbackUrl = SecretText();
+        p.whepUrl = SecretText();
         p.playbackVariants = std::vector<PlaybackVariant>();
     } else {
-        p.playbackUrl = newPlayback.isEmpty() ? m.playbackUrl : newPlayback;
-        p.whepUrl = replaceWhep ? newWhep : m.whepUrl;
+        p.playbackUrl = newPlayback.isEmpty() ? m.playbackUrl : SecretText(newPlayback);
+        p.whepUrl = replaceWhep ? SecretText(newWhep) : m.whepUrl;
         p.playbackVariants = isPresent(variants) ? vesk::playbackVariants(variants) : m.playbackVariants;
     }
     if (hasKey(r, u"media_state")) {
@@ -167,7 +167,7 @@ QString LiveStreamItem::mediaBadgeLabel() const
         return QStringLiteral("СКОРО");
     }
     if (m.status == QLatin1String("ended")) {
-        return m.recordReplay && !m.playbackUrl.trimmed().isEmpty() ? QStringLiteral("ЗАПИСЬ")
+        return m.recordReplay && !m.playbackUrl.reveal().trimmed().isEmpty() ? QStringLiteral("ЗАПИСЬ")
                                                                     : QStringLiteral("ЗАВЕРШЁН");
     }
     if (hasConfirmedMedia()) {

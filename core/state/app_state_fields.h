@@ -17,6 +17,9 @@ struct AppSessionFields {
     qint64 sessionGeneration = 0;
     // The last secure-session read failed.
     bool secureStorageUnavailable = false;
+    // A load already finished the logout that a damaged preferences file
+    // may have lost (once per process).
+    bool damagedPreferencesLogoutDone = false;
 };
 
 // Start-up, first profile and refresh progress.
@@ -38,6 +41,9 @@ struct AppPasscodeStatus {
     bool storageUnavailable = false;
     bool locked = false;
     qint64 failures = 0;
+    // "Не помню код" could not delete the stored passcode: it counts as gone
+    // for this run and its deletion is tried again before anything locks.
+    bool forgottenDeletionPending = false;
 };
 
 // What a sign-in or restore flow keeps between its steps.

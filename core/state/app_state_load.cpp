@@ -49,6 +49,19 @@ QCoro::Task<QMap<QString, QString>> readStoredSession(QPointer<AppState> self, q
     co_return co_await self->loadSecureSession(preferences);
 }
 
+// The preferences file was damaged and set aside: its logout-pending flag
+// may be gone with it, so a logout whose key deletions failed would come
+// back as a session. Finish that logout instead (flag, then the keys) and
+// read nothing; the device is signed out whatever the stores answer.
+QCoro::Task<QMap<QString, QString>> finishLogoutOfDamagedPreferences(std::function<QCoro::Task<void>()> finishLogout)
+{
+    try {
+        co_await finishLogout();
+    } catch (...) {
+    }
+    co_return {};
+}
+
 qint64 storedInteger(const std::optional<QString>& text)
 {
     bool ok = false;
@@ -135,7 +148,16 @@ QCoro::Task<void> AppState::loadSession(qint64 generation)
 {
     QPointer<AppState> self(this);
     std::shared_ptr<PreferencesStore> preferences = m_services.preferences;
-    auto read = [self, generation, preferences] { return readStoredSession(self, generation, preferences); };
+    std::function<QCoro::Task<QMap<QString, QString>>()> read;
+    if (preferences->startedFromDamagedFile() && !m_session.damagedPreferencesLogoutDone) {
+        m_session.damagedPreferencesLogoutDone = true;
+        read = [self, store = m_services.secureStore, preferences] {
+            return finishLogoutOfDamagedPreferences(
+                [self, store, preferences] { return persistLogoutStep(self, store, preferences); });
+        };
+    } else {
+        read = [self, generation, preferences] { return readStoredSession(self, generation, preferences); };
+    }
     QCoro::Task<QMap<QString, QString>> stored = serializeSessionPersistence(std::move(read));
     const QMap<QString, QString> session = co_await std::move(stored);
     if (loadStopped(self, generation)) {

@@ -1,4 +1,5 @@
 #include "core/state/app_state.h"
+#include "core/state/security/app_state_passcode.h"
 
 #include "core/state/session_auth.h"
 #include "core/state/session_identity.h"
@@ -182,9 +183,18 @@ QCoro::Task<void> AppState::recoverSecureSessionAfterUnlock()
 
 QCoro::Task<void> AppState::persistSignInSession(SignInSession session)
 {
-    auto action = [self = QPointer<AppState>(this), session, store = m_services.secureStore,
-                   preferences = m_services.preferences] { return persistSignIn(self, session, store, preferences); };
-    return serializeSessionPersistence(std::move(action));
+    QPointer<AppState> self(this);
+    auto action = [self, session, store = m_services.secureStore, preferences = m_services.preferences] {
+        return persistSignIn(self, session, store, preferences);
+    };
+    QCoro::Task<void> persisted = serializeSessionPersistence(std::move(action));
+    co_await std::move(persisted);
+    // A passcode forgotten with "Не помню код" whose deletion failed goes
+    // before this account can lock behind it.
+    if (self && self->m_passcode.forgottenDeletionPending) {
+        QCoro::Task<bool> retry = self->m_appPasscode->retryForgottenPasscodeDeletion();
+        co_await std::move(retry);
+    }
 }
 
 } // namespace vesk

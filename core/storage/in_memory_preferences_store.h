@@ -13,8 +13,11 @@ public:
     [[nodiscard]] QStringList keys() const override;
     bool setValue(const QString& key, PreferenceValue value) override;
     bool remove(const QString& key) override;
+    [[nodiscard]] bool startedFromDamagedFile() const override { return damagedAtOpen; }
 
     QHash<QString, PreferenceValue> values;
+    // Behaves as a store whose damaged file was set aside when it opened.
+    bool damagedAtOpen = false;
     // Writes and removals answer false and change nothing.
     bool failWrites = false;
 };

@@ -38,6 +38,7 @@ public:
     [[nodiscard]] QStringList keys() const override;
     bool setValue(const QString& key, PreferenceValue value) override;
     bool remove(const QString& key) override;
+    [[nodiscard]] bool startedFromDamagedFile() const override { return !m_setAsidePath.isEmpty(); }
 
     [[nodiscard]] const QString& filePath() const noexcept { return m_filePath; }
     // Where a damaged file was set aside at load; empty when none was.

@@ -29,6 +29,9 @@ public:
     virtual bool setValue(const QString& key, PreferenceValue value) = 0;
     // True also when the key was absent.
     virtual bool remove(const QString& key) = 0;
+    // The file behind the store was damaged and set aside when it opened, so
+    // it started empty: without the flags that kept a stored session out.
+    [[nodiscard]] virtual bool startedFromDamagedFile() const { return false; }
 
     // Typed reads: none when absent or stored with another type. An
     // integer also reads as a double.

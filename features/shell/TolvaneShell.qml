@@ -12,14 +12,20 @@ FocusScope {
     // The sections' pages until their screens exist.
     property Component sectionPage: ShellSectionPlaceholder {}
     readonly property bool animate: TolvaneTheme.animationsEnabled
-    // The state is loading (bound by whoever shows the shell): the launch screen covers the sections.
+    // The application state: the chat badge, the clips mode and the guards.
+    property var appState: null
+    // The state is loading (also bound by whoever shows the shell): the launch screen covers the sections.
     property bool loading: false
+    // The sign-in screen of its own area, shown when the session goes under the shell.
+    property url signInScreenUrl: "qrc:/Vesk/App/EmailAuthScreen.qml"
+    readonly property bool guarded: shell.loading || navState.guard !== ""
 
     objectName: "tolvane-shell"
     focus: true
 
     TolvaneShellState {
         id: navState
+        appState: shell.appState
         windowWidth: shell.width
         paletteDark: TolvaneTheme.palette.isDark
     }
@@ -32,6 +38,7 @@ FocusScope {
     Repeater {
         id: sections
         model: navState.sections
+        // Kept alive behind a guard, but neither drawn nor hit.
         delegate: Item {
             id: section
 
@@ -44,7 +51,7 @@ FocusScope {
             width: shell.width
             height: shell.height
             // Kept alive; only the selected one is drawn, hit and focused.
-            visible: selected
+            visible: selected && !shell.guarded
 
             TolvaneDesktopContentFrame {
                 anchors.fill: parent
@@ -103,7 +110,7 @@ FocusScope {
     FloatingNav {
         id: nav
         shell: navState
-        visible: navState.navigationShown
+        visible: navState.navigationShown && !shell.guarded
         x: navState.navX
         y: shell.height - navState.navBottomInset - height
         width: navState.navWidth
@@ -125,7 +132,50 @@ FocusScope {
     // While the state loads, over the sections.
     LaunchScreen {
         anchors.fill: parent
-        visible: shell.loading
+        visible: shell.loading || navState.guard === "loading"
+    }
+
+    // The saved session could not be read and no session is set.
+    Rectangle {
+        objectName: ShellKeys.sessionRetry
+        anchors.fill: parent
+        visible: !shell.loading && navState.guard === "session-unreadable"
+        color: TolvaneTheme.bg
+
+        Column {
+            anchors.centerIn: parent
+            width: parent.width - 48
+            spacing: 12
+
+            TolvaneText {
+                width: parent.width
+                text: "Не удалось открыть сохранённую сессию"
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+            TolvaneButton {
+                objectName: ShellKeys.sessionRetryButton
+                anchors.horizontalCenter: parent.horizontalCenter
+                variant: "filled"
+                text: "Повторить"
+                onClicked: navState.retrySecureSession()
+            }
+        }
+    }
+
+    // No session: the sign-in screen in its sign-in mode.
+    Loader {
+        objectName: ShellKeys.signIn
+        anchors.fill: parent
+        active: !shell.loading && navState.guard === "signed-out"
+        visible: active
+        function show() {
+            if (active)
+                setSource(shell.signInScreenUrl, { appState: shell.appState })
+        }
+        Component.onCompleted: show()
+        onActiveChanged: show()
     }
 
     // Ctrl+1 … Ctrl+5 on the desktop layout, and only while the shell is
@@ -135,7 +185,7 @@ FocusScope {
         delegate: Shortcut {
             required property int index
             sequences: ["Ctrl+" + (index + 1)]
-            enabled: navState.shortcutsEnabled && shell.visible && shell.enabled
+            enabled: navState.shortcutsEnabled && shell.visible && shell.enabled && !shell.guarded
             context: Qt.WindowShortcut
             onActivated: navState.handleShortcut(index)
         }

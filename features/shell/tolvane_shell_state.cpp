@@ -1,11 +1,19 @@
 #include "features/shell/tolvane_shell_state.h"
 
+#include "core/state/app_state.h"
+#include "core/state/chat/app_state_chat.h"
+#include "core/state/content/app_state_clip_lists.h"
+#include "core/state/content/app_state_content.h"
+#include "core/util/async/spawn.h"
+
 #include "shared/layout/tolvane_adaptive_metrics.h"
 #include "shared/theme/tolvane_palette.h"
 #include "shared/theme/tolvane_theme.h"
 #include "shared/theme/tolvane_theme_data.h"
 
 #include <QVariantMap>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -121,6 +129,74 @@ QColor TolvaneShellState::navIconColor(bool selected) const
 void TolvaneShellState::setChatThreads(const QList<ShellChatUnread>& threads)
 {
     setChatBadge(shellChatBadge(threads));
+}
+
+AppState* TolvaneShellState::appState() const
+{
+    return m_appState;
+}
+
+void TolvaneShellState::setAppState(AppState* state)
+{
+    if (m_appState == state) {
+        return;
+    }
+    QObject::disconnect(m_stateConnection);
+    m_appState = state;
+    if (state) {
+        m_stateConnection = connect(state, &AppState::changed, this, &TolvaneShellState::syncFromState);
+    }
+    syncFromState();
+    Q_EMIT changed();
+}
+
+void TolvaneShellState::syncFromState()
+{
+    if (!m_appState) {
+        return;
+    }
+    QList<ShellChatUnread> threads;
+    for (const ChatThread& thread : m_appState->chat().inboxThreads()) {
+        threads.append({.unread = static_cast<int>(std::clamp<qint64>(thread.unread(), 0, 1'000'000)),
+                        .markedUnread = thread.markedUnread()});
+    }
+    setChatBadge(shellChatBadge(threads));
+    setClipsFeedEmpty(m_appState->content().clipLists().shorts.isEmpty());
+    // The guards follow every notification too.
+    Q_EMIT changed();
+}
+
+ShellGuard TolvaneShellState::guard() const
+{
+    if (!m_appState) {
+        return ShellGuard::None;
+    }
+    if (m_appState->loading()) {
+        return ShellGuard::Loading;
+    }
+    const bool hasToken = !m_appState->token().value_or(QString()).isEmpty();
+    if (!hasToken) {
+        return m_appState->secureStorageUnavailable() ? ShellGuard::SessionUnreadable : ShellGuard::SignedOut;
+    }
+    return ShellGuard::None;
+}
+
+QString TolvaneShellState::guardName() const
+{
+    switch (guard()) {
+    case ShellGuard::None: return {};
+    case ShellGuard::Loading: return QStringLiteral("loading");
+    case ShellGuard::SessionUnreadable: return QStringLiteral("session-unreadable");
+    case ShellGuard::SignedOut: return QStringLiteral("signed-out");
+    }
+    return {};
+}
+
+void TolvaneShellState::retrySecureSession()
+{
+    if (m_appState) {
+        spawn(m_appState->asyncRuntime(), m_appState->recoverSecureSessionAfterUnlock());
+    }
 }
 
 void TolvaneShellState::setClipsOverlayVisible(bool visible)

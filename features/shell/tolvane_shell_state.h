@@ -8,20 +8,31 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace vesk {
 
+class AppState;
+
+// What the shell shows instead of its sections while the state changes
+// under it; None is the shell page.
+enum class ShellGuard { None, Loading, SessionUnreadable, SignedOut };
+
 // The shell's state: the selected section of five kept alive side by side,
 // the visit history that Back walks, the compact flags that scrolling the
 // feed or the catalog sets, and the floating navigation's geometry and
-// colours. The root feeds it the window width, the palette's darkness and,
-// once the state exists, the clips feed and the chat threads.
+// colours. QML feeds it the window width and the palette's darkness; the
+// application state, once given, feeds it the chat threads (the badge), the
+// clips feed (the clips mode) and the guards, at every change notification.
 class TolvaneShellState : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("core/state/app_state.h")
+    Q_PROPERTY(vesk::AppState* appState READ appState WRITE setAppState NOTIFY changed)
+    Q_PROPERTY(QString guard READ guardName NOTIFY changed)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
     Q_PROPERTY(QList<int> history READ history NOTIFY changed)
     Q_PROPERTY(bool clipsOverlayVisible READ clipsOverlayVisible WRITE setClipsOverlayVisible NOTIFY changed)
@@ -85,6 +96,14 @@ public:
     Q_INVOKABLE bool sectionCompact(int index) const { return m_compact.value(index, false); }
 
     void setChatThreads(const QList<ShellChatUnread>& threads);
+    // The shell's guard "Повторить": reads the saved session again.
+    Q_INVOKABLE void retrySecureSession();
+
+    [[nodiscard]] AppState* appState() const;
+    void setAppState(AppState* state);
+    [[nodiscard]] ShellGuard guard() const;
+    // "", "loading", "session-unreadable", "signed-out".
+    [[nodiscard]] QString guardName() const;
 
     [[nodiscard]] int selectedIndex() const { return m_selected; }
     [[nodiscard]] QList<int> history() const { return m_history; }
@@ -138,6 +157,11 @@ Q_SIGNALS:
     void scrollFeedToStart();
 
 private:
+    // The badge and the clips mode from the state.
+    void syncFromState();
+
+    QPointer<AppState> m_appState;
+    QMetaObject::Connection m_stateConnection;
     int m_selected = kFeedSection;
     QList<int> m_history{kFeedSection};
     bool m_clipsOverlayVisible = true;

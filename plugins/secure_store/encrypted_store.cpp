@@ -318,4 +318,9 @@ SecureStoreResult<SecureStoreEntries> EncryptedStore::readAll(quint64 ticket)
     return Result(std::move(entries));
 }
 
+void EncryptedStore::cancelKeeperCalls()
+{
+    m_keeper->cancelCalls();
+}
+
 } // namespace vesk::secure_store

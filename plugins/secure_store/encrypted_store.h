@@ -42,6 +42,9 @@ public:
     [[nodiscard]] SecureStoreResult<SecureStoreDone> remove(const QString& key, quint64 ticket);
     [[nodiscard]] SecureStoreResult<SecureStoreEntries> readAll(quint64 ticket);
 
+    // The program quits: the key keeper's calls end at once. Any thread.
+    void cancelKeeperCalls();
+
     [[nodiscard]] const QString& filePath() const noexcept { return m_filePath; }
     // The store identifier the key keeper knows the key by; empty until open.
     [[nodiscard]] const QString& storeId() const noexcept { return m_storeId; }

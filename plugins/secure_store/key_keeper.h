@@ -35,6 +35,9 @@ public:
     [[nodiscard]] virtual KeyLookup lookup(const QString& storeId) = 0;
     // An empty text when the key is kept; otherwise why not.
     [[nodiscard]] virtual QString store(const QString& storeId, const SecureBytes& key) = 0;
+    // The program quits: the calls running now and every later one end at
+    // once (unavailable) instead of waiting for a prompt. Any thread.
+    virtual void cancelCalls() {}
 };
 
 } // namespace vesk::secure_store

@@ -52,7 +52,13 @@ LinuxSecureStoreComponent::LinuxSecureStoreComponent(QString registrarKey, QStri
 
 LinuxSecureStoreComponent::~LinuxSecureStoreComponent()
 {
-    m_worker->waitForDone();
+    // A keyring call may wait for a password prompt for minutes.
+    m_store->cancelKeeperCalls();
+    if (!m_worker->waitForDone(kQuitWaitMs)) {
+        // Still stuck: the call ends with the process. Its job holds its own
+        // reference to the store, so nothing it touches goes away under it.
+        (void)m_worker.release();
+    }
 }
 
 QString LinuxSecureStoreComponent::defaultFilePath()

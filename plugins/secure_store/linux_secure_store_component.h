@@ -18,11 +18,13 @@ namespace vesk {
 // The secure-store component of this platform: an encrypted SQLite file in
 // the application data folder whose master key the Secret Service keeps.
 // All work runs on one worker thread, in call order; the event loop never
-// waits for the file or the bus. Releasing the component waits for the
-// calls still running.
+// waits for the file or the bus. Releasing the component (the program
+// quits) cancels the key keeper's calls and waits at most kQuitWaitMs for
+// the call still running.
 class LinuxSecureStoreComponent final : public SecureStoreComponent {
 public:
     static constexpr QLatin1StringView kFileName{"vesk_secure_store.sqlite3"};
+    static constexpr int kQuitWaitMs = 1000;
 
     LinuxSecureStoreComponent(QString registrarKey, QString filePath, std::unique_ptr<secure_store::KeyKeeper> keeper);
     ~LinuxSecureStoreComponent() override;

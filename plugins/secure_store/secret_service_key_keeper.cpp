@@ -139,7 +139,7 @@ KeyLookup SecretServiceKeyKeeper::lookup(const QString& storeId)
     Connection connection;
     ItemsPtr items;
     {
-        const CancelAfter guard(cancellable.get(), m_options.callTimeout);
+        const CancelAfter guard(cancellable.get(), m_options.callTimeout, &m_quit);
         ErrorSlot error;
         connection = connect(cancellable.get(), error);
         if (!connection.service) {
@@ -168,7 +168,7 @@ KeyLookup SecretServiceKeyKeeper::lookup(const QString& storeId)
     }
     {
         const CancellablePtr unlockCancellable(g_cancellable_new());
-        const CancelAfter guard(unlockCancellable.get(), m_options.unlockTimeout);
+        const CancelAfter guard(unlockCancellable.get(), m_options.unlockTimeout, &m_quit);
         ErrorSlot error;
         GList* unlockedRaw = nullptr;
         secret_service_unlock_sync(connection.service.get(), items.get(), unlockCancellable.get(), &unlockedRaw,
@@ -182,7 +182,7 @@ KeyLookup SecretServiceKeyKeeper::lookup(const QString& storeId)
         }
     }
     const CancellablePtr loadCancellable(g_cancellable_new());
-    const CancelAfter guard(loadCancellable.get(), m_options.callTimeout);
+    const CancelAfter guard(loadCancellable.get(), m_options.callTimeout, &m_quit);
     for (GList* node = items.get(); node; node = node->next) {
         auto* item = static_cast<SecretItem*>(node->data);
         ErrorSlot error;
@@ -208,7 +208,7 @@ QString SecretServiceKeyKeeper::store(const QString& storeId, const SecureBytes&
     Connection connection;
     {
         const CancellablePtr cancellable(g_cancellable_new());
-        const CancelAfter guard(cancellable.get(), m_options.callTimeout);
+        const CancelAfter guard(cancellable.get(), m_options.callTimeout, &m_quit);
         ErrorSlot error;
         connection = connect(cancellable.get(), error);
         if (!connection.service) {
@@ -217,7 +217,7 @@ QString SecretServiceKeyKeeper::store(const QString& storeId, const SecureBytes&
     }
     const CancellablePtr cancellable(g_cancellable_new());
     // Writing into a locked collection asks the user to unlock it.
-    const CancelAfter guard(cancellable.get(), m_options.unlockTimeout);
+    const CancelAfter guard(cancellable.get(), m_options.unlockTimeout, &m_quit);
     ErrorSlot error;
     const bool stored = secret_service_store_sync(connection.service.get(), keySchema.get(), attributes.get(),
                                                   SECRET_COLLECTION_DEFAULT, "Vesk secure store key", value.get(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugins/secure_store/cancel_after.h"
 #include "plugins/secure_store/key_keeper.h"
 
 #include <chrono>
@@ -27,9 +28,11 @@ public:
 
     [[nodiscard]] KeyLookup lookup(const QString& storeId) override;
     [[nodiscard]] QString store(const QString& storeId, const SecureBytes& key) override;
+    void cancelCalls() override { m_quit.cancelAll(); }
 
 private:
     SecretServiceOptions m_options;
+    CallCancellations m_quit;
 };
 
 } // namespace vesk::secure_store

@@ -87,21 +87,29 @@ RouteId TolvaneNavigator::replace(RouteRequest request, QVariant replacedResult)
 
 void TolvaneNavigator::popToFirst()
 {
+    // A reset (an account switch, a new legal block): the routes above the
+    // first go at once, without closing transitions, so that no later frame
+    // paints them again, also those already closing.
     std::vector<RouteId> above;
     bool first = true;
-    for (const RouteEntry& entry : m_routes->entries()) {
-        if (entry.exiting) {
-            continue;
-        }
-        if (first) {
+    for (RouteEntry& entry : m_routes->entries()) {
+        if (first && !entry.exiting) {
             first = false;
             continue;
         }
-        above.push_back(entry.id);
+        if (!first) {
+            entry.exiting = true;
+            above.push_back(entry.id);
+        }
     }
+    if (above.empty()) {
+        return;
+    }
+    m_routes->refresh();
+    Q_EMIT stackChanged();
     // Newest first, as they were stacked.
     for (auto it = above.rbegin(); it != above.rend(); ++it) {
-        beginExit(*it, QVariant());
+        finishExit(*it);
     }
 }
 

@@ -25,7 +25,8 @@ public:
     // The new route takes the place of the top route, which closes with
     // replacedResult.
     virtual RouteId replace(RouteRequest request, QVariant replacedResult = {}) = 0;
-    // Closes everything above the first route, results empty, guards not asked.
+    // Closes everything above the first route at once, without closing
+    // transitions (a reset), results empty, guards not asked.
     virtual void popToFirst() = 0;
     // Closes the top route unless it is the first one or its guard refuses;
     // whether it closed.

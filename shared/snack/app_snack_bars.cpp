@@ -55,7 +55,7 @@ SnackBarController AppSnackBars::showAppSnackBar(SnackBarRequest request)
     // The bar shown goes at once, with its timer.
     m_timer.cancel();
     const quint64 token = ++m_lastToken;
-    m_text = displayText(request.kind, request.text);
+    m_text = displayText(request.kind.value, request.text);
     m_request = std::move(request);
     m_token = token;
     QPointer<AppSnackBars> self(this);
@@ -117,7 +117,7 @@ void AppSnackBars::close(quint64 token)
     m_timer.cancel();
     m_token = 0;
     m_text.clear();
-    m_request = {};
+    m_request = {.kind = SnackBarKind::Information};
     Q_EMIT changed();
 }
 

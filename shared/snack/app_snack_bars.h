@@ -60,8 +60,8 @@ public:
     void setErrorWording(ErrorWording wording) { m_wording = std::move(wording); }
 
     SnackBarController showAppSnackBar(SnackBarRequest request);
-    // For QML: kind is a SnackBarKind.
-    Q_INVOKABLE void show(const QString& text, int kind = 0);
+    // For QML: kind is a SnackBarKind, always given.
+    Q_INVOKABLE void show(const QString& text, int kind);
 
     // A click or a wheel movement over the bar, outside its action.
     Q_INVOKABLE void pointerDismiss();
@@ -76,7 +76,7 @@ public:
     [[nodiscard]] bool showing() const { return m_token != 0; }
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] QString actionLabel() const { return m_request.actionLabel; }
-    [[nodiscard]] SnackBarKind kind() const { return m_request.kind; }
+    [[nodiscard]] SnackBarKind kind() const { return m_request.kind.value; }
     [[nodiscard]] QString key() const { return m_request.key; }
     [[nodiscard]] quint64 token() const { return m_token; }
 
@@ -94,7 +94,7 @@ private:
     TimerSource* m_timers = nullptr;
     ErrorWording m_wording;
     std::unique_ptr<TimerSource> m_ownTimers;
-    SnackBarRequest m_request;
+    SnackBarRequest m_request{.kind = SnackBarKind::Information};
     QString m_text;
     quint64 m_token = 0;
     quint64 m_lastToken = 0;

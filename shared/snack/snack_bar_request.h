@@ -19,8 +19,15 @@ Q_ENUM_NS(SnackBarKind)
 } // namespace snack_bar_kind
 using snack_bar_kind::SnackBarKind;
 
+// The kind has no default: every caller says which one it shows.
+struct SnackBarKindChoice {
+    // Implicit, so a request reads {.kind = SnackBarKind::Error, ...}.
+    SnackBarKindChoice(SnackBarKind kind) : value(kind) {} // NOLINT(google-explicit-constructor)
+    SnackBarKind value;
+};
+
 struct SnackBarRequest {
-    SnackBarKind kind = SnackBarKind::Information;
+    SnackBarKindChoice kind;
     QString text = {};
     // An action button when the label is not empty.
     QString actionLabel = {};

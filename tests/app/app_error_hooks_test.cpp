@@ -5,10 +5,14 @@
 #include "engine/platform_channel_error.h"
 #include "engine/vesk_app_host.h"
 #include "engine/vesk_engine.h"
+#include "shared/services/ui_services.h"
+#include "shared/theme/tolvane_theme.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QFont>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -223,6 +227,27 @@ TEST(AppErrorHooks, ALoaderThatFailsCountsFrameworkAndRenderAndShowsTheErrorSurf
     EXPECT_EQ(counts[ReleaseDiagnosticCode::render], 1);
     EXPECT_EQ(counts[ReleaseDiagnosticCode::framework], 1);
     EXPECT_EQ(counts[ReleaseDiagnosticCode::uncaught], 0);
+}
+
+TEST(ReleaseErrorSurface, TheTextIsFifteenPixelsSemiBoldInThePlatformsColours)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark platform" : "light platform");
+        test::QmlHarness qml(QSize(480, 240));
+        TolvaneTheme& theme = UiServices::forEngine(&qml.engine())->theme();
+        theme.setPlatformBrightness(dark ? Brightness::Dark : Brightness::Light);
+        theme.setFollowsPlatform(false);
+        // The application's own theme the other way round: not read here.
+        theme.setDark(!dark);
+        ASSERT_TRUE(qml.load(QUrl(u"qrc:/Vesk/App/ReleaseErrorSurface.qml"_s))) << qml.errors().toStdString();
+        QQuickItem* text = qml.findItem(u"release-error-surface-text"_s);
+        ASSERT_NE(text, nullptr);
+        const QFont font = text->property("font").value<QFont>();
+        EXPECT_EQ(font.pixelSize(), 15);
+        EXPECT_EQ(font.weight(), QFont::DemiBold);
+        EXPECT_EQ(text->property("text").toString(), u"Не удалось показать этот раздел"_s);
+        EXPECT_EQ(text->property("color").value<QColor>(), dark ? QColor(0xF2, 0xF3, 0xF5) : QColor(0x11, 0x13, 0x18));
+    }
 }
 
 } // namespace

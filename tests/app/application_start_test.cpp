@@ -1,4 +1,12 @@
+#include "app/application_runtime.h"
 #include "app/application_start.h"
+#include "app/release_diagnostics.h"
+#include "app/root/tolvane_app_state.h"
+#include "core/api/tolvane_api.h"
+#include "core/media/media_playback_priority.h"
+#include "core/state/app_state.h"
+#include "core/json/json_parser.h"
+#include "core/storage/json_file_preferences_store.h"
 #include "app/root_item_loader.h"
 #include "engine/binary_messenger.h"
 #include "engine/event_dispatch_errors.h"
@@ -8,6 +16,7 @@
 #include "tests/support/qml_harness.h"
 
 #include <QColor>
+#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -93,6 +102,38 @@ TEST(ApplicationStartHooks, EventHandlerExceptionsGoToTheHooksOnlyWhileTheApplic
         qmlEngine.reset();
         EXPECT_FALSE(reportEventDispatchError(std::make_exception_ptr(std::runtime_error("after"))));
     }
+}
+
+TEST_F(ApplicationStartTest, TheStatesApiClientUsesTheProcesssOneMediaPriority)
+{
+    ASSERT_EQ(startApplication(&host, applicationRootUrl()), 0);
+    auto* runtime = qmlEngine.findChild<ApplicationRuntime*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(runtime, nullptr);
+    ASSERT_NE(runtime->root(), nullptr);
+    ASSERT_NE(runtime->mediaPlaybackPriority(), nullptr);
+    MediaPlaybackPriority& clients = runtime->root()->state().api()->mediaPlaybackPriority();
+    EXPECT_EQ(&clients, runtime->mediaPlaybackPriority().get());
+}
+
+TEST(ApplicationStartDiagnostics, AFailureBeforeTheRootIsCountedAsUncaughtAndWrittenBeforeTheEnd)
+{
+    const QString path = JsonFilePreferencesStore::filePathIn(JsonFilePreferencesStore::defaultFolder());
+    QFile::remove(path);
+    {
+        QQmlEngine engine;
+        // No step has run: no hooks, no preferences store yet.
+        auto* runtime = new ApplicationRuntime(&engine);
+        runtime->countStartupFailure(std::make_exception_ptr(std::runtime_error("the proxy step failed")));
+    }
+    // Read back from the file, as the next start would.
+    const auto store = JsonFilePreferencesStore::open(path);
+    const QString log = store->getString(QString(LocalReleaseDiagnostics::kPreferenceKey)).value_or(QString());
+    ASSERT_FALSE(log.isEmpty()) << "no count was written";
+    const JsonValue entries = parseJson(log.toUtf8());
+    ASSERT_TRUE(entries.isArray()) << log.toStdString();
+    ASSERT_EQ(entries.toArray().size(), 1) << log.toStdString();
+    EXPECT_EQ(entries[0][u"code"].toString(), QStringLiteral("uncaught"));
+    EXPECT_EQ(entries[0][u"count"].toInt(), 1);
 }
 
 TEST_F(ApplicationStartTest, RootUrlIsTheModulesMainQml)

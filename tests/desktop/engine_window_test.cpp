@@ -3,9 +3,11 @@
 #include "engine/binary_messenger.h"
 #include "engine/host_channel_names.h"
 #include "engine/plugin_registry.h"
+#include "engine/vesk_app_host.h"
 #include "engine/vesk_engine.h"
 
 #include <QFile>
+#include <QLibrary>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -76,6 +78,27 @@ TEST(EngineWindow, MissingLibraryFailsWithItsPath)
     EXPECT_TRUE(window.errorString().contains(QStringLiteral("does not exist")));
     ASSERT_NE(window.window(), nullptr);
     EXPECT_FALSE(window.window()->isVisible()) << "a window that failed is never shown";
+}
+
+TEST(EngineWindow, TheHostAppWasGivenLivesAsLongAsTheWindow)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString library = data.filePath(QStringLiteral("libapp.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_HOST_KEEPING_APP), library));
+    EngineWindow window({data.path(), {QStringLiteral("--one"), QStringLiteral("--two")}});
+    ASSERT_TRUE(window.create()) << window.errorString().toStdString();
+
+    using KeptHost = const VeskAppHost* (*)();
+    const auto keptHost = reinterpret_cast<KeptHost>(QLibrary::resolve(library, "vesk_test_kept_host"));
+    ASSERT_NE(keptHost, nullptr);
+    const VeskAppHost* kept = keptHost();
+    // After the entry returned: still the window's own, with what it said.
+    ASSERT_EQ(kept, &window.appHost());
+    EXPECT_EQ(kept->abiVersion, kVeskAppHostAbiVersion);
+    EXPECT_EQ(kept->arguments, (QStringList{QStringLiteral("--one"), QStringLiteral("--two")}));
+    EXPECT_EQ(kept->window, window.window());
+    EXPECT_EQ(kept->messenger, &window.engine()->messenger());
 }
 
 TEST(EngineWindow, LibraryWithoutEntryFails)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <stdexcept>
 
 namespace vesk {
@@ -38,7 +40,7 @@ protected:
 
 TEST_F(AppSnackBarsTest, ABarGoesAfterOneSecond)
 {
-    const SnackBarController controller = bars.showAppSnackBar({.text = QStringLiteral("Сохранено")});
+    const SnackBarController controller = bars.showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Сохранено")});
     EXPECT_TRUE(bars.showing());
     EXPECT_TRUE(controller.isShowing());
     EXPECT_EQ(bars.text(), QStringLiteral("Сохранено"));
@@ -52,9 +54,9 @@ TEST_F(AppSnackBarsTest, ABarGoesAfterOneSecond)
 
 TEST_F(AppSnackBarsTest, ANewBarReplacesTheShownOneAndTheOldTimerLeavesItAlone)
 {
-    const SnackBarController first = bars.showAppSnackBar({.text = QStringLiteral("Первое")});
+    const SnackBarController first = bars.showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Первое")});
     advanceMillis(600);
-    const SnackBarController second = bars.showAppSnackBar({.text = QStringLiteral("Второе")});
+    const SnackBarController second = bars.showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Второе")});
     EXPECT_FALSE(first.isShowing());
     EXPECT_EQ(bars.text(), QStringLiteral("Второе"));
     // When the first bar's second would have ended.
@@ -70,7 +72,7 @@ TEST_F(AppSnackBarsTest, ANewBarReplacesTheShownOneAndTheOldTimerLeavesItAlone)
 TEST_F(AppSnackBarsTest, APointerOverTheBarDismissesIt)
 {
     QSignalSpy changed(&bars, &AppSnackBars::changed);
-    bars.showAppSnackBar({.text = QStringLiteral("Скопировано")});
+    bars.showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Скопировано")});
     bars.pointerDismiss();
     EXPECT_FALSE(bars.showing());
     EXPECT_EQ(changed.count(), 2);
@@ -113,7 +115,7 @@ TEST_F(AppSnackBarsTest, ErrorTextsGoThroughTheUserFacingWordingAndInformationTe
 TEST_F(AppSnackBarsTest, TheActionRunsItsHandlerAndThenCloses)
 {
     int pressed = 0;
-    bars.showAppSnackBar({.text = QStringLiteral("Удалено"), .actionLabel = QStringLiteral("Отменить"),
+    bars.showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Удалено"), .actionLabel = QStringLiteral("Отменить"),
                           .onAction = [&] {
                               EXPECT_TRUE(bars.showing()); // still shown while it runs
                               ++pressed;
@@ -126,11 +128,11 @@ TEST_F(AppSnackBarsTest, TheActionRunsItsHandlerAndThenCloses)
 
 TEST_F(AppSnackBarsTest, AnActionThatThrowsStillClosesAndTheErrorGoesOn)
 {
-    bars.showAppSnackBar({.text = QStringLiteral("Удалено"), .actionLabel = QStringLiteral("Отменить"),
+    bars.showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Удалено"), .actionLabel = QStringLiteral("Отменить"),
                           .onAction = [] { throw std::runtime_error("undo failed"); }});
     EXPECT_THROW(bars.pressAction(), std::runtime_error);
     EXPECT_FALSE(bars.showing());
-    bars.showAppSnackBar({.text = QStringLiteral("Удалено"), .actionLabel = QStringLiteral("Отменить"),
+    bars.showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Удалено"), .actionLabel = QStringLiteral("Отменить"),
                           .onAction = [] { throw std::runtime_error("undo failed"); }});
     bars.actionPressed(); // QML's entry logs instead
     EXPECT_FALSE(bars.showing());
@@ -138,8 +140,8 @@ TEST_F(AppSnackBarsTest, AnActionThatThrowsStillClosesAndTheErrorGoesOn)
 
 TEST_F(AppSnackBarsTest, AnActionThatShowsANewBarKeepsTheNewOne)
 {
-    bars.showAppSnackBar({.text = QStringLiteral("Удалено"), .actionLabel = QStringLiteral("Отменить"),
-                          .onAction = [&] { bars.showAppSnackBar({.text = QStringLiteral("Восстановлено")}); }});
+    bars.showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Удалено"), .actionLabel = QStringLiteral("Отменить"),
+                          .onAction = [&] { bars.showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Восстановлено")}); }});
     bars.pressAction();
     EXPECT_TRUE(bars.showing());
     EXPECT_EQ(bars.text(), QStringLiteral("Восстановлено"));
@@ -150,8 +152,19 @@ TEST_F(AppSnackBarsTest, QmlShowTakesTheKindAsANumber)
 {
     bars.show(QStringLiteral("a\nb"), static_cast<int>(SnackBarKind::Error));
     EXPECT_EQ(bars.text(), kFallback);
-    bars.show(QStringLiteral("a\nb"));
+    bars.show(QStringLiteral("a\nb"), static_cast<int>(SnackBarKind::Information));
     EXPECT_EQ(bars.text(), QStringLiteral("a\nb"));
+}
+
+// Errors are worded and information is not: a caller that forgot which one
+// it shows must not compile (C++) or run (QML).
+static_assert(!std::is_default_constructible_v<SnackBarRequest>);
+
+TEST(AppSnackBars, QmlMustNameTheKindToo)
+{
+    const QMetaObject& meta = AppSnackBars::staticMetaObject;
+    EXPECT_EQ(meta.indexOfMethod("show(QString)"), -1);
+    EXPECT_NE(meta.indexOfMethod("show(QString,int)"), -1);
 }
 
 TEST(AppSnackBars, WithoutAnInstalledWordingAnErrorShowsTheGenericSentence)
@@ -166,7 +179,7 @@ TEST(AppSnackBars, WithoutAnInstalledWordingAnErrorShowsTheGenericSentence)
 TEST(AppSnackBars, WithoutATimerSourceItUsesTheEventLoopsOwn)
 {
     AppSnackBars bars;
-    bars.showAppSnackBar({.text = QStringLiteral("Готово")});
+    bars.showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Готово")});
     EXPECT_TRUE(bars.showing());
     QSignalSpy changed(&bars, &AppSnackBars::changed);
     EXPECT_TRUE(changed.wait(3000));

@@ -18,7 +18,7 @@ struct TestHostEntry {
 
 inline constexpr quint16 kServicePort = 443;
 
-inline constexpr std::array<TestHostEntry, 9> kTestHosts{{
+inline constexpr std::array<TestHostEntry, 10> kTestHosts{{
     {"api.vesk.test", "127.0.0.1", "API base and realtime WebSocket (the maker's API domain)"},
     {"media.vesk.test", "127.0.0.2", "dedicated media host"},
     {"cdn.vesk.test", "127.0.0.3", "CDN host"},
@@ -28,6 +28,7 @@ inline constexpr std::array<TestHostEntry, 9> kTestHosts{{
     {"storage.vesk.test", "127.0.0.7", "shared object storage"},
     {"live.vesk.test", "127.0.0.8", "WHIP and WHEP live endpoints"},
     {"api2.vesk.test", "127.0.0.9", "a second API origin for route failover"},
+    {"api.api.vesk.test", "127.0.0.10", "the \"api\" host of the maker's domain (clip ad overlays)"},
 }};
 
 // The loopback address of a test host (compared case-insensitively); a null

@@ -68,6 +68,14 @@ QCoro::Task<bool> AppStatePasscode::removeSecure(QString key)
 QCoro::Task<void> AppStatePasscode::loadPasscodeConfiguration()
 {
     const FacetLifetime::Watch watch = m_lifetime.watch();
+    if (m_host.passcode().forgottenDeletionPending) {
+        // Still there: it stays forgotten rather than locking.
+        QCoro::Task<bool> retry = retryForgottenPasscodeDeletion();
+        const bool deleted = co_await std::move(retry);
+        if (!watch.alive() || !deleted) {
+            co_return;
+        }
+    }
     std::shared_ptr<SecureStore> store = m_store;
     std::optional<QString> hash;
     bool failed = false;
@@ -291,6 +299,8 @@ QCoro::Task<bool> AppStatePasscode::setAppPasscode(QString entry)
     passcode.storageUnavailable = false;
     passcode.locked = false;
     passcode.failures = 0;
+    // The new code replaced the forgotten one.
+    passcode.forgottenDeletionPending = false;
     m_host.setSecurityMessage(QStringLiteral("PIN для открытия приложения включен."));
     m_host.emit();
     co_return true;
@@ -352,31 +362,53 @@ QCoro::Task<void> AppStatePasscode::logoutForgettingPasscode()
     if (!watch.alive()) {
         co_return;
     }
-    QCoro::Task<bool> removeHash = removeSecure(passcode_keys::kHash.toString());
-    const bool removed = co_await std::move(removeHash);
+    QCoro::Task<bool> deletion = deleteForgottenPasscode();
+    co_await std::move(deletion);
     if (!watch.alive()) {
         co_return;
-    }
-    if (removed) {
-        QCoro::Task<bool> removeSalt = removeSecure(passcode_keys::kSalt.toString());
-        co_await std::move(removeSalt);
-        QCoro::Task<void> clear = clearPasscodeFailures();
-        co_await std::move(clear);
-        if (!watch.alive()) {
-            co_return;
-        }
-        m_host.passcode().enabled = false;
-        m_host.passcode().storageUnavailable = false;
-        m_host.setSecurityMessage(QString());
-    } else {
-        // The sign-in screen says so; pressing it again retries.
-        m_host.setAuthMessage(QStringLiteral("Не удалось удалить PIN из защищённого хранилища."));
     }
     m_host.passcode().locked = false;
     m_host.emit();
     if (logoutFailure) {
         std::rethrow_exception(logoutFailure);
     }
+}
+
+QCoro::Task<bool> AppStatePasscode::retryForgottenPasscodeDeletion()
+{
+    if (!m_host.passcode().forgottenDeletionPending) {
+        co_return true;
+    }
+    QCoro::Task<bool> deletion = deleteForgottenPasscode();
+    const bool deleted = co_await std::move(deletion);
+    co_return deleted;
+}
+
+QCoro::Task<bool> AppStatePasscode::deleteForgottenPasscode()
+{
+    const FacetLifetime::Watch watch = m_lifetime.watch();
+    QCoro::Task<bool> removeHash = removeSecure(passcode_keys::kHash.toString());
+    const bool removed = co_await std::move(removeHash);
+    if (!watch.alive()) {
+        co_return false;
+    }
+    AppPasscodeStatus& passcode = m_host.passcode();
+    // Forgotten either way: nobody knows the code, so nothing may lock behind it.
+    passcode.enabled = false;
+    passcode.storageUnavailable = false;
+    passcode.forgottenDeletionPending = !removed;
+    if (!removed) {
+        m_host.setAuthMessage(QStringLiteral("Не удалось удалить PIN из защищённого хранилища."));
+        co_return false;
+    }
+    QCoro::Task<bool> removeSalt = removeSecure(passcode_keys::kSalt.toString());
+    co_await std::move(removeSalt);
+    QCoro::Task<void> clear = clearPasscodeFailures();
+    co_await std::move(clear);
+    if (watch.alive()) {
+        m_host.setSecurityMessage(QString());
+    }
+    co_return true;
 }
 
 } // namespace vesk

@@ -51,6 +51,10 @@ public:
     // next sign-in is not locked behind a code nobody knows. An ordinary
     // sign-out keeps the passcode.
     [[nodiscard]] QCoro::Task<void> logoutForgettingPasscode();
+    // Deletes the forgotten passcode when an earlier deletion failed; true
+    // when none is left to delete. A failure keeps it forgotten for this run
+    // (never locking behind it) and says so on the sign-in screen.
+    [[nodiscard]] QCoro::Task<bool> retryForgottenPasscodeDeletion();
 
     // Exactly six decimal digits (ASCII), after trimming.
     [[nodiscard]] static bool isPasscodeFormat(QStringView entry);
@@ -58,6 +62,7 @@ public:
     [[nodiscard]] static qint64 blockSecondsFor(qint64 failures);
 
 private:
+    [[nodiscard]] QCoro::Task<bool> deleteForgottenPasscode();
     [[nodiscard]] QCoro::Task<std::optional<QString>> readSecure(QString key);
     [[nodiscard]] QCoro::Task<bool> removeSecure(QString key);
 

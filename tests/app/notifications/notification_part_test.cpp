@@ -52,6 +52,53 @@ TEST_F(NotificationPartTest, NothingAtSignInThenANewOneOnceAlsoAfterARestart)
     EXPECT_TRUE(f.preferences->contains(presentedNotificationsKey(QStringLiteral("42"))));
 }
 
+TEST_F(NotificationPartTest, TheBannerGivesTheEngineOnlyTrustedImages)
+{
+    struct Row {
+        const char* imageUrl;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"https://cdn.vesk.test/avatars/a.png", "https://cdn.vesk.test/avatars/a.png"},
+        {"http://198.51.100.7:8080/p.png", ""},
+        {"file:///etc/hostname", ""},
+        {"http://127.0.0.1:631/", ""},
+        {"https://cdn.vesk.test:8443/a.png", ""},
+        {"https://web.vesk.test/api/content-media/users/1/avatar/", ""},
+    };
+    update({});
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.imageUrl);
+        InAppNotificationItem::Fields fields = test::fieldsOf(
+            QStringLiteral("post_like"), QStringLiteral("Новая отметка"), QStringLiteral("Понравилось"),
+            JsonObject{{QStringLiteral("image_url"), JsonValue(QString::fromLatin1(row.imageUrl))}});
+        fields.id = QStringLiteral("img-%1").arg(++n);
+        fields.createdAt = secondsAgo(1);
+        update({InAppNotificationItem(fields)});
+        ASSERT_EQ(shownId(), fields.id);
+        EXPECT_EQ(f.part->banner().value(QStringLiteral("avatarUrl")).toString(), QString::fromLatin1(row.shown));
+    }
+}
+
+TEST_F(NotificationPartTest, AStickerFromAnUntrustedAddressShowsAsOneThatFailed)
+{
+    update({});
+    InAppNotificationItem::Fields fields = test::fieldsOf(
+        QStringLiteral("dm_message"), QStringLiteral("Анна"), QString(),
+        JsonObject{{QStringLiteral("message_type"), JsonValue(QStringLiteral("sticker"))},
+                   {QStringLiteral("sticker"), JsonValue(JsonObject{{QStringLiteral("image_url"),
+                                                                     JsonValue(QStringLiteral("file:///etc/hostname"))}})}});
+    fields.id = QStringLiteral("st");
+    fields.createdAt = secondsAgo(1);
+    update({InAppNotificationItem(fields)});
+    ASSERT_EQ(shownId(), QStringLiteral("st"));
+    const QVariantMap banner = f.part->banner();
+    EXPECT_TRUE(banner.value(QStringLiteral("hasSticker")).toBool());
+    EXPECT_TRUE(banner.value(QStringLiteral("stickerImage")).toString().isEmpty());
+    EXPECT_TRUE(banner.value(QStringLiteral("stickerImageRefused")).toBool());
+}
+
 TEST_F(NotificationPartTest, TheBannerHidesAfterOneSecond)
 {
     update({});

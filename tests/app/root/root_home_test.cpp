@@ -60,5 +60,53 @@ TEST(RootHomeNames, AreDistinctKebabCase)
     }
 }
 
+struct ViewRow {
+    RootHome home;
+    const char* page; // file under qrc:/Vesk/App/, or "gate" for the theme gate given
+    const char16_t* message;
+    RootHomeAction retry;
+    RootHomeAction signOut;
+    bool takesState;
+};
+
+void PrintTo(const ViewRow& row, std::ostream* out)
+{
+    *out << rootHomeName(row.home).toStdString();
+}
+
+// Which page, which message and which actions each home shows.
+const ViewRow kViews[] = {
+    {RootHome::Splash, "VeskSplashScreen.qml", u"", RootHomeAction::None, RootHomeAction::None, false},
+    {RootHome::ConnectionFailure, "ConnectionFailureScreen.qml", u"", RootHomeAction::RetryStart,
+     RootHomeAction::None, false},
+    {RootHome::EmailAuth, "EmailAuthScreen.qml", u"", RootHomeAction::None, RootHomeAction::None, true},
+    {RootHome::SessionRetry, "AccountStartupRetryScreen.qml", u"Не удалось открыть сохранённую сессию.",
+     RootHomeAction::RetrySecureSession, RootHomeAction::None, false},
+    {RootHome::LegalReconsent, "LegalReconsentGate.qml", u"", RootHomeAction::None, RootHomeAction::None, true},
+    {RootHome::Shell, "gate", u"", RootHomeAction::None, RootHomeAction::None, true},
+    {RootHome::ProfileRetry, "AccountStartupRetryScreen.qml", u"Не удалось загрузить профиль. Попробуйте ещё раз.",
+     RootHomeAction::RetryProfile, RootHomeAction::SignOut, false},
+};
+
+class RootHomeViews : public ::testing::TestWithParam<ViewRow> { };
+
+TEST_P(RootHomeViews, ShowTheirPageMessageAndActions)
+{
+    const ViewRow& row = GetParam();
+    const QUrl gate(QStringLiteral("qrc:/root_test/Gate.qml"));
+    const RootHomeView view = rootHomeView(row.home, gate);
+    const QUrl page = QLatin1String(row.page) == QLatin1String("gate")
+                          ? gate
+                          : QUrl(QStringLiteral("qrc:/Vesk/App/") + QLatin1String(row.page));
+    EXPECT_EQ(view.page, page);
+    EXPECT_EQ(view.message, QString::fromUtf16(row.message));
+    EXPECT_EQ(view.retry, row.retry);
+    EXPECT_EQ(view.signOut, row.signOut);
+    EXPECT_EQ(view.takesState, row.takesState);
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, RootHomeViews, ::testing::ValuesIn(kViews),
+                         [](const auto& info) { return rootHomeName(info.param.home).replace(u'-', u'_').toStdString(); });
+
 } // namespace
 } // namespace vesk

@@ -4,15 +4,22 @@
 #include "core/state/security/app_state_passcode.h"
 #include "features/shell/tolvane_shell_state.h"
 #include "shared/navigation/tolvane_navigator.h"
+#include "shared/services/ui_services.h"
+#include "shared/theme/tolvane_theme.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(Vesk_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vesk_UiPlugin)
@@ -22,6 +29,15 @@ namespace vesk::test {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// A Text with exactly this text is on screen.
+bool textShown(QmlHarness& qml, const QString& text)
+{
+    const auto items = qml.root()->findChildren<QQuickItem*>();
+    return std::any_of(items.begin(), items.end(), [&](QQuickItem* item) {
+        return item->isVisible() && item->property("text").toString() == text;
+    });
+}
 
 bool isInside(QQuickItem* item, QQuickItem* ancestor)
 {
@@ -33,16 +49,30 @@ bool isInside(QQuickItem* item, QQuickItem* ancestor)
     return false;
 }
 
-// The root's QML over a root state, with test pages for the lock screen and
-// the theme gate.
+// Pixels of the test account page's magenta, also while it fades.
+int accountPagePixels(const QImage& frame)
+{
+    int count = 0;
+    for (int y = 0; y < frame.height(); y += 8) {
+        for (int x = 0; x < frame.width(); x += 8) {
+            const QColor c = frame.pixelColor(x, y);
+            if (c.red() - c.green() > 60 && c.blue() - c.green() > 60) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+// The root's QML over a root state, with the real lock screen and a test
+// page for the theme gate.
 class RootQmlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         TolvaneAppScope::install(qml.engine(), root.root.get());
         ASSERT_TRUE(qml.load(QUrl(u"qrc:/Vesk/App/Main.qml"_s),
-                             {{u"lockScreenUrl"_s, QUrl(u"qrc:/root_test/TestLockPage.qml"_s)},
-                              {u"themeGateUrl"_s, QUrl(u"qrc:/root_test/TestThemeGate.qml"_s)}}))
+                             {{u"themeGateUrl"_s, QUrl(u"qrc:/root_test/TestThemeGate.qml"_s)}}))
             << qml.errors().toStdString();
         ASSERT_TRUE(root.waitLoaded());
         root.endFrame();
@@ -97,7 +127,8 @@ TEST_F(RootQmlTest, UnderTheLockNothingBehindItTakesShortcutsFocusOrBack)
 
     root->state().passcode().enabled = true;
     root->state().appPasscode().lockApp();
-    ASSERT_TRUE(waitFor(u"test-lock-page"_s));
+    ASSERT_TRUE(waitFor(u"passcode-lock-screen"_s));
+    ASSERT_TRUE(waitFor(u"passcode-lock-field"_s));
     QQuickItem* mainStack = qml.findItem(u"root-main-stack"_s);
     ASSERT_NE(mainStack, nullptr);
     EXPECT_FALSE(mainStack->isVisible());
@@ -123,7 +154,7 @@ TEST_F(RootQmlTest, UnderTheLockNothingBehindItTakesShortcutsFocusOrBack)
     root->state().emit();
     ASSERT_TRUE(waitUntil([&] { return mainStack->isVisible(); }));
     EXPECT_EQ(mainNavigator->depth(), 2);
-    EXPECT_TRUE(waitUntil([&] { return qml.findItem(u"test-lock-page"_s) == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return qml.findItem(u"passcode-lock-screen"_s) == nullptr; }));
 }
 
 TEST_F(RootQmlTest, TheConnectionFailuresRetryRerunsTheStartSequence)
@@ -162,7 +193,127 @@ TEST_F(RootQmlTest, TheSessionRetryScreenHasNoSignOut)
     ASSERT_TRUE(waitUntil([&] { return root->home() == RootHome::SessionRetry; }));
     ASSERT_TRUE(waitFor(u"account-startup-retry"_s));
     EXPECT_FALSE(qml.findItem(u"account-startup-sign-out"_s)->isVisible());
+
+    // Still unreadable: the load runs again and the same screen comes back.
+    const qsizetype reads = root.secure->calls.size();
     ASSERT_TRUE(qml.click(u"account-startup-retry"_s));
+    ASSERT_TRUE(waitUntil([&] { return root.secure->calls.size() > reads && !root->state().loading(); }));
+    EXPECT_EQ(root->home(), RootHome::SessionRetry);
+    ASSERT_TRUE(waitFor(u"account-startup-retry"_s));
+    EXPECT_FALSE(qml.findItem(u"account-startup-sign-out"_s)->isVisible());
+
+    // Readable again: "Повторить" opens the store and, with no session in it,
+    // the sign-in screen takes the place of the retry screen.
+    root.secure->failReads = false;
+    ASSERT_TRUE(qml.click(u"account-startup-retry"_s));
+    ASSERT_TRUE(waitUntil([&] { return root->home() == RootHome::EmailAuth; }));
+    EXPECT_FALSE(root->state().secureStorageUnavailable());
+    EXPECT_TRUE(waitFor(u"EmailAuthScreen"_s));
+    EXPECT_EQ(qml.findItem(u"account-startup-retry"_s), nullptr);
+}
+
+TEST_F(RootQmlTest, NoFrameAfterAnAccountSwitchShowsThePreviousAccountsPage)
+{
+    signInToTheShell();
+    auto* navigator = qobject_cast<TolvaneNavigator*>(qml.findObject(u"main-navigator"_s));
+    ASSERT_NE(navigator, nullptr);
+    navigator->pushPage(QUrl(u"qrc:/root_test/TestAccountPage.qml"_s));
+    ASSERT_TRUE(waitUntil([&] { return accountPagePixels(qml.grab()) > 1000; })) << "the page is on screen";
+
+    root.signIn(u"tok-b"_s, u"2"_s);
+    QQuickItem* mainStack = qml.findItem(u"root-main-stack"_s);
+    ASSERT_NE(mainStack, nullptr);
+    int grabs = 0;
+    bool resetFrameEnded = false;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Longer than any closing transition; until the stack shows again with
+    // only the first route.
+    while (elapsed.elapsed() < 600 || !mainStack->isVisible() || navigator->depth() != 1) {
+        ASSERT_LT(elapsed.elapsed(), 5000) << "the stack never settled";
+        const QImage frame = qml.grab();
+        ++grabs;
+        ASSERT_EQ(accountPagePixels(frame), 0) << "grab " << grabs << " after the switch shows the old page";
+        if (!resetFrameEnded) {
+            // The frame in which the reset pops the stack.
+            root.endFrame();
+            resetFrameEnded = true;
+        }
+        QTest::qWait(5);
+    }
+    EXPECT_GT(grabs, 20);
+    EXPECT_EQ(qml.findItem(u"test-account-page"_s), nullptr);
+    EXPECT_TRUE(mainStack->isVisible());
+}
+
+ChatThread unreadThread(const QString& id, qint64 unread)
+{
+    ChatThread::Fields fields;
+    fields.id = id;
+    fields.unread = unread;
+    return ChatThread(std::move(fields));
+}
+
+TEST_F(RootQmlTest, TheShellsChatBadgeComesFromTheStatesThreads)
+{
+    signInToTheShell();
+    QQuickItem* badge = qml.findItem(u"shell-nav-chats-badge"_s);
+    ASSERT_NE(badge, nullptr);
+    EXPECT_FALSE(badge->isVisible());
+    root.chat->threads = {unreadThread(u"a"_s, 60), unreadThread(u"b"_s, 40)};
+    root->state().emit();
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem* text = qml.findItem(u"shell-nav-chats-badge-text"_s);
+        return text && text->isVisible() && text->property("text").toString() == u"99+"_s;
+    }));
+}
+
+// The shell on its own over the root's state, as it meets the state
+// changing under it.
+TEST_F(RootQmlTest, TheShellGuardsASessionThatGoesUnderIt)
+{
+    QmlHarness shell{QSize(900, 700)};
+    ASSERT_TRUE(shell.loadText("import QtQuick\nimport Vesk.Shell\nTolvaneShell { width: 900; height: 700 }\n",
+                               {{u"appState"_s, QVariant::fromValue<QObject*>(&root->state())}}))
+        << shell.errors().toStdString();
+    const auto shown = [&](const QString& name) {
+        return waitUntil([&] {
+            QQuickItem* item = shell.findItem(name);
+            return item && item->isVisible();
+        });
+    };
+    // Signed out: the sign-in screen, no section and no navigation.
+    ASSERT_TRUE(shown(u"EmailAuthScreen"_s));
+    EXPECT_FALSE(shell.findItem(u"shell-section-feed"_s)->isVisible());
+    EXPECT_FALSE(shell.findItem(u"shell-floating-navigation"_s)->isVisible());
+
+    // The saved session cannot be read: the Part's text and "Повторить".
+    root.secure->failReads = true;
+    root->retryStart();
+    ASSERT_TRUE(waitUntil([&] { return root->state().secureStorageUnavailable() && !root->state().loading(); }));
+    ASSERT_TRUE(shown(u"shell-session-retry"_s));
+    EXPECT_TRUE(textShown(shell, u"Не удалось открыть сохранённую сессию"_s));
+    // Looked at in both palettes (artifacts/root).
+    TolvaneTheme& theme = UiServices::forEngine(&shell.engine())->theme();
+    theme.setFollowsPlatform(false);
+    QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
+    for (const bool dark : {false, true}) {
+        theme.setDark(dark);
+        waitUntil([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_TRUE(shell.grab().save(QStringLiteral(VESK_ARTIFACT_DIR "/shell-%1-session-retry-guard.png")
+                                          .arg(QLatin1String(dark ? "dark" : "light"))));
+    }
+    EXPECT_FALSE(shell.findItem(u"shell-sign-in"_s)->isVisible());
+    const qsizetype calls = root.secure->calls.size();
+    ASSERT_TRUE(shell.click(u"shell-session-retry-button"_s));
+    ASSERT_TRUE(waitUntil([&] { return root.secure->calls.size() > calls && !root->state().loading(); }));
+
+    // A session: the sections and the navigation again.
+    root.secure->failReads = false;
+    root.signIn(u"tok-a"_s, u"1"_s);
+    ASSERT_TRUE(shown(u"shell-section-feed"_s));
+    EXPECT_TRUE(shell.findItem(u"shell-floating-navigation"_s)->isVisible());
+    EXPECT_FALSE(shell.findItem(u"shell-session-retry"_s)->isVisible());
 }
 
 } // namespace

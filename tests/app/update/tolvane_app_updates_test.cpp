@@ -1,4 +1,7 @@
 #include "core/util/async/blocking_wait.h"
+#include "desktop/app_info_channel.h"
+
+#include <QRegularExpression>
 #include "tests/app/update/update_root_fixture.h"
 #include "tests/support/wait_until.h"
 
@@ -130,6 +133,19 @@ TEST_F(UpdateRootTest, UpdateDefersTooAndDownloadsTheInstaller)
     EXPECT_FALSE(updates->cardCanHide());
     EXPECT_EQ(updates->cardButtonText(), QStringLiteral("Установить"));
     EXPECT_EQ(updates->cardStatusText(), QStringLiteral("Обновление загружено и готово к установке."));
+}
+
+TEST_F(UpdateRootTest, TheHostsAnswerAfterAVerifiedDownloadReadsAsRussian)
+{
+    std::unique_ptr<AppInfoChannel> host = serveTheHostsAppInfo();
+    ASSERT_NO_FATAL_FAILURE(downloadAndInstall({.body = body}));
+    ASSERT_TRUE(updates->progressFailed()) << updates->progressState().toStdString();
+    const QString text = updates->cardStatusText();
+    EXPECT_EQ(text, QStringLiteral("В этой системе VESK обновляется через собственный пакет приложения, "
+                                   "а не через установщик."));
+    EXPECT_FALSE(text.contains(u"Windows"));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\p{Cyrillic}"))));
+    EXPECT_EQ(updates->cardButtonText(), QStringLiteral("Повторить"));
 }
 
 struct RunningCase {

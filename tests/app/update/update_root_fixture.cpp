@@ -104,4 +104,30 @@ void UpdateRootTest::check(bool forceOptional, bool requireFresh)
     blockingWait(updates->checkForMandatoryUpdate(forceOptional, requireFresh));
 }
 
+std::unique_ptr<AppInfoChannel> UpdateRootTest::serveTheHostsAppInfo()
+{
+    appInfo.reset();
+    return std::make_unique<AppInfoChannel>(
+        engine.messenger(), AppInfoSources{.updateDirectory = [this] { return std::optional(folder); }, .systemProxy = {}});
+}
+
+void UpdateRootTest::downloadAndInstall(const ReleaseSpec& spec)
+{
+    FakeService site{FakeService::Options{.host = QStringLiteral("web.vesk.test")}};
+    ASSERT_TRUE(site.start());
+    site.on("GET", QStringLiteral("/download/") + kInstallerName, ScriptedResponse::text(200, spec.body));
+    publish(spec);
+    ASSERT_TRUE(blockingWait(bridge->read()).has_value());
+    if (spec.forced) {
+        check();
+        ASSERT_TRUE(updates->mandatoryUpdate().has_value());
+    }
+    const AppUpdateOffer offer = offerFor(spec);
+    blockingWait(updates->startOrInstallUpdate(offer));
+    ASSERT_TRUE(waitUntil([&] { return runtime->progress().ready(); }));
+    clock.advance(TolvaneAppUpdates::kProgressPollMicros);
+    ASSERT_TRUE(waitUntil([&] { return updates->updateProgress().ready(); }));
+    blockingWait(updates->installDownloadedUpdate());
+}
+
 } // namespace vesk::test

@@ -21,6 +21,8 @@
 
 #include <QTemporaryDir>
 
+#include "desktop/app_info_channel.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,6 +43,14 @@ protected:
     [[nodiscard]] int configRequests() const;
     [[nodiscard]] int dialogsShown() const;
     void check(bool forceOptional = false, bool requireFresh = false);
+    // The desktop program's own "tolvane/app_info" over the test's update
+    // folder in place of the scripted one: it verifies an installer and
+    // refuses to run it on this system.
+    [[nodiscard]] std::unique_ptr<AppInfoChannel> serveTheHostsAppInfo();
+    // Publishes the release (checked first when it is mandatory), downloads
+    // and verifies its installer from a site on web.vesk.test and hands it
+    // to the app_info channel.
+    void downloadAndInstall(const ReleaseSpec& spec);
 
     const QByteArray body = installerBytes(4096);
     FakeService api{FakeService::Options{.host = QStringLiteral("api.vesk.test")}};

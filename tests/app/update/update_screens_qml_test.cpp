@@ -3,7 +3,11 @@
 #include "tests/app/update/update_root_fixture.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
+#include "shared/services/ui_services.h"
+#include "shared/theme/tolvane_theme.h"
 
+#include <QDir>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -146,6 +150,56 @@ TEST_F(UpdateScreensTest, CardCannotBeHiddenOnceReadyAndOffersTheRightAction)
     EXPECT_TRUE(updates->updateCardDismissed());
     EXPECT_FALSE(harness.findItem(key("card"))->isVisible());
 }
+
+// After a verified download the desktop program refuses to run the
+// installer: the card (optional offer) and the overlay (mandatory offer) say
+// so in Russian, in both palettes (kept as screenshots under
+// artifacts/update).
+struct RefusalScreen {
+    const char* name;
+    bool mandatory;
+    const char* statusKey;
+};
+
+class InstallerRefusalScreens : public UpdateScreensTest, public ::testing::WithParamInterface<RefusalScreen> { };
+
+TEST_P(InstallerRefusalScreens, ReadAsRussianInBothPalettes)
+{
+    const RefusalScreen& screen = GetParam();
+    std::unique_ptr<AppInfoChannel> host = serveTheHostsAppInfo();
+    ReleaseSpec spec{.body = body};
+    if (screen.mandatory) {
+        spec.forced = true;
+        spec.minimumBuild = 165;
+    }
+    ASSERT_NO_FATAL_FAILURE(downloadAndInstall(spec));
+    ASSERT_TRUE(updates->progressFailed());
+    const QString expected =
+        QStringLiteral("В этой системе VESK обновляется через собственный пакет приложения, а не через установщик.");
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QmlHarness harness(QSize(800, 600));
+        TolvaneTheme& theme = UiServices::forEngine(&harness.engine())->theme();
+        theme.setFollowsPlatform(false);
+        theme.setDark(dark);
+        ASSERT_TRUE(harness.loadText(screen.mandatory ? kOverlayRoot : kCardRoot, initial()))
+            << harness.errors().toStdString();
+        QQuickItem* status = harness.findItem(key(screen.statusKey));
+        ASSERT_NE(status, nullptr);
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_EQ(status->property("text").toString(), expected);
+        waitUntil([] { return false; }, std::chrono::milliseconds(200));
+        const QImage image = harness.grab();
+        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
+        EXPECT_TRUE(image.save(QStringLiteral(VESK_ARTIFACT_DIR "/update-%1-%2-installer-refused.png")
+                                   .arg(QLatin1String(dark ? "dark" : "light"), QLatin1String(screen.name))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, InstallerRefusalScreens,
+                         ::testing::Values(RefusalScreen{"card", false, "card-status"},
+                                           RefusalScreen{"overlay", true, "mandatory-status"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateScreensTest, DialogAnswersLaterAndUpdate)
 {

@@ -5,13 +5,17 @@
 #include "core/api/tolvane_api_exception.h"
 #include "core/storage/in_memory_preferences_store.h"
 #include "core/storage/in_memory_secure_store.h"
+#include "core/util/async/fake_timer_source.h"
 #include "core/util/async/timeout_error.h"
+#include "core/util/clock.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
 #include "tests/support/wait_until.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <variant>
@@ -105,6 +109,74 @@ TEST_F(TolvaneApiPeerTest, GetRetriesOnceAfter503WithinTheDelayWindow)
     EXPECT_LT(arrivals[1] - arrivals[0], 2000);
     // The only route failed once and succeeded after: its record is clear.
     EXPECT_EQ(api->routeController().failureCount(QStringLiteral("bootstrap-primary")), 0);
+}
+
+// The wait between a failed GET and its retry, on a fake clock and fake
+// timers: n x 250 ms plus a jitter of the clock's microseconds modulo 150,
+// taken as milliseconds; a longer Retry-After of the server replaces the
+// 250 ms (and keeps the jitter).
+TEST(TolvaneApiRetryTiming, TheRetryWaitsTheDelayTheJitterAndTheServersRetryAfter)
+{
+    VESK_REQUIRE_ISOLATED_NETWORK();
+    constexpr qint64 kStartSeconds = 1'800'000'000;
+    // The three date forms HTTP/1.1 reads: IMF-fixdate, RFC 850 and asctime.
+    const auto httpDate = [](qint64 seconds, QStringView format = u"ddd, dd MMM yyyy hh:mm:ss 'GMT'") {
+        return QLocale::c().toString(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC), format).toLatin1();
+    };
+    struct Row {
+        const char* name;
+        qint64 jitterMillis; // also the microseconds past the whole second
+        QByteArray retryAfter;
+        qint64 expectedMicros;
+    };
+    const Row rows[] = {
+        {"smallest jitter", 0, {}, 250'000},
+        {"largest jitter", 149, {}, 399'000},
+        {"the jitter wraps at 150", 150, {}, 250'000},
+        {"Retry-After of two seconds", 7, "2", 2'007'000},
+        {"a negative Retry-After", 0, "-1", 250'000},
+        {"an HTTP date ten seconds ahead", 0, httpDate(kStartSeconds + 10), 10'000'000},
+        {"an RFC 850 date ten seconds ahead", 0, httpDate(kStartSeconds + 10, u"dddd, dd-MMM-yy hh:mm:ss 'GMT'"),
+         10'000'000},
+        {"an asctime date ten seconds ahead", 0, httpDate(kStartSeconds + 10, u"ddd MMM d hh:mm:ss yyyy"), 10'000'000},
+        // A date that has passed asks for no wait of its own: the ordinary delay.
+        {"an HTTP date that has passed", 0, httpDate(kStartSeconds - 30), 250'000},
+        {"a Retry-After that is no number and no date", 0, "soon", 250'000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeService peer;
+        ASSERT_TRUE(peer.start()) << peer.errorString().toStdString();
+        ScriptedResponse busy = ScriptedResponse::json(503, R"({"detail":"busy"})");
+        if (!row.retryAfter.isEmpty()) {
+            busy.headers.set("Retry-After", row.retryAfter);
+        }
+        peer.enqueue("GET", QStringLiteral("/api/feed/"), busy);
+        peer.enqueue("GET", QStringLiteral("/api/feed/"), ScriptedResponse::json(200, R"({"ok":true})"));
+
+        FakeClock clock(Instant::fromMicros(kStartSeconds * 1'000'000 + row.jitterMillis));
+        auto timers = std::make_shared<FakeTimerSource>(clock);
+        TolvaneApiOptions options;
+        options.baseUrl = QStringLiteral("https://api.vesk.test/api");
+        options.clock = &clock;
+        options.timers = timers;
+        auto api = TolvaneApi::create(options);
+        const Pending pending = start(api->getJson(QStringLiteral("/feed/")));
+        ASSERT_TRUE(peer.waitForRequests(1));
+        // The first answer is read and the retry's wait armed: the nearest
+        // timer is no longer the first attempt's 45 s deadline.
+        const auto nearest = [&] { return timers->nextDeadline().value_or(INT64_MAX) - clock.monotonicMicros(); };
+        ASSERT_TRUE(test::waitUntil([&] { return nearest() < 30'000'000; }));
+        EXPECT_EQ(nearest(), row.expectedMicros);
+
+        clock.advance(row.expectedMicros - 1);
+        test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_EQ(peer.requests().size(), 1) << "retried before its time";
+        clock.advance(1);
+        ASSERT_TRUE(peer.waitForRequests(2)) << "not retried at its time";
+        const Outcome outcome = finish(pending);
+        ASSERT_TRUE(std::holds_alternative<JsonObject>(outcome)) << failureText(outcome).toStdString();
+    }
 }
 
 TEST_F(TolvaneApiPeerTest, RetryAfterLongerThanTheTimeoutMeansNoRetry)

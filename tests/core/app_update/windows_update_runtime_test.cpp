@@ -105,10 +105,11 @@ TEST_F(UpdateRuntimeTest, VerifiedDownloadFromTheSiteReachesTheDesktopProgramsCh
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // The host verifies name, place, size and digest, and only then says it
-    // cannot run a Windows installer here.
+    // cannot run a Windows installer here; the user reads that in Russian.
     const AppUpdateProgress installed = blockingWait(bridge->installUpdate(offer));
     EXPECT_EQ(installed.state, QStringLiteral("failed"));
-    EXPECT_EQ(installed.message, QStringLiteral("This platform cannot run the Windows installer"));
+    EXPECT_EQ(installed.message,
+              u"В этой системе VESK обновляется через собственный пакет приложения, а не через установщик.");
     EXPECT_EQ(runtime->progress(), installed);
 
     // A file changed after our check is refused by the host's own check.

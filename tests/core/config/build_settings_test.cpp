@@ -1,5 +1,7 @@
 #include "core/config/build_settings.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace vesk::config;
@@ -29,6 +31,23 @@ TEST(BuildSettings, ProductionListsHaveTheirSizes)
     EXPECT_EQ(production.defaultApiHost(), production.webDomain);
     for (const QString& host : production.serviceHostNames()) {
         EXPECT_FALSE(host.endsWith(QLatin1String(".test"))) << host.toStdString();
+    }
+}
+
+// Each role has its own host in both profiles, so a rule that reads one
+// role for another cannot pass unnoticed.
+TEST(BuildSettings, EveryRoleHasItsOwnHostInBothProfiles)
+{
+    for (const BuildSettings& s : {productionBuildSettings(), testBuildSettings()}) {
+        SCOPED_TRACE(s.webDomain.toStdString());
+        const QStringList roles{s.webDomain, s.makerDomain, s.mediaHost, s.cdnHost, s.makerApiHost,
+                                s.sharedObjectStorageHost};
+        EXPECT_EQ(QSet<QString>(roles.begin(), roles.end()).size(), roles.size()) << roles.join(u' ').toStdString();
+        EXPECT_EQ(s.makerApiHost, QStringLiteral("api.") + s.makerDomain);
+        EXPECT_EQ(s.firstPartyHosts().size(), 4);
+        EXPECT_EQ(s.shortAdServiceHosts().size(), 7);
+        EXPECT_EQ(s.mirroredMediaHosts().size(), 2);
+        EXPECT_EQ(s.donationAssetDomains().size(), 2);
     }
 }
 

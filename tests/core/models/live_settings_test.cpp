@@ -39,9 +39,9 @@ TEST(LiveDestinationItem, ReaderDefaults)
 
     const LiveDestinationItem nested = LiveDestinationItem::fromJson(jo(R"({"urls":{"ingest":"rtmp://in/app","whip":"https://cdn.vesk.test/w"},
         "ingest":{"stream_key":"sk-1"},"watch_url":"https://example.test/watch"})"));
-    EXPECT_EQ(nested.ingestUrl(), QStringLiteral("rtmp://in/app"));
+    EXPECT_EQ(nested.ingestUrl().reveal(), QStringLiteral("rtmp://in/app"));
     EXPECT_EQ(nested.streamKey().reveal(), QStringLiteral("sk-1"));
-    EXPECT_EQ(nested.whipUrl(), QStringLiteral("https://cdn.vesk.test/w"));
+    EXPECT_EQ(nested.whipUrl().reveal(), QStringLiteral("https://cdn.vesk.test/w"));
     EXPECT_EQ(nested.externalUrl(), QStringLiteral("https://example.test/watch"));
 }
 

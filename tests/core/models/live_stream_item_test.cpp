@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDebug>
+
 using namespace vesk;
 using namespace std::chrono_literals;
 using vesk::test::jo;
@@ -46,7 +48,7 @@ TEST(LiveStreamItem, EndedWithoutReplayLosesPlayback)
     EXPECT_FALSE(stream.recordReplay());
     EXPECT_TRUE(stream.playbackUrl().isEmpty());
     EXPECT_TRUE(stream.playbackVariants().empty());
-    EXPECT_EQ(stream.whepUrl(), QStringLiteral("https://cdn.vesk.test/whep"));
+    EXPECT_EQ(stream.whepUrl().reveal(), QStringLiteral("https://cdn.vesk.test/whep"));
     EXPECT_EQ(stream.mediaBadgeLabel(), QStringLiteral("ЗАВЕРШЁН"));
     ASSERT_EQ(stream.destinations().size(), 1u);
     EXPECT_EQ(stream.destinations()[0].status(), QStringLiteral("ENDED"));
@@ -94,7 +96,7 @@ TEST(LiveStreamItem, AutomaticVariantAndDestinations)
         "playback_variants":[{"id":"hd","url":"https://cdn.vesk.test/hd.m3u8"}],"destinations":[1,"x"]})"));
     EXPECT_EQ(listed.playbackVariants().size(), 1u);
     ASSERT_EQ(listed.destinations().size(), 1u);
-    EXPECT_EQ(listed.destinations()[0].playbackUrl(), QStringLiteral("https://cdn.vesk.test/hd.m3u8"));
+    EXPECT_EQ(listed.destinations()[0].playbackUrl().reveal(), QStringLiteral("https://cdn.vesk.test/hd.m3u8"));
 }
 
 TEST(LiveStreamItem, SourcesAndOrientation)
@@ -157,7 +159,7 @@ TEST(LiveStreamItem, MergesPlaybackCredentialResponses)
     const LiveStreamItem fresh = stream.mergePlaybackCredentialResponse(jo(R"({"playback":{"url":"https://cdn.vesk.test/b.m3u8",
         "variants":[{"id":"hd","url":"https://cdn.vesk.test/hd.m3u8"}],"read_credential_expires_at":"2024-05-01T11:00:00Z",
         "read_credential_ttl_seconds":"120"},"media_state":"Reconnecting","media_ready":"yes","media_health":{"path_state":"ready"}})"));
-    EXPECT_EQ(fresh.playbackUrl(), QStringLiteral("https://cdn.vesk.test/b.m3u8"));
+    EXPECT_EQ(fresh.playbackUrl().reveal(), QStringLiteral("https://cdn.vesk.test/b.m3u8"));
     EXPECT_EQ(fresh.playbackVariants().size(), 1u); // no automatic variant here
     EXPECT_EQ(fresh.whepUrl(), stream.whepUrl());
     EXPECT_EQ(fresh.mediaState(), QStringLiteral("reconnecting"));
@@ -168,7 +170,7 @@ TEST(LiveStreamItem, MergesPlaybackCredentialResponses)
     EXPECT_EQ(fresh.status(), QStringLiteral("live"));
 
     const LiveStreamItem replay = stream.mergePlaybackCredentialResponse(jo(R"({"replay":{"available":true,"url":"https://cdn.vesk.test/r.m3u8"}})"));
-    EXPECT_EQ(replay.playbackUrl(), QStringLiteral("https://cdn.vesk.test/r.m3u8"));
+    EXPECT_EQ(replay.playbackUrl().reveal(), QStringLiteral("https://cdn.vesk.test/r.m3u8"));
     EXPECT_TRUE(replay.whepUrl().isEmpty());
 
     const LiveStreamItem ended = LiveStreamItem::fromJson(jo(R"({"status":"ended","record_replay":false,"whep_url":"https://cdn.vesk.test/w"})"));
@@ -209,6 +211,42 @@ TEST(LiveStreamItem, CopyWithNormalisesTheSourceOnly)
     EXPECT_EQ(changed.status(), QStringLiteral("live"));
     EXPECT_EQ(changed.viewers(), 7);
     EXPECT_EQ(changed.id(), QStringLiteral("s"));
+}
+
+// The watch and publish URLs carry the stream's read and publish
+// credentials: like the stream keys, no printout of them shows them.
+TEST(LiveStreamItem, CredentialUrlsNeverPrintTheirValue)
+{
+    const LiveStreamItem stream = LiveStreamItem::fromJson(jo(R"({"id":"s","status":"live",
+        "playback_url":"https://cdn.vesk.test/live/s.m3u8?token=read-secret-1",
+        "whep_url":"https://cdn.vesk.test/whep/s?token=read-secret-2",
+        "ingest":{"url":"rtmp://ingest.vesk.test/app?token=publish-secret-3",
+                  "rtmp_url":"rtmps://ingest.vesk.test/live?token=publish-secret-4",
+                  "whip_url":"https://cdn.vesk.test/whip/s?token=publish-secret-5"}})"));
+    const LiveDestinationItem& destination = stream.destinations().at(0);
+    struct Row {
+        const char* name;
+        const SecretText& url;
+        const char* secret;
+    };
+    const Row rows[] = {
+        {"playback", stream.playbackUrl(), "read-secret-1"},
+        {"whep", stream.whepUrl(), "read-secret-2"},
+        {"ingest", stream.ingestUrl(), "publish-secret-3"},
+        {"rtmp", stream.rtmpUrl(), "publish-secret-4"},
+        {"whip", stream.whipUrl(), "publish-secret-5"},
+        {"destination ingest", destination.ingestUrl(), "publish-secret-3"},
+        {"destination playback", destination.playbackUrl(), "read-secret-1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.url.reveal().contains(QLatin1String(row.secret)));
+        QString debugText;
+        QDebug(&debugText) << row.url;
+        EXPECT_FALSE(debugText.contains(QLatin1String(row.secret))) << debugText.toStdString();
+        EXPECT_EQ(::testing::PrintToString(row.url).find(row.secret), std::string::npos);
+        EXPECT_FALSE(row.url.masked().contains(QLatin1String(row.secret)));
+    }
 }
 
 } // namespace

@@ -108,6 +108,59 @@ TEST(StateLoad, TheLogoutPendingFlagKeepsTheStoredSessionUnread)
     }
 }
 
+// A logout whose key deletions failed left the keys and the pending flag;
+// then the preferences file was damaged and set aside, taking the flag with it.
+TEST(StateLoad, ADamagedPreferencesFileFinishesTheStoredSessionsLogout)
+{
+    struct Row {
+        const char* name;
+        bool deletionsFail;
+        bool writesFail;
+        const char16_t* message;
+    };
+    const Row rows[] = {
+        {"keys deleted", false, false, u""},
+        {"keys stay, flag saved", true, false, u""},
+        {"nothing recorded", true, true,
+         u"Не удалось сохранить выход на устройстве. Повторите выход перед закрытием приложения."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StateHarness h;
+        h.preferences->damagedAtOpen = true;
+        h.preferences->failWrites = row.writesFail;
+        h.secure->values.insert(QStringLiteral("tolvane_token"), QStringLiteral("tok"));
+        h.secure->values.insert(QStringLiteral("tolvane_session_id"), QStringLiteral("sid"));
+        if (row.deletionsFail) {
+            h.secure->failWhen = [](SecureStoreOperation operation, const QString&) {
+                return operation == SecureStoreOperation::Remove;
+            };
+        }
+        loadOffline(h);
+
+        EXPECT_FALSE(h->isAuthenticated());
+        EXPECT_FALSE(h->token().has_value());
+        EXPECT_EQ(h->authMessage(), QString::fromUtf16(row.message));
+        EXPECT_EQ(h.preferences->getBool(QStringLiteral("vesk_session_logout_pending_v1")).value_or(false),
+                  !row.writesFail);
+        EXPECT_EQ(h.secure->values.contains(QStringLiteral("tolvane_token")), row.deletionsFail);
+    }
+}
+
+TEST(StateLoad, ADamagedPreferencesFileEndsOnlyTheFirstLoadsSession)
+{
+    StateHarness h;
+    h.preferences->damagedAtOpen = true;
+    h.secure->values.insert(QStringLiteral("tolvane_token"), QStringLiteral("tok"));
+    loadOffline(h);
+    ASSERT_FALSE(h->isAuthenticated());
+    // A later sign-in cleared the flag; a later load (a retry) keeps it.
+    h.secure->values.insert(QStringLiteral("tolvane_token"), QStringLiteral("new"));
+    h.preferences->remove(QStringLiteral("vesk_session_logout_pending_v1"));
+    loadOffline(h);
+    EXPECT_EQ(h->token(), QStringLiteral("new"));
+}
+
 TEST(StateLoad, AJwtStoredWithTheTokenSchemeBecomesBearerEverywhere)
 {
     StateHarness h;

@@ -147,7 +147,7 @@ public:
     [[nodiscard]] QCoro::Task<void> refreshChatInbox() override;
     [[nodiscard]] QCoro::Task<std::optional<ChatThread>> openChatByUsername(QString username) override;
     [[nodiscard]] QCoro::Task<void> pollChatPulse() override;
-    [[nodiscard]] QList<ChatThread> inboxThreads() const override { return {}; }
+    [[nodiscard]] QList<ChatThread> inboxThreads() const override { return threads; }
     [[nodiscard]] QCoro::Task<bool> endChatCall(QString threadId, QString callId, QString reason) override;
     [[nodiscard]] QCoro::Task<ChatCallFetchResult> fetchChatCallStateResult(QString threadId, QString callId) override;
     [[nodiscard]] QCoro::Task<void> deactivateNativePushDevice(QString token) override;
@@ -160,6 +160,8 @@ public:
     void recoverInterruptedChatUploads() override { m_recorder->note(QStringLiteral("chat.recoverInterruptedChatUploads")); }
 
     int cachedConversations = 0;
+    // What inboxThreads answers.
+    QList<ChatThread> threads;
     std::shared_ptr<RestrictedCallSession> restrictedCall;
     // What the notification list holds (none unless the test adds some).
     QList<InAppNotificationItem> notifications;

@@ -57,6 +57,7 @@ TEST_F(JsonFilePreferencesStoreTest, MissingFileGivesAnEmptyStoreAndCreatesNothi
     EXPECT_TRUE(store->remove(QStringLiteral("a")));
     EXPECT_FALSE(QFileInfo::exists(path()));
     EXPECT_TRUE(store->setAsidePath().isEmpty());
+    EXPECT_FALSE(store->startedFromDamagedFile());
 }
 
 TEST_F(JsonFilePreferencesStoreTest, EveryTypeAndAwkwardKeysSurviveAReload)
@@ -214,6 +215,7 @@ TEST_F(JsonFilePreferencesStoreTest, DamagedFilesAreSetAsideAndTheStoreStartsEmp
         const auto store = JsonFilePreferencesStore::open(path(), clock);
         const QString aside = path() + QStringLiteral(".corrupt-") + QString::number(micros);
         EXPECT_EQ(store->setAsidePath(), aside) << bytes.toHex().toStdString();
+        EXPECT_TRUE(store->startedFromDamagedFile());
         EXPECT_TRUE(store->keys().isEmpty());
         EXPECT_EQ(readFile(aside), bytes);
         EXPECT_FALSE(QFileInfo::exists(path()));

@@ -3,6 +3,11 @@
 #include "features/shell/shell_sections.h"
 #include "features/shell/tolvane_shell_state.h"
 #include "shared/layout/tolvane_adaptive_metrics.h"
+#include "core/json/json_parser.h"
+#include "tests/core/state/state_harness.h"
+
+#include "core/util/async/blocking_wait.h"
+#include "tests/support/wait_until.h"
 
 #include <QSignalSpy>
 
@@ -273,6 +278,99 @@ TEST(ShellKeys, NameTheNavigationAndEachSection)
     EXPECT_EQ(shell_keys::section(kClipsSection), QStringLiteral("shell-section-clips"));
     const ShellKeys keys;
     EXPECT_EQ(keys.navButton(0), QStringLiteral("shell-nav-feed"));
+}
+
+ChatThread threadWith(const QString& id, qint64 unread, bool markedUnread = false)
+{
+    ChatThread::Fields fields;
+    fields.id = id;
+    fields.unread = unread;
+    fields.markedUnread = markedUnread;
+    return ChatThread(std::move(fields));
+}
+
+TEST(TolvaneShellStateFromTheState, TheBadgeAndTheClipsModeFollowEveryNotification)
+{
+    test::StateHarness h;
+    TolvaneShellState shell;
+    shell.setAppState(h.state.get());
+    EXPECT_EQ(shell.chatBadge(), 0);
+    EXPECT_TRUE(shell.clipsFeedEmpty());
+
+    h.chat->threads = {threadWith(QStringLiteral("a"), 60), threadWith(QStringLiteral("b"), 40)};
+    h->emit();
+    EXPECT_EQ(shell.chatBadge(), 100);
+    EXPECT_EQ(shell.chatBadgeText(), QStringLiteral("99+"));
+    EXPECT_EQ(shell.navButtonLabel(kChatsSection), QStringLiteral("Чаты, непрочитанных: 100"));
+    h.chat->threads = {threadWith(QStringLiteral("a"), 2), threadWith(QStringLiteral("b"), 0), threadWith(QStringLiteral("c"), 0, true)};
+    h->emit();
+    EXPECT_EQ(shell.chatBadgeText(), QStringLiteral("3"));
+
+    shell.selectTab(kClipsSection);
+    EXPECT_FALSE(shell.immersiveClips()) << "an empty clips feed";
+    h.content->clips.shorts = {ShortItem::fromJson(parseJson(QByteArrayLiteral(R"({"id":"c1"})")).toObject())};
+    h->emit();
+    EXPECT_TRUE(shell.immersiveClips());
+    shell.setClipsOverlayVisible(false);
+    EXPECT_FALSE(shell.navigationShown());
+}
+
+TEST(TolvaneShellStateFromTheState, GuardsTheStatesItCanMeetUnderIt)
+{
+    struct Row {
+        const char* name;
+        bool loading;
+        bool token;
+        bool secureStorageUnavailable;
+        ShellGuard guard;
+        const char16_t* guardName;
+    };
+    const Row rows[] = {
+        {"loading", true, true, false, ShellGuard::Loading, u"loading"},
+        {"unreadable saved session", false, false, true, ShellGuard::SessionUnreadable, u"session-unreadable"},
+        {"no session", false, false, false, ShellGuard::SignedOut, u"signed-out"},
+        {"signed in", false, true, false, ShellGuard::None, u""},
+        // A session set wins over an earlier failed read.
+        {"signed in after a failed read", false, true, true, ShellGuard::None, u""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::StateHarness h;
+        TolvaneShellState shell;
+        shell.setAppState(h.state.get());
+        if (row.secureStorageUnavailable) {
+            h.secure->failReads = true;
+            h->setUpdateRequired(true);
+            blockingWait(h->load());
+            h.secure->failReads = false;
+        } else if (!row.loading) {
+            h->setUpdateRequired(true);
+            blockingWait(h->load());
+        }
+        if (row.token) {
+            h.signIn(QStringLiteral("tok"), QStringLiteral("sid"), QStringLiteral("1"));
+        }
+        h->emit();
+        EXPECT_EQ(h->loading(), row.loading);
+        EXPECT_EQ(shell.guard(), row.guard);
+        EXPECT_EQ(shell.guardName(), QString::fromUtf16(row.guardName));
+    }
+}
+
+TEST(TolvaneShellStateFromTheState, RetryReadsTheSavedSessionAgain)
+{
+    test::StateHarness h;
+    TolvaneShellState shell;
+    shell.setAppState(h.state.get());
+    h.secure->failReads = true;
+    h->setUpdateRequired(true);
+    blockingWait(h->load());
+    ASSERT_EQ(shell.guard(), ShellGuard::SessionUnreadable);
+    h.secure->failReads = false;
+    h.secure->values.insert(QStringLiteral("tolvane_token"), QStringLiteral("tok"));
+    shell.retrySecureSession();
+    ASSERT_TRUE(test::waitUntil([&] { return h->token() == QStringLiteral("tok") && !h->loading(); }));
+    EXPECT_EQ(shell.guard(), ShellGuard::None);
 }
 
 } // namespace

@@ -2,7 +2,12 @@
 #include "plugins/secure_store/linux_secure_store_component.h"
 #include "tests/plugins/secure_store/fake_key_keeper.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +25,42 @@ T valueOf(SecureStoreResult<T> result)
     }
     return std::get<T>(std::move(result));
 }
+
+// A key keeper whose lookup hangs (as at a prompt) and does not hear the
+// cancellation either, until the test lets it go (or eight seconds pass).
+struct HangingKeeperState {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool entered = false;
+    bool released = false;
+};
+
+class HangingKeeper final : public secure_store::KeyKeeper {
+public:
+    explicit HangingKeeper(std::shared_ptr<HangingKeeperState> state) : m_state(std::move(state)) {}
+
+    secure_store::KeyLookup lookup(const QString&) override
+    {
+        hang();
+        return {};
+    }
+    QString store(const QString&, const SecureBytes&) override
+    {
+        hang();
+        return QStringLiteral("The keeper did not answer");
+    }
+
+private:
+    void hang()
+    {
+        std::unique_lock lock(m_state->mutex);
+        m_state->entered = true;
+        m_state->wake.notify_all();
+        m_state->wake.wait_for(lock, std::chrono::seconds(8), [this] { return m_state->released; });
+    }
+
+    std::shared_ptr<HangingKeeperState> m_state;
+};
 
 class LinuxSecureStoreComponentTest : public ::testing::Test {
 protected:
@@ -97,6 +138,32 @@ TEST_F(LinuxSecureStoreComponentTest, ReleasingTheComponentLetsPendingCallsFinis
     component.reset();
     valueOf(blockingWait(std::move(write)));
     EXPECT_EQ(valueOf(blockingWait(std::move(read)))->size(), 200'000);
+}
+
+TEST_F(LinuxSecureStoreComponentTest, QuittingWaitsAtMostASecondForACallThatHangs)
+{
+    auto state = std::make_shared<HangingKeeperState>();
+    auto component = std::make_unique<LinuxSecureStoreComponent>(
+        QStringLiteral("test.secure_store"), m_dir.path() + QStringLiteral("/store.sqlite3"),
+        std::make_unique<HangingKeeper>(state));
+    QCoro::Task<SecureStoreResult<std::optional<QString>>> read = component->read(QStringLiteral("k"));
+    {
+        std::unique_lock lock(state->mutex);
+        ASSERT_TRUE(state->wake.wait_for(lock, std::chrono::seconds(10), [&] { return state->entered; }));
+    }
+    QElapsedTimer quitting;
+    quitting.start();
+    component.reset();
+    const qint64 waited = quitting.elapsed();
+    EXPECT_GE(waited, LinuxSecureStoreComponent::kQuitWaitMs - 50);
+    EXPECT_LT(waited, LinuxSecureStoreComponent::kQuitWaitMs + 1000);
+    // The call left behind still ends, with nothing it touches gone.
+    {
+        const std::lock_guard lock(state->mutex);
+        state->released = true;
+    }
+    state->wake.notify_all();
+    EXPECT_EQ(std::get<SecureStoreFailure>(blockingWait(std::move(read))).kind, SecureStoreFailureKind::Unavailable);
 }
 
 } // namespace

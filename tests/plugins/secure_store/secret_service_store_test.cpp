@@ -4,6 +4,7 @@
 #include "tests/support/keyring_session.h"
 #include "tests/plugins/secure_store/store_files.h"
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QTemporaryDir>
 
@@ -134,6 +135,15 @@ TEST(SecretServiceStore, AKeyringWithoutACollectionFailsAsUnavailableAndStoresNo
     EXPECT_FALSE(secure_store::test::storeFileBytes(path).contains("never-stored-anywhere"));
 }
 
+// The session bus of this process becomes `silent`, which takes
+// connections and never answers.
+void listenAsSilentBus(QLocalServer& silent, const QTemporaryDir& dir)
+{
+    const QString socket = dir.path() + QStringLiteral("/silent-bus");
+    ASSERT_TRUE(silent.listen(socket));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", (QStringLiteral("unix:path=") + socket).toUtf8());
+}
+
 TEST(SecretServiceStore, ABusThatNeverAnswersFailsAsUnavailableWithinTheLimit)
 {
     VESK_RUN_IN_CHILD_SESSION(ChildSession::NoSessionBus);
@@ -141,15 +151,36 @@ TEST(SecretServiceStore, ABusThatNeverAnswersFailsAsUnavailableWithinTheLimit)
     ASSERT_TRUE(dir.isValid());
     // Accepts connections and never says a word.
     QLocalServer silent;
-    const QString socket = dir.path() + QStringLiteral("/silent-bus");
-    ASSERT_TRUE(silent.listen(socket));
-    qputenv("DBUS_SESSION_BUS_ADDRESS", (QStringLiteral("unix:path=") + socket).toUtf8());
+    ASSERT_NO_FATAL_FAILURE(listenAsSilentBus(silent, dir));
     SecretServiceOptions options;
     options.callTimeout = std::chrono::milliseconds(300);
     auto component = componentAt(dir.path() + QStringLiteral("/store.sqlite3"), options);
     const SecureStoreFailure failure = failureOf(blockingWait(component->read(QStringLiteral("k"))));
     EXPECT_EQ(failure.kind, SecureStoreFailureKind::Unavailable);
     EXPECT_TRUE(failure.message.contains(QStringLiteral("did not answer in time"))) << failure.message.toStdString();
+}
+
+TEST(SecretServiceStore, QuittingEndsAKeyringCallThatWaitsWithinASecond)
+{
+    VESK_RUN_IN_CHILD_SESSION(ChildSession::NoSessionBus);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // As a keyring waiting at a password prompt nobody sees.
+    QLocalServer silent;
+    ASSERT_NO_FATAL_FAILURE(listenAsSilentBus(silent, dir));
+    SecretServiceOptions options;
+    options.callTimeout = std::chrono::milliseconds(60'000);
+    options.unlockTimeout = std::chrono::milliseconds(120'000);
+    auto component = componentAt(dir.path() + QStringLiteral("/store.sqlite3"), options);
+    QCoro::Task<SecureStoreResult<std::optional<QString>>> read = component->read(QStringLiteral("k"));
+    ASSERT_TRUE(silent.waitForNewConnection(10'000)) << "the call is under way";
+
+    QElapsedTimer quitting;
+    quitting.start();
+    component.reset();
+    // Cancelled, not merely left behind after the component's last second.
+    EXPECT_LT(quitting.elapsed(), LinuxSecureStoreComponent::kQuitWaitMs / 2);
+    EXPECT_EQ(failureOf(blockingWait(std::move(read))).kind, SecureStoreFailureKind::Unavailable);
 }
 
 } // namespace

@@ -51,7 +51,7 @@ protected:
 
 TEST_F(QmlSnackBarTest, TheBarDisappearsAfterItsSecond)
 {
-    bars->showAppSnackBar({.text = QStringLiteral("Ссылка скопирована")});
+    bars->showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Ссылка скопирована")});
     ASSERT_TRUE(barShown());
     clock.advance(999'000);
     EXPECT_TRUE(barShown());
@@ -61,7 +61,7 @@ TEST_F(QmlSnackBarTest, TheBarDisappearsAfterItsSecond)
 
 TEST_F(QmlSnackBarTest, AWheelMovementOverTheBarDismissesIt)
 {
-    bars->showAppSnackBar({.text = QStringLiteral("Сохранено")});
+    bars->showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Сохранено")});
     ASSERT_TRUE(test::waitUntil([&] { return barShown() && bar()->height() > 0; }));
     const QPointF centre = bar()->mapToScene(QPointF(bar()->width() / 2, bar()->height() / 2));
     QWheelEvent wheel(centre, harness.window()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
@@ -73,7 +73,7 @@ TEST_F(QmlSnackBarTest, AWheelMovementOverTheBarDismissesIt)
 
 TEST_F(QmlSnackBarTest, AWheelMovementElsewhereLeavesIt)
 {
-    bars->showAppSnackBar({.text = QStringLiteral("Сохранено")});
+    bars->showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Сохранено")});
     ASSERT_TRUE(barShown());
     const QPointF top(240, 40);
     QWheelEvent wheel(top, harness.window()->mapToGlobal(top), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
@@ -84,7 +84,7 @@ TEST_F(QmlSnackBarTest, AWheelMovementElsewhereLeavesIt)
 
 TEST_F(QmlSnackBarTest, AClickOnTheTextDismissesIt)
 {
-    bars->showAppSnackBar({.text = QStringLiteral("Скопировано")});
+    bars->showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Скопировано")});
     ASSERT_TRUE(harness.click(QStringLiteral("app-snack-bar")));
     EXPECT_FALSE(barShown());
 }
@@ -92,7 +92,7 @@ TEST_F(QmlSnackBarTest, AClickOnTheTextDismissesIt)
 TEST_F(QmlSnackBarTest, TheActionTakesItsOwnClickAndThenTheBarGoes)
 {
     int undone = 0;
-    bars->showAppSnackBar({.text = QStringLiteral("Публикация удалена"), .actionLabel = QStringLiteral("Отменить"),
+    bars->showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Публикация удалена"), .actionLabel = QStringLiteral("Отменить"),
                            .onAction = [&] { ++undone; }});
     ASSERT_TRUE(test::waitUntil([&] {
         QQuickItem* action = harness.findItem(QStringLiteral("app-snack-bar-action"));
@@ -105,7 +105,7 @@ TEST_F(QmlSnackBarTest, TheActionTakesItsOwnClickAndThenTheBarGoes)
 
 TEST_F(QmlSnackBarTest, TextIsShownAsPlainText)
 {
-    bars->showAppSnackBar({.text = QStringLiteral("<b>жирный</b> <img src=\"http://example.invalid/x.png\">")});
+    bars->showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("<b>жирный</b> <img src=\"http://example.invalid/x.png\">")});
     QQuickItem* item = bar();
     ASSERT_NE(item, nullptr);
     bool found = false;

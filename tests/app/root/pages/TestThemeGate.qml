@@ -11,6 +11,7 @@ FocusScope {
     TolvaneShell {
         anchors.fill: parent
         focus: true
+        appState: parent.appState
         loading: parent.appState !== null && parent.appState.loading
     }
 }

@@ -130,6 +130,34 @@ TEST_F(AppStateSignInTest, TheForgottenPasscodeSignOutLeavesNoPasscodeForTheNext
     EXPECT_FALSE(state->appLocked());
 }
 
+TEST_F(AppStateSignInTest, AForgottenPasscodeThatCouldNotBeDeletedGoesAtTheNextSignIn)
+{
+    blockingWait(state->auth().signInWithToken(u"token-with-pin-0"_s, std::nullopt, u"Token"_s, std::nullopt));
+    ASSERT_TRUE(blockingWait(state->appPasscode().setAppPasscode(u"123456"_s)));
+    secure->failWhen = [](SecureStoreOperation operation, const QString& key) {
+        return operation == SecureStoreOperation::Remove && key == u"vesk_app_passcode_hash"_s;
+    };
+    blockingWait(state->appPasscode().logoutForgettingPasscode());
+    EXPECT_FALSE(state->isAuthenticated());
+    EXPECT_EQ(state->authMessage(), u"Не удалось удалить PIN из защищённого хранилища."_s);
+    ASSERT_TRUE(secure->values.contains(u"vesk_app_passcode_hash"_s));
+
+    // The store works again by the next sign-in, which deletes the code
+    // before the new account can lock behind it.
+    secure->failWhen = {};
+    blockingWait(state->auth().signInWithToken(u"token-next-0000"_s, std::nullopt, u"Token"_s, std::nullopt));
+    EXPECT_FALSE(secure->values.contains(u"vesk_app_passcode_hash"_s));
+    EXPECT_FALSE(secure->values.contains(u"vesk_app_passcode_salt"_s));
+    state->appPasscode().lockApp();
+    EXPECT_FALSE(state->appLocked());
+
+    // And the next start on this device opens without a code.
+    state->dispose();
+    state = makeState();
+    blockingWait(state->loadPasscodeConfiguration());
+    EXPECT_FALSE(state->passcode().enabled);
+}
+
 TEST_F(AppStateSignInTest, AnOrdinaryLogoutKeepsThePasscodeAndCancelsPrivacyEdits)
 {
     blockingWait(state->auth().signInWithToken(u"token-privacy-0"_s, std::nullopt, u"Token"_s, std::nullopt));

@@ -277,14 +277,29 @@ TEST_F(AppStatePasscodeTest, ForgettingStillSignsOutWhenTheStoreFails)
     host().failLogout = true;
     EXPECT_THROW(blockingWait(passcode().logoutForgettingPasscode()), StateError);
     EXPECT_FALSE(host().isAuthenticated());
-    EXPECT_TRUE(host().passcodeStatus.enabled);
     EXPECT_EQ(host().authMessage, u"Не удалось удалить PIN из защищённого хранилища."_s);
-    // Pressing it again once the store works finishes the job.
-    store->failWrites = false;
-    host().failLogout = false;
-    blockingWait(passcode().logoutForgettingPasscode());
+    EXPECT_TRUE(store->values.contains(kHash));
+    // Nobody knows the code: it counts as gone for this run.
     EXPECT_FALSE(host().passcodeStatus.enabled);
-    EXPECT_FALSE(store->values.contains(kHash));
+    EXPECT_TRUE(host().passcodeStatus.forgottenDeletionPending);
+
+    // The next sign-in does not lock behind it.
+    host().failLogout = false;
+    host().sessionToken = u"token-b"_s;
+    passcode().lockApp();
+    EXPECT_FALSE(host().passcodeStatus.locked);
+    // Reading the configuration tries the deletion first: while the store
+    // still fails the code stays forgotten, once it works the code is gone.
+    blockingWait(passcode().loadPasscodeConfiguration());
+    EXPECT_FALSE(host().passcodeStatus.enabled);
+    EXPECT_TRUE(store->values.contains(kHash));
+    store->failWrites = false;
+    blockingWait(passcode().loadPasscodeConfiguration());
+    EXPECT_FALSE(host().passcodeStatus.enabled);
+    EXPECT_FALSE(host().passcodeStatus.forgottenDeletionPending);
+    for (const QString& key : {kSalt, kHash}) {
+        EXPECT_FALSE(store->values.contains(key)) << key.toStdString();
+    }
 }
 
 TEST(AppStatePasscodeRules, BlockLengthsAndSalts)

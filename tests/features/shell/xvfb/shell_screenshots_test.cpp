@@ -160,7 +160,7 @@ TEST(ShellScreenshots, TheShellInBothPalettes)
         state->selectTab(0);
         TolvaneNavigator* navigator = shell.navigator();
         ASSERT_NE(navigator, nullptr);
-        navigator->snackBars()->showAppSnackBar({.text = QStringLiteral("Ссылка скопирована")});
+        navigator->snackBars()->showAppSnackBar({.kind = SnackBarKind::Information, .text = QStringLiteral("Ссылка скопирована")});
         shell.shoot(QStringLiteral("shell-%1-snack-bar").arg(QLatin1String(palette.name)));
         RouteRequest dialog;
         dialog.kind = RouteKind::Dialog;
