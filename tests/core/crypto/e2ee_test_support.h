@@ -15,6 +15,10 @@
 #include <functional>
 #include <memory>
 
+namespace vesk {
+class TolvaneApi;
+}
+
 namespace vesk::test {
 
 // The account a boundary captured stays current while `current` is true.
