@@ -23,7 +23,7 @@ using test::askCryptoReference;
 using test::failureOf;
 using test::failureText;
 
-constexpr qint64 kUserId = 42;
+constexpr qint64 kRecoveryUser = 42;
 
 QByteArray secretOf(quint64 seed)
 {
@@ -171,12 +171,12 @@ protected:
     QByteArray secret = secretOf(100);
 
     // An envelope the reference sealed for `bindUser`, under `kdf`.
-    ChatRecoveryEnvelope referenceEnvelope(const QString& kdf, qint64 bindUser = kUserId)
+    ChatRecoveryEnvelope referenceEnvelope(const QString& kdf, qint64 bindUser = kRecoveryUser)
     {
         const JsonObject answer = askCryptoReference(JsonObject{
             {QStringLiteral("op"), QStringLiteral("create_envelope")},
             {QStringLiteral("seed_hex"), QString::fromLatin1(identity.seed().view().toByteArray().toHex())},
-            {QStringLiteral("user_id"), kUserId},
+            {QStringLiteral("user_id"), kRecoveryUser},
             {QStringLiteral("signing_user_id"), bindUser},
             {QStringLiteral("secret_hex"), QString::fromLatin1(secret.toHex())},
             {QStringLiteral("salt_hex"), QString::fromLatin1(secretOf(101).toHex())},
@@ -189,7 +189,7 @@ protected:
         return ChatRecoveryEnvelope::fromJson(answer.value(u"envelope").toObject());
     }
 
-    QString open(const ChatRecoveryEnvelope& envelope, const ChatRecoverySecret& with, qint64 userId = kUserId,
+    QString open(const ChatRecoveryEnvelope& envelope, const ChatRecoverySecret& with, qint64 userId = kRecoveryUser,
                  QString key = {})
     {
         return failureOf(recovery.openEnvelope(key.isNull() ? publicKey : key, envelope, with, userId));
@@ -203,7 +203,7 @@ TEST_F(RecoveryEnvelopeTest, ReferenceEnvelopesOpenHereUnderBothDescriptors)
         const ChatRecoveryEnvelope envelope = referenceEnvelope(kdf);
         envelope.validate();
         const ChatRecoverySecret typed = ChatRecoveryService::parseSecret(code.toLower());
-        const Ed25519KeyPair recovered = blockingWait(recovery.openEnvelope(publicKey, envelope, typed, kUserId));
+        const Ed25519KeyPair recovered = blockingWait(recovery.openEnvelope(publicKey, envelope, typed, kRecoveryUser));
         EXPECT_EQ(recovered.seed().view(), identity.seed().view()) << kdf.toStdString();
         EXPECT_EQ(recovered.publicKey(), identity.publicKey());
     }
@@ -211,7 +211,7 @@ TEST_F(RecoveryEnvelopeTest, ReferenceEnvelopesOpenHereUnderBothDescriptors)
 
 TEST_F(RecoveryEnvelopeTest, OurEnvelopesOpenInTheReferenceAndHere)
 {
-    ChatRecoveryCreateResult created = blockingWait(recovery.createEnvelope(identity, kUserId));
+    ChatRecoveryCreateResult created = blockingWait(recovery.createEnvelope(identity, kRecoveryUser));
     const JsonObject json = created.envelope.toJson();
     EXPECT_EQ(json.keys(), (QStringList{QStringLiteral("version"), QStringLiteral("kdf"), QStringLiteral("salt"),
                                         QStringLiteral("nonce"), QStringLiteral("envelope"), QStringLiteral("signature")}));
@@ -224,14 +224,14 @@ TEST_F(RecoveryEnvelopeTest, OurEnvelopesOpenInTheReferenceAndHere)
         {QStringLiteral("public_key"), publicKey},
         {QStringLiteral("envelope"), json},
         {QStringLiteral("code"), code},
-        {QStringLiteral("user_id"), kUserId},
+        {QStringLiteral("user_id"), kRecoveryUser},
     });
     EXPECT_EQ(answer.value(u"seed_hex").toString(), QString::fromLatin1(identity.seed().view().toByteArray().toHex()));
     const Ed25519KeyPair recovered = blockingWait(recovery.openEnvelope(
-        publicKey, ChatRecoveryEnvelope::fromJson(json), ChatRecoveryService::parseSecret(code), kUserId));
+        publicKey, ChatRecoveryEnvelope::fromJson(json), ChatRecoveryService::parseSecret(code), kRecoveryUser));
     EXPECT_EQ(recovered.publicKey(), identity.publicKey());
     // A second envelope has a new secret, salt and nonce.
-    ChatRecoveryCreateResult again = blockingWait(recovery.createEnvelope(identity, kUserId));
+    ChatRecoveryCreateResult again = blockingWait(recovery.createEnvelope(identity, kRecoveryUser));
     EXPECT_NE(again.secret.formatted(), code);
     EXPECT_NE(again.envelope.salt, created.envelope.salt);
     EXPECT_NE(again.envelope.nonce, created.envelope.nonce);
@@ -239,7 +239,7 @@ TEST_F(RecoveryEnvelopeTest, OurEnvelopesOpenInTheReferenceAndHere)
 
 TEST_F(RecoveryEnvelopeTest, BadEnvelopesAndRequestsFailWithTheirErrors)
 {
-    ChatRecoveryCreateResult created = blockingWait(recovery.createEnvelope(identity, kUserId));
+    ChatRecoveryCreateResult created = blockingWait(recovery.createEnvelope(identity, kRecoveryUser));
     const JsonObject sound = created.envelope.toJson();
     const auto with = [&](const QString& key, const JsonValue& value) {
         JsonObject changed = sound;
@@ -270,34 +270,34 @@ TEST_F(RecoveryEnvelopeTest, BadEnvelopesAndRequestsFailWithTheirErrors)
         QString publicKey;
         QString failure;
     } cases[] = {
-        {"sound", created.envelope, &created.secret, kUserId, publicKey, ok},
-        {"reordered descriptor", with(QStringLiteral("kdf"), reordered), &created.secret, kUserId, publicKey, ok},
-        {"output_bytes 64", with(QStringLiteral("kdf"), wide), &created.secret, kUserId, publicKey,
+        {"sound", created.envelope, &created.secret, kRecoveryUser, publicKey, ok},
+        {"reordered descriptor", with(QStringLiteral("kdf"), reordered), &created.secret, kRecoveryUser, publicKey, ok},
+        {"output_bytes 64", with(QStringLiteral("kdf"), wide), &created.secret, kRecoveryUser, publicKey,
          QStringLiteral("FormatException: unsupported recovery envelope")},
-        {"a version 1.0 in the descriptor", with(QStringLiteral("kdf"), asDouble), &created.secret, kUserId, publicKey,
+        {"a version 1.0 in the descriptor", with(QStringLiteral("kdf"), asDouble), &created.secret, kRecoveryUser, publicKey,
          QStringLiteral("FormatException: unsupported recovery envelope")},
-        {"version 0", with(QStringLiteral("version"), 0), &created.secret, kUserId, publicKey,
+        {"version 0", with(QStringLiteral("version"), 0), &created.secret, kRecoveryUser, publicKey,
          QStringLiteral("FormatException: unsupported recovery envelope")},
-        {"a short signature", with(QStringLiteral("signature"), b64(QByteArray(63, 1))), &created.secret, kUserId,
+        {"a short signature", with(QStringLiteral("signature"), b64(QByteArray(63, 1))), &created.secret, kRecoveryUser,
          publicKey, QStringLiteral("FormatException: unsupported recovery envelope")},
         {"a padded signature", with(QStringLiteral("signature"), created.envelope.signature + QStringLiteral("=")),
-         &created.secret, kUserId, publicKey, QStringLiteral("FormatException: invalid base64url")},
-        {"a short salt", with(QStringLiteral("salt"), b64(QByteArray(31, 1))), &created.secret, kUserId, publicKey,
+         &created.secret, kRecoveryUser, publicKey, QStringLiteral("FormatException: invalid base64url")},
+        {"a short salt", with(QStringLiteral("salt"), b64(QByteArray(31, 1))), &created.secret, kRecoveryUser, publicKey,
          QStringLiteral("FormatException: invalid recovery envelope")},
-        {"a tag alone", with(QStringLiteral("envelope"), b64(QByteArray(16, 1))), &created.secret, kUserId, publicKey,
+        {"a tag alone", with(QStringLiteral("envelope"), b64(QByteArray(16, 1))), &created.secret, kRecoveryUser, publicKey,
          QStringLiteral("FormatException: invalid recovery envelope")},
-        {"a changed ciphertext", with(QStringLiteral("envelope"), b64(flipped)), &created.secret, kUserId, publicKey,
+        {"a changed ciphertext", with(QStringLiteral("envelope"), b64(flipped)), &created.secret, kRecoveryUser, publicKey,
          QStringLiteral("FormatException: invalid recovery envelope signature")},
-        {"another user id", created.envelope, &created.secret, kUserId + 1, publicKey,
+        {"another user id", created.envelope, &created.secret, kRecoveryUser + 1, publicKey,
          QStringLiteral("FormatException: invalid recovery envelope signature")},
-        {"another account's key", created.envelope, &created.secret, kUserId,
+        {"another account's key", created.envelope, &created.secret, kRecoveryUser,
          b64(Ed25519KeyPair::fromSeed(secretOf(5)).publicKey()),
          QStringLiteral("FormatException: invalid recovery envelope signature")},
-        {"a zero account key", created.envelope, &created.secret, kUserId, b64(QByteArray(32, '\0')),
+        {"a zero account key", created.envelope, &created.secret, kRecoveryUser, b64(QByteArray(32, '\0')),
          QStringLiteral("FormatException: invalid account public key")},
-        {"a wrong code", created.envelope, &wrong, kUserId, publicKey,
+        {"a wrong code", created.envelope, &wrong, kRecoveryUser, publicKey,
          QStringLiteral("FormatException: invalid recovery code or envelope")},
-        {"a destroyed secret", created.envelope, &destroyed, kUserId, publicKey,
+        {"a destroyed secret", created.envelope, &destroyed, kRecoveryUser, publicKey,
          QStringLiteral("FormatException: invalid recovery request")},
         {"user id 0", created.envelope, &created.secret, 0, publicKey,
          QStringLiteral("FormatException: invalid recovery request")},
@@ -309,7 +309,7 @@ TEST_F(RecoveryEnvelopeTest, BadEnvelopesAndRequestsFailWithTheirErrors)
 
 TEST_F(RecoveryEnvelopeTest, AReferenceEnvelopeForAnotherUserFailsTheSignature)
 {
-    const ChatRecoveryEnvelope envelope = referenceEnvelope(QStringLiteral("current"), kUserId + 1);
+    const ChatRecoveryEnvelope envelope = referenceEnvelope(QStringLiteral("current"), kRecoveryUser + 1);
     EXPECT_EQ(open(envelope, ChatRecoveryService::parseSecret(ChatRecoveryService::formatSecret(secret))),
               QStringLiteral("FormatException: invalid recovery envelope signature"));
 }
@@ -319,14 +319,14 @@ TEST_F(RecoveryEnvelopeTest, CreatingRefusesAWipedIdentityAndUserIdsBelowOne)
     EXPECT_EQ(failureOf(recovery.createEnvelope(identity, 0)), QStringLiteral("FormatException: invalid recovery metadata"));
     Ed25519KeyPair wiped = identity.copy();
     wiped.destroy();
-    EXPECT_EQ(failureOf(recovery.createEnvelope(wiped, kUserId)), QStringLiteral("Bad state: Key pair has been destroyed"));
+    EXPECT_EQ(failureOf(recovery.createEnvelope(wiped, kRecoveryUser)), QStringLiteral("Bad state: Key pair has been destroyed"));
 }
 
 TEST_F(RecoveryEnvelopeTest, Argon2idRunsOffTheEventLoop)
 {
     const ChatRecoveryEnvelope envelope = referenceEnvelope(QStringLiteral("argon2id"));
     const ChatRecoverySecret typed = ChatRecoveryService::parseSecret(ChatRecoveryService::formatSecret(secret));
-    test::TaskProbe<Ed25519KeyPair> opening(recovery.openEnvelope(publicKey, envelope, typed, kUserId));
+    test::TaskProbe<Ed25519KeyPair> opening(recovery.openEnvelope(publicKey, envelope, typed, kRecoveryUser));
     bool fired = false;
     bool openingWasDone = true;
     QTimer::singleShot(0, [&] {
