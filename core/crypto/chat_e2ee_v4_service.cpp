@@ -1,6 +1,5 @@
 #include "core/crypto/chat_e2ee_v4_service.h"
 
-#include "core/api/manifest/base64url.h"
 #include "core/crypto/chat_device_key_material.h"
 #include "core/crypto/chat_e2ee_v4_exception.h"
 #include "core/crypto/chat_e2ee_v4_values.h"
@@ -16,7 +15,6 @@
 namespace vesk {
 namespace {
 
-using crypto_detail::b64OfSecret;
 using crypto_detail::WipedOnExit;
 using crypto_detail::WipedTextOnExit;
 using crypto_detail::wipeText;
@@ -159,25 +157,6 @@ QCoro::Task<void> ChatE2EEV4Service::writeAccountIdentity(qint64 userId, const E
     QString text = writeJsonString(accountIdentityJson(identity));
     const WipedTextOnExit wiped{text};
     co_await m_secureStore->write(accountKey(userId), text);
-}
-
-JsonObject ChatE2EEV4Service::accountIdentityJson(const Ed25519KeyPair& identity)
-{
-    return JsonObject{
-        {QStringLiteral("private_key"), b64OfSecret(identity.seed())},
-        {QStringLiteral("public_key"), b64(identity.publicKey())},
-    };
-}
-
-Ed25519KeyPair ChatE2EEV4Service::accountIdentityFromJson(const JsonObject& record)
-{
-    QByteArray privateKey = e2ee::b64decode(record.value(u"private_key"));
-    const WipedOnExit wiped{privateKey};
-    const QByteArray publicKey = e2ee::b64decode(record.value(u"public_key"));
-    if (privateKey.size() != Ed25519KeyPair::kSeedSize || publicKey.size() != Ed25519PublicKey::kKeySize) {
-        throw ChatE2EEV4Exception(QStringLiteral("invalid_local_account_identity"));
-    }
-    return Ed25519KeyPair::fromSeed(privateKey);
 }
 
 } // namespace vesk
