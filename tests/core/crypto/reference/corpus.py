@@ -2,10 +2,11 @@
 reference, and each one damaged in the ways a broken store could."""
 
 import copy
+import hashlib
 import json
 
 import device_keys
-from b64 import b64
+from b64 import b64, b64decode_strict
 from canonical import compact_json
 
 NOW_MICROS = 1717243200123456
@@ -84,14 +85,24 @@ def key_set_corpus():
 
 # The fixed inputs the other fuzz targets hold: the account identity seed,
 # the recovery secret, the user and the conversation.
-FUZZ_IDENTITY_SEED = __import__("hashlib").sha256(b"vesk fuzz identity").digest()
-FUZZ_RECOVERY_SECRET = __import__("hashlib").sha256(b"vesk fuzz recovery").digest()
+FUZZ_IDENTITY_SEED = hashlib.sha256(b"vesk fuzz identity").digest()
+FUZZ_RECOVERY_SECRET = hashlib.sha256(b"vesk fuzz recovery").digest()
 FUZZ_USER_ID = 42
 FUZZ_CONVERSATION_ID = "c-1"
 
 
 def _json(value):
     return compact_json(value)
+
+
+def _changed(base, key, value):
+    """A copy of `base` with `key` set to `value` (or removed for _DELETE)."""
+    changed = copy.deepcopy(base)
+    if value is _DELETE:
+        del changed[key]
+    else:
+        changed[key] = value
+    return changed
 
 
 def recovery_envelope_corpus():
@@ -112,12 +123,7 @@ def recovery_envelope_corpus():
     yield "other_secret.json", _json(other_secret)
 
     def with_(name, key, value):
-        damaged = copy.deepcopy(sound)
-        if value is _DELETE:
-            del damaged[key]
-        else:
-            damaged[key] = value
-        return name, _json(damaged)
+        return name, _json(_changed(sound, key, value))
 
     reordered = dict(reversed(list(recovery.CURRENT_KDF.items())))
     yield with_("kdf_reordered.json", "kdf", reordered)
@@ -131,7 +137,7 @@ def recovery_envelope_corpus():
     yield with_("salt_padded.json", "salt", sound["salt"] + "=")
     yield with_("nonce_missing.json", "nonce", _DELETE)
     yield with_("envelope_tag_only.json", "envelope", b64(bytes(16)))
-    flipped = bytearray(__import__("b64").b64decode_strict(sound["envelope"]))
+    flipped = bytearray(b64decode_strict(sound["envelope"]))
     flipped[0] ^= 1
     yield with_("envelope_flipped.json", "envelope", b64(bytes(flipped)))
     yield with_("signature_short.json", "signature", b64(bytes(63)))
@@ -175,12 +181,7 @@ def cloud_draft_corpus():
                              ("version_text", "version", "1"), ("version_null", "version", None),
                              ("nonce_short", "nonce", b64(bytes(11))), ("mac_padded", "mac", sound["mac"] + "="),
                              ("ciphertext_missing", "ciphertext", _DELETE)):
-        damaged = copy.deepcopy(sound)
-        if value is _DELETE:
-            del damaged[key]
-        else:
-            damaged[key] = value
-        yield name + ".json", _json(damaged)
+        yield name + ".json", _json(_changed(sound, key, value))
     yield "empty.json", b"{}"
 
 
@@ -194,12 +195,7 @@ def account_identity_corpus():
                              ("private_missing", "private_key", _DELETE),
                              ("public_other", "public_key", b64(bytes(range(32)))),
                              ("private_number", "private_key", 5)):
-        damaged = copy.deepcopy(record)
-        if value is _DELETE:
-            del damaged[key]
-        else:
-            damaged[key] = value
-        yield name + ".json", _json(damaged)
+        yield name + ".json", _json(_changed(record, key, value))
     yield "not_object.json", b"\"text\""
 
 
