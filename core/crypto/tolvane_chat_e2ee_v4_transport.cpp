@@ -18,7 +18,7 @@ std::shared_ptr<AccountBoundTolvaneApi> boundView(TolvaneApi& api, const ChatE2E
 
 TolvaneChatE2EEV4Transport::TolvaneChatE2EEV4Transport(std::shared_ptr<TolvaneApi> api) : m_api(std::move(api)) {}
 
-QCoro::Task<JsonObject> TolvaneChatE2EEV4Transport::getJson(QString path, const ChatE2EEV4Boundary& boundary)
+QCoro::Task<JsonObject> TolvaneChatE2EEV4Transport::getJson(QString path, ChatE2EEV4Boundary boundary)
 {
     // The view is made before the first wait, while the caller's boundary
     // is still in reach, and lives until the answer.
@@ -28,7 +28,7 @@ QCoro::Task<JsonObject> TolvaneChatE2EEV4Transport::getJson(QString path, const 
 }
 
 QCoro::Task<JsonObject> TolvaneChatE2EEV4Transport::postJson(QString path, JsonObject body,
-                                                             const ChatE2EEV4Boundary& boundary)
+                                                             ChatE2EEV4Boundary boundary)
 {
     const std::shared_ptr<AccountBoundTolvaneApi> view = boundView(*m_api, boundary);
     JsonObject answer = co_await view->postJson(std::move(path), std::move(body));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/crypto/chat_e2ee_v4_boundary.h"
 #include "core/json/json_value.h"
 
 #include <QString>
@@ -10,7 +11,6 @@
 namespace vesk {
 
 class TolvaneApi;
-struct ChatE2EEV4Boundary;
 
 // The encryption service's way to the API. Every request goes through a
 // view of the client bound to the caller's boundary, so it is refused before
@@ -23,8 +23,8 @@ class TolvaneChatE2EEV4Transport {
 public:
     explicit TolvaneChatE2EEV4Transport(std::shared_ptr<TolvaneApi> api);
 
-    [[nodiscard]] QCoro::Task<JsonObject> getJson(QString path, const ChatE2EEV4Boundary& boundary);
-    [[nodiscard]] QCoro::Task<JsonObject> postJson(QString path, JsonObject body, const ChatE2EEV4Boundary& boundary);
+    [[nodiscard]] QCoro::Task<JsonObject> getJson(QString path, ChatE2EEV4Boundary boundary);
+    [[nodiscard]] QCoro::Task<JsonObject> postJson(QString path, JsonObject body, ChatE2EEV4Boundary boundary);
 
 private:
     std::shared_ptr<TolvaneApi> m_api;

@@ -8,6 +8,7 @@
 #include "core/crypto/tolvane_chat_e2ee_v4_transport.h"
 #include "core/json/json_writer.h"
 #include "core/util/sha256.h"
+#include "tests/core/crypto/crypto_test_support.h"
 #include "tests/core/crypto/e2ee_test_support.h"
 
 #include <gtest/gtest.h>
@@ -381,6 +382,26 @@ TEST_F(E2eeAccountIdentityTest, RecordsThatDoNotReadFailWithTheirError)
     // is not taken over.
     const JsonObject mismatched{{QStringLiteral("private_key"), seed}, {QStringLiteral("public_key"), b64(QByteArray(32, 7))}};
     EXPECT_EQ(Service::accountIdentityFromJson(mismatched).publicKey(), identity.publicKey());
+}
+
+TEST_F(E2eeAccountIdentityTest, RecordsMatchTheReferencesTextBothWays)
+{
+    for (quint64 seedNumber : {1u, 2u, 3u}) {
+        SeededRandom seeds(seedNumber);
+        const QByteArray seed = seeds.bytes(32);
+        const QString theirs = test::askCryptoReference(JsonObject{
+                                   {QStringLiteral("op"), QStringLiteral("account_identity_record")},
+                                   {QStringLiteral("seed_hex"), QString::fromLatin1(seed.toHex())}})
+                                   .value(u"record_text")
+                                   .toString();
+        const Ed25519KeyPair identity = Ed25519KeyPair::fromSeed(seed);
+        blockingWait(service->writeAccountIdentity(7, identity));
+        EXPECT_EQ(store->values.value(Service::accountKey(7)), theirs);
+        store->values.insert(Service::accountKey(8), theirs);
+        const std::optional<Ed25519KeyPair> read = blockingWait(service->readAccountIdentity(8));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->publicKey(), identity.publicKey());
+    }
 }
 
 } // namespace
