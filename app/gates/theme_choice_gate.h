@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/gates/screen_navigator.h"
+#include "shared/navigation/screen_navigator.h"
 
 #include <QObject>
 #include <QPointer>

@@ -77,6 +77,10 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
     if (!m_services.mediaCaches) {
         m_services.mediaCaches = std::make_shared<NeutralAppStateMediaCaches>();
     }
+    if (!m_services.api.secureStore) {
+        // The route manifest's anti-rollback floor lives beside the session.
+        m_services.api.secureStore = m_services.secureStore;
+    }
     m_api = TolvaneApi::create(m_services.api);
     m_realtimeEvents = std::make_unique<AppRealtimeEvents>();
     m_content = makeFacet<AppStateContent, NeutralAppStateContent>(m_services.content, *this);

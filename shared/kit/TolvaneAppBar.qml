@@ -19,7 +19,7 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: 4
         anchors.verticalCenter: parent.verticalCenter
-        iconName: "back"
+        iconName: "arrow_back_rounded"
         text: "Назад"
         onClicked: bar.backClicked()
     }

@@ -12,7 +12,7 @@ T.Button {
     implicitWidth: d.iconButtonMinSize
     implicitHeight: d.iconButtonMinSize
     padding: 0
-    Accessible.name: text
+    Accessible.name: TolvaneKit.buttonLabel(text, iconName)
 
     contentItem: TolvaneIcon {
         name: control.iconName

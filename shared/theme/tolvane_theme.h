@@ -3,6 +3,7 @@
 #include "shared/layout/tolvane_adaptive_metrics.h"
 #include "shared/theme/brightness.h"
 #include "shared/theme/tolvane_palette.h"
+#include "shared/theme/tolvane_text_scale.h"
 #include "shared/theme/tolvane_theme_data.h"
 
 #include <QObject>
@@ -39,6 +40,7 @@ class TolvaneTheme : public QObject {
     Q_PROPERTY(vesk::TolvaneAdaptiveMetrics metrics READ metrics NOTIFY changed)
     Q_PROPERTY(bool desktopLayout READ desktopLayout NOTIFY changed)
     Q_PROPERTY(bool animationsEnabled READ animationsEnabled NOTIFY changed)
+    Q_PROPERTY(vesk::TolvaneTextScale textScale READ textScale NOTIFY changed)
     Q_PROPERTY(QColor accent READ accent CONSTANT)
     Q_PROPERTY(QColor bg READ bg NOTIFY changed)
     Q_PROPERTY(QColor surface READ surface NOTIFY changed)
@@ -95,6 +97,7 @@ public:
     [[nodiscard]] bool desktopLayout() const { return useTolvaneDesktopLayout(m_windowWidth); }
     [[nodiscard]] bool animationsEnabled() const { return !m_reduceMotion && !m_platformDisablesAnimations; }
     [[nodiscard]] const TextScaler& textScaler() const { return *m_textScaler; }
+    [[nodiscard]] TolvaneTextScale textScale() const { return TolvaneTextScale(m_textScaler); }
 
     [[nodiscard]] QColor accent() const { return argb(TolvaneThemeData::kAccent); }
     [[nodiscard]] QColor bg() const { return active().bg(); }

@@ -4,6 +4,7 @@
 #include "core/storage/in_memory_preferences_store.h"
 #include "core/storage/in_memory_secure_store.h"
 #include "core/util/async/blocking_wait.h"
+#include "core/util/async/completed_task.h"
 
 #include <QCoreApplication>
 
@@ -16,10 +17,6 @@ QCoro::Task<T> ready(T value)
     co_return value;
 }
 
-QCoro::Task<void> done()
-{
-    co_return;
-}
 } // namespace
 
 QCoro::Task<bool> ScriptedChat::endChatCall(QString threadId, QString callId, QString reason)
@@ -44,13 +41,13 @@ QCoro::Task<ChatCallFetchResult> ScriptedChat::fetchChatCallStateResult(QString 
 QCoro::Task<void> ScriptedChat::deactivateNativePushDevice(QString token)
 {
     calls.append(QStringLiteral("deactivate:") + token);
-    return done();
+    return completedTask();
 }
 
 QCoro::Task<void> ScriptedChat::pollChatPulse()
 {
     calls.append(QStringLiteral("pulse"));
-    return done();
+    return completedTask();
 }
 
 QCoro::Task<std::optional<ChatThread>> ScriptedChat::openChatByUsername(QString username)

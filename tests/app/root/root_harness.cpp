@@ -2,20 +2,12 @@
 
 #include "core/state/failure_text.h"
 #include "core/state/security/app_state_passcode.h"
+#include "core/util/async/completed_task.h"
 #include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
 
 namespace vesk::test {
-
-namespace {
-
-QCoro::Task<void> done()
-{
-    co_return;
-}
-
-} // namespace
 
 QStringList RootLog::after(const QString& from) const
 {
@@ -60,7 +52,7 @@ QCoro::Task<bool> RecordingUpdates::prepareBackendBinding()
 QCoro::Task<void> RecordingNativeCalls::retryPendingOpen()
 {
     note("retryPendingOpen");
-    return done();
+    return completedTask();
 }
 
 QCoro::Task<bool> RecordingNativeCalls::consumeInitialAppUpdateOpen()
@@ -72,19 +64,19 @@ QCoro::Task<bool> RecordingNativeCalls::consumeInitialAppUpdateOpen()
 QCoro::Task<void> RecordingNativeCalls::consumeNativeCallIntent()
 {
     note("consumeNativeCallIntent");
-    return done();
+    return completedTask();
 }
 
 QCoro::Task<void> RecordingNativeCalls::registerIosVoipPush()
 {
     note("registerIosVoipPush");
-    return done();
+    return completedTask();
 }
 
 QCoro::Task<void> RecordingNativeCalls::clearAllLocalCallUiAfterSignOut()
 {
     note("clearAllLocalCallUiAfterSignOut");
-    return done();
+    return completedTask();
 }
 
 QCoro::Task<bool> RecordingLinkOpener::openTolvaneAppLink(UiHost&, QString link, AppState&, bool)
@@ -111,7 +103,7 @@ RootHarness::RootHarness(Options options)
     // Facet calls go to the same log, so their order against the parts shows.
     recorder->load = [this](QString call) {
         log->events.append(call);
-        return done();
+        return completedTask();
     };
     // The load reads the appearance again: the theme choice is made there too.
     if (!options.preferencesStore) {

@@ -2,6 +2,7 @@
 
 #include "app/update/update_keys.h"
 #include "core/models/in_app_notification_item.h"
+#include "core/util/async/completed_task.h"
 #include "shared/navigation/tolvane_navigator.h"
 #include "tests/support/wait_until.h"
 
@@ -12,11 +13,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<void> done()
-{
-    co_return;
-}
-
 TEST_F(WiringTest, AMandatoryOfferIsInForceBeforeTheLoadAndCoversTheApplication)
 {
     publish({.body = body, .forced = true, .minimumBuild = 165});
@@ -26,7 +22,7 @@ TEST_F(WiringTest, AMandatoryOfferIsInForceBeforeTheLoadAndCoversTheApplication)
     AppState* state = &root->state();
     root->recorder->load = [state, &requiredAtLoad](QString) {
         requiredAtLoad.append(state->updateRequired());
-        return done();
+        return completedTask();
     };
     ASSERT_TRUE(showRoot());
     ASSERT_TRUE(waitLoaded());
@@ -40,7 +36,7 @@ TEST_F(WiringTest, AMandatoryOfferIsInForceBeforeTheLoadAndCoversTheApplication)
     QQuickItem* mainStack = qml->findItem(u"root-main-stack"_s);
     ASSERT_NE(mainStack, nullptr);
     EXPECT_FALSE(mainStack->isEnabled()) << "the application below takes no input";
-    root->recorder->load = [](QString) { return done(); };
+    root->recorder->load = [](QString) { return completedTask(); };
 }
 
 TEST_F(WiringTest, ANewNotificationShowsTheBannerAndItsTapOpensTheCentre)

@@ -1,4 +1,5 @@
 #include "core/api/tolvane_api_exception.h"
+#include "core/util/async/completed_task.h"
 #include "core/state/session_auth.h"
 #include "core/state/session_identity.h"
 #include "core/state/session_profile.h"
@@ -16,11 +17,6 @@ using test::ScriptedResponse;
 using test::StateHarness;
 
 constexpr qint64 kSecond = 1'000'000;
-
-QCoro::Task<void> done()
-{
-    co_return;
-}
 
 QCoro::Task<void> throwing(TolvaneApiException error)
 {
@@ -163,7 +159,7 @@ TEST_F(NetworkStateTest, AFailingLoadDoesNotHoldUpItsWave)
         if (call == u"content.loadStories") {
             return throwing(TolvaneApiException(503, QStringLiteral("stories down")));
         }
-        return done();
+        return completedTask();
     };
     ASSERT_TRUE(Running<void>(h->refreshRemote()).finish());
     // The first failure in time is the one shown.
@@ -271,7 +267,7 @@ TEST_F(NetworkStateTest, AnInvalidAuthFailureOfAWaveLoadExpiresTheSession)
         if (call == u"content.loadFeed") {
             return throwing(TolvaneApiException(401, QStringLiteral("Invalid token.")));
         }
-        return done();
+        return completedTask();
     };
     ASSERT_TRUE(Running<void>(h->refreshRemote()).finish());
     EXPECT_FALSE(h->isAuthenticated());

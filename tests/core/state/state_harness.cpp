@@ -1,17 +1,13 @@
 #include "tests/core/state/state_harness.h"
 
-#include "core/state/failure_text.h"
 #include "core/state/chat/neutral_app_state_chat.h"
+#include "core/state/failure_text.h"
 #include "core/util/async/async_runtime.h"
+#include "core/util/async/completed_task.h"
 
 namespace vesk::test {
 
 namespace {
-
-QCoro::Task<void> completed()
-{
-    co_return;
-}
 
 QCoro::Task<QString> ready(QString value)
 {
@@ -32,7 +28,7 @@ QCoro::Task<void> FacetRecorder::run(QString call)
 {
     calls.append(call);
     if (!load) {
-        return completed();
+        return completedTask();
     }
     return load(std::move(call));
 }

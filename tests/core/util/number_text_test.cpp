@@ -10,8 +10,8 @@
 namespace vesk {
 namespace {
 
-constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+constexpr qint64 kInt64Max = std::numeric_limits<qint64>::max();
+constexpr qint64 kInt64Min = std::numeric_limits<qint64>::min();
 
 TEST(NumberText, IntegersWithinSixtyFourBits)
 {
@@ -25,9 +25,9 @@ TEST(NumberText, IntegersWithinSixtyFourBits)
         {u"-42", -42},
         {u"0x1F", 31},
         {u"-0Xff", -255},
-        {u"9223372036854775807", kMax},
-        {u"-9223372036854775808", kMin},
-        {u"0x7fffffffffffffff", kMax},
+        {u"9223372036854775807", kInt64Max},
+        {u"-9223372036854775808", kInt64Min},
+        {u"0x7fffffffffffffff", kInt64Max},
         {u"9223372036854775808", std::nullopt},
         {u"-9223372036854775809", std::nullopt},
         {u"0x8000000000000000", std::nullopt},
@@ -57,7 +57,7 @@ TEST(NumberText, DecimalsAndTruncation)
 
     EXPECT_EQ(truncatedInt64(3.9), 3);
     EXPECT_EQ(truncatedInt64(-3.9), -3);
-    EXPECT_EQ(truncatedInt64(-9223372036854775808.0), kMin);
+    EXPECT_EQ(truncatedInt64(-9223372036854775808.0), kInt64Min);
     EXPECT_EQ(truncatedInt64(9223372036854775808.0), std::nullopt);
     EXPECT_EQ(truncatedInt64(std::nan("")), std::nullopt);
     EXPECT_EQ(truncatedInt64(-INFINITY), std::nullopt);

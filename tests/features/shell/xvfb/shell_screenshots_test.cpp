@@ -107,14 +107,31 @@ TEST(ShellScreenshots, TheShellInBothPalettes)
         ASSERT_TRUE(shell.active);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shell.find(QStringLiteral("shell-floating-navigation")); }, 10000));
         EXPECT_EQ(shell.window.rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
+        QQuickItem* feedButton = shell.find(QStringLiteral("shell-nav-feed"));
+        ASSERT_NE(feedButton, nullptr);
+        // The bar slides in on its first show; a loaded machine can still be
+        // mid-way when the window is exposed.
+        const QRect windowRect(0, 0, 1320, 820);
+        const auto buttonInScene = [&] {
+            return feedButton->mapRectToScene(QRectF(0, 0, feedButton->width(), feedButton->height())).toRect();
+        };
+        QRect settled;
+        int steadyChecks = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QRect now = buttonInScene();
+                steadyChecks = now == settled ? steadyChecks + 1 : 0;
+                settled = now;
+                return windowRect.contains(now) && steadyChecks >= 5;
+            },
+            10000));
         const QImage feed = shell.shoot(QStringLiteral("shell-%1-feed").arg(QLatin1String(palette.name)));
         ASSERT_EQ(feed.size(), QSize(1320, 820));
         EXPECT_EQ(feed.pixelColor(5, 400), palette.background);
         // The selected feed button's icon is drawn in its colour (accent on
         // light, white on the dark palette's immersive bar).
-        QQuickItem* feedButton = shell.find(QStringLiteral("shell-nav-feed"));
-        ASSERT_NE(feedButton, nullptr);
-        const QRect buttonRect = feedButton->mapRectToScene(QRectF(0, 0, feedButton->width(), feedButton->height())).toRect();
+        const QRect buttonRect = buttonInScene();
+        ASSERT_TRUE(windowRect.contains(buttonRect));
         bool iconDrawn = false;
         for (int y = buttonRect.top(); y <= buttonRect.bottom() && !iconDrawn; ++y) {
             for (int x = buttonRect.left(); x <= buttonRect.right() && !iconDrawn; ++x) {

@@ -1,4 +1,4 @@
-#include "app/gates/screen_navigator.h"
+#include "shared/navigation/screen_navigator.h"
 
 #include "core/util/async/spawn.h"
 #include "shared/navigation/tolvane_navigator.h"

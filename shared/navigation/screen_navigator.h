@@ -10,7 +10,7 @@ namespace vesk {
 class AsyncRuntime;
 class UiHost;
 
-// The navigator a gate screen opens its sheet or dialog on: a
+// The navigator a screen's view state opens its sheets and dialogs on: a
 // TolvaneNavigator set from QML (followed while it lives), or any UiHost
 // handed in from C++ (tests hand a FakeUiHost).
 class ScreenNavigator {

@@ -1,0 +1,4 @@
+import QtQuick
+
+// The navigator's first route under the card: nothing drawn, nothing hit.
+Item {}
