@@ -62,6 +62,9 @@ public:
     // Removing a missing key succeeds.
     [[nodiscard]] virtual QCoro::Task<SecureStoreResult<SecureStoreDone>> remove(QString key) = 0;
     [[nodiscard]] virtual QCoro::Task<SecureStoreResult<SecureStoreEntries>> readAll() = 0;
+    // readAll's entries whose key starts with `prefix`; the others are
+    // neither opened nor decrypted.
+    [[nodiscard]] virtual QCoro::Task<SecureStoreResult<SecureStoreEntries>> readAllWithPrefix(QString prefix) = 0;
 };
 
 } // namespace vesk

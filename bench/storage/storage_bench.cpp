@@ -96,7 +96,7 @@ void BM_ReadAll(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_ReadAll)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadOne(benchmark::State& state)
 {
@@ -140,6 +140,32 @@ void BM_WriteSmall(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WriteSmall)->Unit(benchmark::kMillisecond);
+
+// One family of keys among many: only its rows are read and opened.
+void BM_ReadAllWithPrefix(benchmark::State& state)
+{
+    Fixture fixture;
+    SecureStoreEntries entries;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        entries.insert(entryKey(i), entryValue(i));
+    }
+    for (int i = 0; i < 3; ++i) {
+        entries.insert(QStringLiteral("vesk_chat_e2ee_v4:device:42:s%1").arg(i), entryValue(i));
+    }
+    if (!ok(fixture.store->writeAll(entries, fixture.store->issueTicket()))) {
+        std::abort();
+    }
+    for (auto _ : state) {
+        auto found = fixture.store->readAllWithPrefix(QStringLiteral("vesk_chat_e2ee_v4:device:42:"),
+                                                      fixture.store->issueTicket());
+        if (!ok(found) || std::get<SecureStoreEntries>(found).size() != 3) {
+            state.SkipWithError("prefix read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_ReadAllWithPrefix)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The same read-all through the component: the hop to the worker and back.
 void BM_ComponentReadAll(benchmark::State& state)

@@ -4,6 +4,7 @@
 #include "core/crypto/canonical_json.h"
 #include "core/crypto/crypto_json_fields.h"
 #include "core/crypto/primitives/key_pair_state.h"
+#include "core/crypto/secret_scratch.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "core/util/random_source.h"
@@ -18,24 +19,18 @@ namespace vesk {
 
 namespace {
 
+using crypto_detail::b64OfSecret;
+using crypto_detail::isAllZero;
+using crypto_detail::throwFormatError;
+using crypto_detail::WipedOnExit;
+
 constexpr qint64 kFirstOneTimePreKeyId = 10;
 constexpr qint64 kMicrosPerSecond = 1000000;
-
-[[noreturn]] void formatError(const char* message)
-{
-    throw FormatError(QString::fromLatin1(message));
-}
-
-QString b64Of(const SecureBytes& bytes)
-{
-    // No copy of the secret on the way: the encoder reads it in place.
-    return b64(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
 
 JsonObject pairJson(const SecureBytes& privateKey, const QByteArray& publicKey)
 {
     return JsonObject{
-        {QStringLiteral("private_key"), b64Of(privateKey)},
+        {QStringLiteral("private_key"), b64OfSecret(privateKey)},
         {QStringLiteral("public_key"), b64(publicKey)},
     };
 }
@@ -59,17 +54,6 @@ JsonObject preKeysJson(const ChatPreKeys& preKeys)
     return object;
 }
 
-bool allZero(QByteArrayView bytes) noexcept
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return byte == 0; });
-}
-
-// Wipes a decoded secret however the reading ends.
-struct WipedOnExit {
-    QByteArray& bytes;
-    ~WipedOnExit() { wipeBytes(bytes); }
-};
-
 // A stored pair: both halves strict base64url of 32 bytes, a public half
 // that is not all zeros and that belongs to the private one. The pair is
 // built from the private bytes, so a damaged record can never sign for a
@@ -81,13 +65,13 @@ Pair readPair(const JsonValue& value, Build build)
     QByteArray privateKey = b64decodeStrict(fieldText(object.value(u"private_key")));
     const WipedOnExit wiped{privateKey};
     const QByteArray publicKey = b64decodeStrict(fieldText(object.value(u"public_key")));
-    if (privateKey.size() != 32 || publicKey.size() != 32 || allZero(publicKey)) {
-        formatError("invalid private key material");
+    if (privateKey.size() != 32 || publicKey.size() != 32 || isAllZero(publicKey)) {
+        throwFormatError("invalid private key material");
     }
     Pair pair = build(QByteArrayView(privateKey));
     if (!constantTimeEquals(pair.publicKey(), publicKey)) {
         pair.destroy();
-        formatError("invalid private key material");
+        throwFormatError("invalid private key material");
     }
     return pair;
 }
@@ -115,7 +99,7 @@ qint64 positiveId(const JsonValue& value)
         id = digitsOnly ? text.toLongLong() : 0;
     }
     if (id < 1 || id > ChatDeviceKeyMaterial::kMaxKeyId) {
-        formatError("invalid positive integer");
+        throwFormatError("invalid positive integer");
     }
     return id;
 }
@@ -144,7 +128,7 @@ Instant readTime(const JsonValue& value)
 {
     const std::optional<Instant> time = Instant::parseIso8601(fieldText(value));
     if (!time) {
-        formatError("Invalid date format");
+        throwFormatError("Invalid date format");
     }
     return *time;
 }
@@ -300,7 +284,7 @@ JsonObject ChatDeviceKeyMaterial::toJson() const
         {QStringLiteral("signed_prekey"), pairJson(m_fields.signedPreKey)},
         {QStringLiteral("signed_prekey_created_at"), m_fields.signedPreKeyCreatedAt.toIso8601Utc()},
         {QStringLiteral("signed_prekey_expires_at"), m_fields.signedPreKeyExpiresAt.toIso8601Utc()},
-        {QStringLiteral("signed_prekey_signature"), b64Of(m_fields.signedPreKeySignature)},
+        {QStringLiteral("signed_prekey_signature"), b64OfSecret(m_fields.signedPreKeySignature)},
         {QStringLiteral("one_time_prekeys"), preKeysJson(m_fields.oneTimePreKeys)},
         {QStringLiteral("previous_signed_prekeys"), preKeysJson(m_fields.previousSignedPreKeys)},
         {QStringLiteral("retired_one_time_prekeys"), preKeysJson(m_fields.retiredOneTimePreKeys)},
@@ -311,12 +295,12 @@ ChatDeviceKeyMaterial ChatDeviceKeyMaterial::fromJson(const JsonObject& json)
 {
     const JsonValue& version = json.value(u"version");
     if (!version.isInt() || version.toInt() != kVersion || !json.value(u"one_time_prekeys").isObject()) {
-        formatError("unsupported device key material");
+        throwFormatError("unsupported device key material");
     }
     QString deviceId = fieldText(json.value(u"device_id"));
     const JsonValue& registration = json.value(u"registration_id");
     if (!registration.isInt() || registration.toInt() < 1 || registration.toInt() > kMaxRegistrationId) {
-        formatError("invalid registration id");
+        throwFormatError("invalid registration id");
     }
     Ed25519KeyPair accountIdentity = readEd25519(json.value(u"account_identity"));
     X25519KeyPair identity = readX25519(json.value(u"identity"));
@@ -381,7 +365,7 @@ ChatPublicDeviceBundle ChatDeviceKeyMaterial::publicBundle(qint64 userId) const
                                                   b64(m_fields.signedPreKey.publicKey()),
                                                   m_fields.signedPreKeyCreatedAt.seconds(),
                                                   m_fields.signedPreKeyExpiresAt.seconds());
-    signedPreKey.insert(QStringLiteral("signature"), b64Of(m_fields.signedPreKeySignature));
+    signedPreKey.insert(QStringLiteral("signature"), b64OfSecret(m_fields.signedPreKeySignature));
     ChatPublicDeviceBundle::Fields device{
         .deviceId = m_fields.deviceId,
         .registrationId = m_fields.registrationId,

@@ -34,6 +34,8 @@ class TolvaneApiException;
 class AppStateAuth;
 class AppStatePasscode;
 class AppStateSecurity;
+class ChatE2EEV4Service;
+struct ChatE2EEV4Boundary;
 class ModerationRights;
 
 // The one observable state of the application for the signed-in account:
@@ -95,6 +97,12 @@ public:
     // Made on first use; each batch goes through a view bound to the account
     // that is current when the batch is sent.
     [[nodiscard]] RecommendationClient& recommendationClient();
+    // The v4 chat encryption service, made on first use over this state's
+    // API client and secure store.
+    [[nodiscard]] ChatE2EEV4Service& chatE2EEV4();
+    // The signed-in account as the encryption service checks it: current
+    // while isCurrentAccountBoundary holds for the account captured now.
+    [[nodiscard]] ChatE2EEV4Boundary captureChatE2EEV4Boundary() const;
     // Every realtime frame of type "event", as received; ends at dispose().
     [[nodiscard]] AppRealtimeEvents& realtimeEvents() const noexcept { return *m_realtimeEvents; }
     void addRealtimeEvent(const JsonObject& frame);
@@ -317,6 +325,7 @@ private:
     std::unique_ptr<AppStateVesks> m_vesks;
     std::unique_ptr<AppStateCommunity> m_community;
     std::unique_ptr<RecommendationClient> m_recommendations;
+    std::unique_ptr<ChatE2EEV4Service> m_chatE2EEV4;
     std::unique_ptr<AppStateAuth> m_auth;
     std::unique_ptr<AppStatePasscode> m_appPasscode;
     std::unique_ptr<AppStateSecurity> m_security;

@@ -4,7 +4,8 @@ namespace vesk {
 
 bool InMemorySecureStore::fails(SecureStoreOperation operation, const QString& key) const
 {
-    const bool reading = operation == SecureStoreOperation::Read || operation == SecureStoreOperation::ReadAll;
+    const bool reading = operation == SecureStoreOperation::Read || operation == SecureStoreOperation::ReadAll
+        || operation == SecureStoreOperation::ReadAllWithPrefix;
     return (reading && failReads) || (!reading && failWrites) || (failWhen && failWhen(operation, key));
 }
 
@@ -72,6 +73,18 @@ QCoro::Task<QMap<QString, QString>> InMemorySecureStore::readAll()
     QMap<QString, QString> entries;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         entries.insert(it.key(), it.value());
+    }
+    co_return entries;
+}
+
+QCoro::Task<QMap<QString, QString>> InMemorySecureStore::readAllWithPrefix(QString prefix)
+{
+    co_await enter(SecureStoreOperation::ReadAllWithPrefix, prefix);
+    QMap<QString, QString> entries;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (it.key().startsWith(prefix)) {
+            entries.insert(it.key(), it.value());
+        }
     }
     co_return entries;
 }

@@ -13,7 +13,7 @@
 
 namespace vesk {
 
-enum class SecureStoreOperation : std::uint8_t { Read, Write, Remove, ReadAll, WriteAll };
+enum class SecureStoreOperation : std::uint8_t { Read, Write, Remove, ReadAll, WriteAll, ReadAllWithPrefix };
 
 // For logic tests: a secure store in memory with failure injection.
 class InMemorySecureStore final : public SecureStore {
@@ -25,10 +25,11 @@ public:
     [[nodiscard]] QCoro::Task<void> writeAll(QMap<QString, QString> entries) override;
     [[nodiscard]] QCoro::Task<void> remove(QString key) override;
     [[nodiscard]] QCoro::Task<QMap<QString, QString>> readAll() override;
+    [[nodiscard]] QCoro::Task<QMap<QString, QString>> readAllWithPrefix(QString prefix) override;
 
     struct Call {
         SecureStoreOperation operation;
-        QString key; // empty for ReadAll
+        QString key; // empty for ReadAll; the prefix for ReadAllWithPrefix
     };
 
     QHash<QString, QString> values;

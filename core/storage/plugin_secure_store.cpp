@@ -77,4 +77,11 @@ QCoro::Task<QMap<QString, QString>> PluginSecureStore::readAll()
     co_return valueOrThrow(std::move(result));
 }
 
+QCoro::Task<QMap<QString, QString>> PluginSecureStore::readAllWithPrefix(QString prefix)
+{
+    SecureStoreComponent& store = component();
+    SecureStoreResult<SecureStoreEntries> result = co_await store.readAllWithPrefix(std::move(prefix));
+    co_return valueOrThrow(std::move(result));
+}
+
 } // namespace vesk

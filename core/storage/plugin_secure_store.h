@@ -19,6 +19,7 @@ public:
     [[nodiscard]] QCoro::Task<void> writeAll(QMap<QString, QString> entries) override;
     [[nodiscard]] QCoro::Task<void> remove(QString key) override;
     [[nodiscard]] QCoro::Task<QMap<QString, QString>> readAll() override;
+    [[nodiscard]] QCoro::Task<QMap<QString, QString>> readAllWithPrefix(QString prefix) override;
 
 private:
     [[nodiscard]] SecureStoreComponent& component() const;

@@ -27,6 +27,10 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> remove(QString key) = 0;
     // Every entry, by key.
     [[nodiscard]] virtual QCoro::Task<QMap<QString, QString>> readAll() = 0;
+    // readAll's entries whose key starts with `prefix`, without opening the
+    // others: scans of one family of keys stay cheap beside thousands of
+    // unrelated entries.
+    [[nodiscard]] virtual QCoro::Task<QMap<QString, QString>> readAllWithPrefix(QString prefix) = 0;
 };
 
 } // namespace vesk

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -288,21 +289,20 @@ SecureStoreResult<SecureStoreDone> EncryptedStore::remove(const QString& key, qu
     return Result(SecureStoreDone());
 }
 
-SecureStoreResult<SecureStoreEntries> EncryptedStore::readAll(quint64 ticket)
+SecureStoreResult<SecureStoreEntries> EncryptedStore::listRows(const RowScan& scan,
+                                                                const std::function<bool(const QString&)>& keep)
 {
     using Result = SecureStoreResult<SecureStoreEntries>;
-    if (std::optional<SecureStoreFailure> failed = ensureOpen(ticket)) {
-        return Result(std::move(*failed));
-    }
     SecureStoreEntries entries;
     qsizetype damaged = 0;
-    const bool read = m_database->forEachRow([&](QByteArrayView storedKey, const SealedRow& row) {
+    const bool read = scan([&](QByteArrayView storedKey, const SealedRow& row) {
+        ++m_rowsOpenedByListing;
         const std::optional<SecureBytes> plaintext = m_cipher->open(row, storedKey);
         std::optional<QString> key = decodeStoredText(storedKey);
         std::optional<QString> value = plaintext ? decodeStoredText(plaintext->view()) : std::nullopt;
-        if (key && value) {
+        if (key && value && keep(*key)) {
             entries.insert(std::move(*key), std::move(*value));
-        } else {
+        } else if (!key || !value) {
             ++damaged;
         }
         return true;
@@ -316,6 +316,29 @@ SecureStoreResult<SecureStoreEntries> EncryptedStore::readAll(quint64 ticket)
                               QStringLiteral("%1 secure store entries do not authenticate").arg(damaged)));
     }
     return Result(std::move(entries));
+}
+
+SecureStoreResult<SecureStoreEntries> EncryptedStore::readAll(quint64 ticket)
+{
+    if (std::optional<SecureStoreFailure> failed = ensureOpen(ticket)) {
+        return SecureStoreResult<SecureStoreEntries>(std::move(*failed));
+    }
+    return listRows([this](const auto& visit) { return m_database->forEachRow(visit); },
+                    [](const QString&) { return true; });
+}
+
+SecureStoreResult<SecureStoreEntries> EncryptedStore::readAllWithPrefix(const QString& prefix, quint64 ticket)
+{
+    if (std::optional<SecureStoreFailure> failed = ensureOpen(ticket)) {
+        return SecureStoreResult<SecureStoreEntries>(std::move(*failed));
+    }
+    const QList<QByteArray> storedPrefixes = storedTextPrefixes(prefix);
+    const auto scan = [&](const auto& visit) {
+        return std::all_of(storedPrefixes.begin(), storedPrefixes.end(), [&](const QByteArray& storedPrefix) {
+            return m_database->forEachRowWithPrefix(storedPrefix, visit);
+        });
+    };
+    return listRows(scan, [&prefix](const QString& key) { return key.startsWith(prefix); });
 }
 
 void EncryptedStore::cancelKeeperCalls()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace vesk::secure_store {
@@ -12,6 +13,7 @@ namespace vesk::secure_store {
 class KeyKeeper;
 class RowCipher;
 class StoreDatabase;
+struct SealedRow;
 
 // The secure store's work, done on one worker thread at a time: rows sealed
 // with AES-256-GCM under a master key that only the key keeper holds (the
@@ -41,6 +43,12 @@ public:
     [[nodiscard]] SecureStoreResult<SecureStoreDone> writeAll(const SecureStoreEntries& entries, quint64 ticket);
     [[nodiscard]] SecureStoreResult<SecureStoreDone> remove(const QString& key, quint64 ticket);
     [[nodiscard]] SecureStoreResult<SecureStoreEntries> readAll(quint64 ticket);
+    // readAll's entries whose key starts with `prefix`; only their rows are
+    // read and opened.
+    [[nodiscard]] SecureStoreResult<SecureStoreEntries> readAllWithPrefix(const QString& prefix, quint64 ticket);
+
+    // Rows opened by the listing calls so far, for tests and diagnostics.
+    [[nodiscard]] quint64 rowsOpenedByListing() const noexcept { return m_rowsOpenedByListing; }
 
     // The program quits: the key keeper's calls end at once. Any thread.
     void cancelKeeperCalls();
@@ -56,6 +64,11 @@ private:
     [[nodiscard]] std::optional<SecureStoreFailure> createKeyAndMeta();
     [[nodiscard]] std::optional<SecureStoreFailure> setAside();
     [[nodiscard]] SecureStoreFailure storageFailure(const char* what) const;
+    // Opens every row `scan` hands over into `entries`; a row that does not
+    // authenticate (or `keep` refuses) counts as damaged, not as missing.
+    using RowScan = std::function<bool(const std::function<bool(QByteArrayView, const SealedRow&)>&)>;
+    [[nodiscard]] SecureStoreResult<SecureStoreEntries> listRows(const RowScan& scan,
+                                                                 const std::function<bool(const QString&)>& keep);
 
     QString m_filePath;
     std::unique_ptr<KeyKeeper> m_keeper;
@@ -65,6 +78,7 @@ private:
     std::unique_ptr<StoreDatabase> m_database;
     std::unique_ptr<RowCipher> m_cipher;
     QString m_storeId;
+    std::atomic<quint64> m_rowsOpenedByListing{0};
 };
 
 } // namespace vesk::secure_store

@@ -106,6 +106,14 @@ QCoro::Task<SecureStoreResult<SecureStoreEntries>> LinuxSecureStoreComponent::re
         m_worker.get(), m_store, [](EncryptedStore& store, quint64 ticket) { return store.readAll(ticket); }));
 }
 
+QCoro::Task<SecureStoreResult<SecureStoreEntries>> LinuxSecureStoreComponent::readAllWithPrefix(QString prefix)
+{
+    return awaitResult(submit<SecureStoreEntries>(
+        m_worker.get(), m_store, [prefix = std::move(prefix)](EncryptedStore& store, quint64 ticket) {
+            return store.readAllWithPrefix(prefix, ticket);
+        }));
+}
+
 std::unique_ptr<PluginComponent> createLinuxSecureStore(const QString& registrarKey)
 {
     return std::make_unique<LinuxSecureStoreComponent>(registrarKey, LinuxSecureStoreComponent::defaultFilePath(),

@@ -39,6 +39,7 @@ public:
     [[nodiscard]] QCoro::Task<SecureStoreResult<SecureStoreDone>> writeAll(SecureStoreEntries entries) override;
     [[nodiscard]] QCoro::Task<SecureStoreResult<SecureStoreDone>> remove(QString key) override;
     [[nodiscard]] QCoro::Task<SecureStoreResult<SecureStoreEntries>> readAll() override;
+    [[nodiscard]] QCoro::Task<SecureStoreResult<SecureStoreEntries>> readAllWithPrefix(QString prefix) override;
 
 private:
     std::shared_ptr<secure_store::EncryptedStore> m_store;

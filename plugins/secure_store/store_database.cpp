@@ -110,6 +110,8 @@ StoreDatabase::~StoreDatabase()
     m_rowPut.reset();
     m_rowRemove.reset();
     m_rowAll.reset();
+    m_rowRange.reset();
+    m_rowFrom.reset();
     m_rowCount.reset();
     sqlite3_close_v2(m_connection);
 }
@@ -211,7 +213,37 @@ bool StoreDatabase::removeRow(QByteArrayView key)
 
 bool StoreDatabase::forEachRow(const std::function<bool(QByteArrayView key, const SealedRow& row)>& visit)
 {
-    sqlite3_stmt* statement = prepared(m_rowAll, "SELECT key, nonce, sealed FROM entries");
+    return visitRows(prepared(m_rowAll, "SELECT key, nonce, sealed FROM entries"), visit);
+}
+
+bool StoreDatabase::forEachRowWithPrefix(QByteArrayView keyPrefix,
+                                         const std::function<bool(QByteArrayView key, const SealedRow& row)>& visit)
+{
+    // Blobs compare byte by byte: the keys with the prefix are those from the
+    // prefix up to (not including) the prefix with its last byte below 0xff
+    // raised by one. A prefix of 0xff bytes only has no such bound.
+    QByteArray upper = keyPrefix.toByteArray();
+    while (!upper.isEmpty() && static_cast<unsigned char>(upper.back()) == 0xff) {
+        upper.chop(1);
+    }
+    if (!upper.isEmpty()) {
+        upper.back() = char(static_cast<unsigned char>(upper.back()) + 1);
+    }
+    sqlite3_stmt* statement =
+        upper.isEmpty() ? prepared(m_rowFrom, "SELECT key, nonce, sealed FROM entries WHERE key >= ?1")
+                        : prepared(m_rowRange, "SELECT key, nonce, sealed FROM entries WHERE key >= ?1 AND key < ?2");
+    if (!statement || !bindBlob(statement, 1, keyPrefix) || (!upper.isEmpty() && !bindBlob(statement, 2, upper))) {
+        if (statement) {
+            sqlite3_reset(statement);
+        }
+        return false;
+    }
+    return visitRows(statement, visit);
+}
+
+bool StoreDatabase::visitRows(sqlite3_stmt* statement,
+                              const std::function<bool(QByteArrayView key, const SealedRow& row)>& visit)
+{
     if (!statement) {
         return false;
     }

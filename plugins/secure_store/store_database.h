@@ -39,6 +39,10 @@ public:
     // Calls `visit` for every row; false when reading failed or `visit`
     // answered false.
     [[nodiscard]] bool forEachRow(const std::function<bool(QByteArrayView key, const SealedRow& row)>& visit);
+    // As forEachRow, for the rows whose stored key starts with `keyPrefix`
+    // only: a range of the key index, so the other rows are never read.
+    [[nodiscard]] bool forEachRowWithPrefix(QByteArrayView keyPrefix,
+                                            const std::function<bool(QByteArrayView key, const SealedRow& row)>& visit);
     [[nodiscard]] std::optional<qint64> rowCount();
 
     [[nodiscard]] bool begin();
@@ -58,6 +62,8 @@ private:
     [[nodiscard]] bool execute(const char* sql);
     // The cached statement for `sql`, reset and ready to bind; null on error.
     [[nodiscard]] sqlite3_stmt* prepared(Statement& slot, const char* sql);
+    [[nodiscard]] static bool visitRows(sqlite3_stmt* statement,
+                                        const std::function<bool(QByteArrayView key, const SealedRow& row)>& visit);
 
     sqlite3* m_connection;
     Statement m_metaGet;
@@ -66,6 +72,8 @@ private:
     Statement m_rowPut;
     Statement m_rowRemove;
     Statement m_rowAll;
+    Statement m_rowRange;
+    Statement m_rowFrom;
     Statement m_rowCount;
 };
 

@@ -47,6 +47,28 @@ SecureBytes encodeSecretText(QStringView text)
     return bytes;
 }
 
+QList<QByteArray> storedTextPrefixes(QStringView prefix)
+{
+    QList<QByteArray> prefixes;
+    // The UTF-8 form holds well-formed texts only; such a text may pair a
+    // trailing high surrogate of the prefix with its next unit.
+    QStringView wellFormed = prefix;
+    if (!wellFormed.isEmpty() && wellFormed.back().isHighSurrogate()) {
+        wellFormed.chop(1);
+    }
+    if (wellFormed.isValidUtf16()) {
+        prefixes.append(encodeStoredText(wellFormed));
+    }
+    // The UTF-16 form is unit by unit, so the prefix's units are a prefix.
+    QByteArray units(1 + 2 * prefix.size(), Qt::Uninitialized);
+    units[0] = kUtf16Form;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        qToLittleEndian<quint16>(prefix[i].unicode(), units.data() + 1 + 2 * i);
+    }
+    prefixes.append(units);
+    return prefixes;
+}
+
 std::optional<QString> decodeStoredText(QByteArrayView bytes)
 {
     if (bytes.isEmpty()) {

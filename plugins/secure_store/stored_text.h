@@ -3,6 +3,7 @@
 #include "core/util/secure_bytes.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -16,6 +17,11 @@ namespace vesk::secure_store {
 [[nodiscard]] QByteArray encodeStoredText(QStringView text);
 // The same into a wiped buffer, for values.
 [[nodiscard]] SecureBytes encodeSecretText(QStringView text);
+// Byte prefixes that together cover the stored form of every text starting
+// with `prefix`, in both forms. One may also cover texts that do not start
+// with it (a prefix ending in a lone high surrogate is searched without it),
+// so callers filter the decoded keys.
+[[nodiscard]] QList<QByteArray> storedTextPrefixes(QStringView prefix);
 // None for bytes that encodeStoredText cannot have written.
 [[nodiscard]] std::optional<QString> decodeStoredText(QByteArrayView bytes);
 

@@ -140,5 +140,39 @@ TEST(InMemorySecureStore, GateHoldsCallsUntilOpenedAndCallsAreLogged)
     EXPECT_EQ(store.calls[2].operation, SecureStoreOperation::ReadAll);
 }
 
+// What a prefix read must answer: readAll's entries under the prefix.
+QMap<QString, QString> filtered(const QMap<QString, QString>& all, const QString& prefix)
+{
+    QMap<QString, QString> matching;
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+        if (it.key().startsWith(prefix)) {
+            matching.insert(it.key(), it.value());
+        }
+    }
+    return matching;
+}
+
+TEST(InMemorySecureStore, PrefixReadsAreReadAllFilteredAndLogged)
+{
+    InMemorySecureStore store;
+    for (const char* key : {"vesk_chat_e2ee_v4:device:7:a", "vesk_chat_e2ee_v4:device:7:b", "vesk_chat_e2ee_v4:device:71:a",
+                            "vesk_chat_e2ee_v4:device-stable:7", "vesk_chat_e2ee_v4:account:7", "tolvane_token", ""}) {
+        blockingWait(store.write(QString::fromLatin1(key), QStringLiteral("v:") + QString::fromLatin1(key)));
+    }
+    const QMap<QString, QString> all = blockingWait(store.readAll());
+    for (const char* prefix : {"vesk_chat_e2ee_v4:device:7:", "vesk_chat_e2ee_v4:device", "vesk_chat_e2ee_v4:", "", "nothing",
+                               "vesk_chat_e2ee_v4:account:7"}) {
+        const QString text = QString::fromLatin1(prefix);
+        store.calls.clear();
+        EXPECT_EQ(blockingWait(store.readAllWithPrefix(text)), filtered(all, text)) << prefix;
+        ASSERT_EQ(store.calls.size(), 1);
+        EXPECT_EQ(store.calls[0].operation, SecureStoreOperation::ReadAllWithPrefix);
+        EXPECT_EQ(store.calls[0].key, text);
+    }
+    EXPECT_EQ(blockingWait(store.readAllWithPrefix(QStringLiteral("vesk_chat_e2ee_v4:device:7:"))).size(), 2);
+    store.failReads = true;
+    EXPECT_THROW(static_cast<void>(blockingWait(store.readAllWithPrefix(QStringLiteral("v")))), SecureStoreError);
+}
+
 } // namespace
 } // namespace vesk

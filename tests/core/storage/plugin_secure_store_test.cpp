@@ -58,6 +58,19 @@ public:
         }
         co_return SecureStoreResult<SecureStoreEntries>(entries);
     }
+    QCoro::Task<SecureStoreResult<SecureStoreEntries>> readAllWithPrefix(QString prefix) override
+    {
+        if (failure) {
+            co_return SecureStoreResult<SecureStoreEntries>(*failure);
+        }
+        SecureStoreEntries matching;
+        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+            if (it.key().startsWith(prefix)) {
+                matching.insert(it.key(), it.value());
+            }
+        }
+        co_return SecureStoreResult<SecureStoreEntries>(matching);
+    }
 
     bool available = true;
     std::optional<SecureStoreFailure> failure;

@@ -246,6 +246,92 @@ TEST_F(EncryptedStoreTest, KeysDifferingOnlyInLoneSurrogatesAreDistinctEntries)
     EXPECT_EQ(valueOf(store->readAll(store->issueTicket())).size(), 2);
 }
 
+SecureStoreEntries withPrefix(const SecureStoreEntries& all, const QString& prefix)
+{
+    SecureStoreEntries matching;
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+        if (it.key().startsWith(prefix)) {
+            matching.insert(it.key(), it.value());
+        }
+    }
+    return matching;
+}
+
+TEST_F(EncryptedStoreTest, PrefixReadsEqualReadAllFilteredInBothStoredForms)
+{
+    auto store = makeStore();
+    const QString high(QChar(0xD83D));
+    const QString low(QChar(0xDE00));
+    const QStringList keys{
+        QStringLiteral("vesk_chat_e2ee_v4:device:7:aa"),
+        QStringLiteral("vesk_chat_e2ee_v4:device:7:bb"),
+        QStringLiteral("vesk_chat_e2ee_v4:device:71:aa"),
+        QStringLiteral("vesk_chat_e2ee_v4:device-stable:7"),
+        QStringLiteral("vesk_chat_e2ee_v4:device:7:") + high,       // stored unit by unit
+        QStringLiteral("vesk_chat_e2ee_v4:device:7:") + high + low, // an emoji, stored as UTF-8
+        QStringLiteral("vesk_chat_e2ee_v4:device:7:") + low,
+        QStringLiteral("vesk_chat_e2ee_v4:device:7;"),
+        QStringLiteral("\u044f:") + high,
+        QStringLiteral("tolvane_token"),
+        QString(),
+    };
+    for (const QString& key : keys) {
+        valueOf(store->write(key, QStringLiteral("value of ") + key, store->issueTicket()));
+    }
+    const SecureStoreEntries all = valueOf(store->readAll(store->issueTicket()));
+    ASSERT_EQ(all.size(), keys.size());
+    const QStringList prefixes{
+        QStringLiteral("vesk_chat_e2ee_v4:device:7:"),
+        QStringLiteral("vesk_chat_e2ee_v4:device:7:") + high, // ends in a lone high surrogate
+        QStringLiteral("vesk_chat_e2ee_v4:device:7:") + high + low,
+        QStringLiteral("vesk_chat_e2ee_v4:device"),
+        QStringLiteral("\u044f"),
+        QString(),
+        QStringLiteral("missing"),
+        QString(QChar(0xFFFF)),
+    };
+    for (const QString& prefix : prefixes) {
+        EXPECT_EQ(valueOf(store->readAllWithPrefix(prefix, store->issueTicket())), withPrefix(all, prefix))
+            << prefix.toStdString();
+    }
+    EXPECT_EQ(valueOf(store->readAllWithPrefix(QStringLiteral("vesk_chat_e2ee_v4:device:7:") + high, store->issueTicket()))
+                  .size(),
+              2);
+}
+
+TEST_F(EncryptedStoreTest, APrefixReadOpensOnlyThePrefixsRowsAmongTenThousand)
+{
+    auto store = makeStore();
+    SecureStoreEntries entries;
+    for (int i = 0; i < 10000; ++i) {
+        entries.insert(QStringLiteral("vesk_chat_e2ee_v4:local-stable:7:%1").arg(i), QStringLiteral("plaintext %1").arg(i));
+    }
+    for (int i = 0; i < 3; ++i) {
+        entries.insert(QStringLiteral("vesk_chat_e2ee_v4:device:7:session%1").arg(i), QStringLiteral("device %1").arg(i));
+    }
+    valueOf(store->writeAll(entries, store->issueTicket()));
+    const quint64 before = store->rowsOpenedByListing();
+    const SecureStoreEntries devices =
+        valueOf(store->readAllWithPrefix(QStringLiteral("vesk_chat_e2ee_v4:device:7:"), store->issueTicket()));
+    EXPECT_EQ(devices.size(), 3);
+    EXPECT_EQ(store->rowsOpenedByListing() - before, 3u);
+    static_cast<void>(valueOf(store->readAll(store->issueTicket())));
+    EXPECT_EQ(store->rowsOpenedByListing() - before, 3u + 10003u);
+}
+
+TEST_F(EncryptedStoreTest, ADamagedRowFailsOnlyThePrefixReadsThatCoverIt)
+{
+    auto store = makeStore();
+    valueOf(store->write(QStringLiteral("a:1"), QStringLiteral("one"), store->issueTicket()));
+    valueOf(store->write(QStringLiteral("b:1"), QStringLiteral("two"), store->issueTicket()));
+    ASSERT_TRUE(test::runSql(path(), QStringLiteral("UPDATE entries SET sealed = substr(sealed, 2) WHERE key = X'75623A31'")));
+    EXPECT_EQ(valueOf(store->readAllWithPrefix(QStringLiteral("a:"), store->issueTicket())),
+              (SecureStoreEntries{{QStringLiteral("a:1"), QStringLiteral("one")}}));
+    const auto damaged = store->readAllWithPrefix(QStringLiteral("b:"), store->issueTicket());
+    ASSERT_TRUE(failureOf(damaged));
+    EXPECT_EQ(failureOf(damaged)->kind, SecureStoreFailureKind::Corrupted);
+}
+
 TEST_F(EncryptedStoreTest, AFileThatCannotBeCreatedFailsAsStorage)
 {
     ASSERT_TRUE(QDir().mkpath(path()));

@@ -100,6 +100,34 @@ TEST(SecretServiceStore, ValuesRoundTripThousandsAreListedAndNothingSecretIsInTh
     EXPECT_EQ(secure_store::test::modeOf(path), 0600u);
 }
 
+TEST(SecretServiceStore, PrefixReadsEqualReadAllFiltered)
+{
+    VESK_RUN_IN_CHILD_SESSION(ChildSession::UnlockedKeyring);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto component = componentAt(dir.path() + QStringLiteral("/data/") + LinuxSecureStoreComponent::kFileName);
+    SecureStoreEntries entries;
+    for (int i = 0; i < 200; ++i) {
+        entries.insert(QStringLiteral("vesk_chat_e2ee_v4:local-stable:7:%1").arg(i), QStringLiteral("text %1").arg(i));
+    }
+    entries.insert(QStringLiteral("vesk_chat_e2ee_v4:device:7:aa"), QStringLiteral("{}"));
+    entries.insert(QStringLiteral("vesk_chat_e2ee_v4:device:71:aa"), QStringLiteral("{}"));
+    entries.insert(QStringLiteral("vesk_chat_e2ee_v4:device:7:") + QChar(0xD800), QStringLiteral("{\"lone\":1}"));
+    valueOf(blockingWait(component->writeAll(entries)));
+    const SecureStoreEntries all = valueOf(blockingWait(component->readAll()));
+    ASSERT_EQ(all, entries);
+    for (const QString& prefix : {QStringLiteral("vesk_chat_e2ee_v4:device:7:"), QStringLiteral("vesk_chat_e2ee_v4:"),
+                                  QStringLiteral("vesk_chat_e2ee_v4:local-stable:7:1"), QStringLiteral("none")}) {
+        SecureStoreEntries expected;
+        for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+            if (it.key().startsWith(prefix)) {
+                expected.insert(it.key(), it.value());
+            }
+        }
+        EXPECT_EQ(valueOf(blockingWait(component->readAllWithPrefix(prefix))), expected) << prefix.toStdString();
+    }
+}
+
 TEST(SecretServiceStore, WithoutASessionBusEveryCallFailsAsUnavailable)
 {
     VESK_RUN_IN_CHILD_SESSION(ChildSession::NoSessionBus);

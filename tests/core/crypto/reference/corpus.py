@@ -2,9 +2,11 @@
 reference, and each one damaged in the ways a broken store could."""
 
 import copy
+import hashlib
+import json
 
 import device_keys
-from b64 import b64
+from b64 import b64, b64decode_strict
 from canonical import compact_json
 
 NOW_MICROS = 1717243200123456
@@ -79,3 +81,127 @@ def key_set_corpus():
             yield base_name + "_" + name, compact_json(damaged)
     yield "not_object", b"[1,2,3]"
     yield "deep", b'{"version":4,"one_time_prekeys":' + b"[" * 600 + b"]" * 600 + b"}"
+
+
+# The fixed inputs the other fuzz targets hold: the account identity seed,
+# the recovery secret, the user and the conversation.
+FUZZ_IDENTITY_SEED = hashlib.sha256(b"vesk fuzz identity").digest()
+FUZZ_RECOVERY_SECRET = hashlib.sha256(b"vesk fuzz recovery").digest()
+FUZZ_USER_ID = 42
+FUZZ_CONVERSATION_ID = "c-1"
+
+
+def _json(value):
+    return compact_json(value)
+
+
+def _changed(base, key, value):
+    """A copy of `base` with `key` set to `value` (or removed for _DELETE)."""
+    changed = copy.deepcopy(base)
+    if value is _DELETE:
+        del changed[key]
+    else:
+        changed[key] = value
+    return changed
+
+
+def recovery_envelope_corpus():
+    import recovery
+
+    random = device_keys.SeededRandom("vesk recovery corpus")
+    sound = recovery.create_envelope(FUZZ_IDENTITY_SEED, FUZZ_USER_ID, FUZZ_RECOVERY_SECRET, random.bytes(32),
+                                     random.bytes(12))
+    older = recovery.create_envelope(FUZZ_IDENTITY_SEED, FUZZ_USER_ID, FUZZ_RECOVERY_SECRET, random.bytes(32),
+                                     random.bytes(12), recovery.ARGON2ID_KDF)
+    yield "sound.json", _json(sound)
+    yield "argon2id.json", _json(older)
+    other_user = recovery.create_envelope(FUZZ_IDENTITY_SEED, FUZZ_USER_ID, FUZZ_RECOVERY_SECRET, random.bytes(32),
+                                          random.bytes(12), signing_user_id=FUZZ_USER_ID + 1)
+    yield "other_user.json", _json(other_user)
+    other_secret = recovery.create_envelope(FUZZ_IDENTITY_SEED, FUZZ_USER_ID, bytes(32), random.bytes(32),
+                                            random.bytes(12))
+    yield "other_secret.json", _json(other_secret)
+
+    def with_(name, key, value):
+        return name, _json(_changed(sound, key, value))
+
+    reordered = dict(reversed(list(recovery.CURRENT_KDF.items())))
+    yield with_("kdf_reordered.json", "kdf", reordered)
+    yield with_("kdf_output_64.json", "kdf", dict(recovery.CURRENT_KDF, output_bytes=64))
+    yield with_("kdf_text.json", "kdf", "hkdf-sha256")
+    yield with_("kdf_version_double.json", "kdf", dict(recovery.CURRENT_KDF, version=1.0))
+    yield with_("version_0.json", "version", 0)
+    yield with_("version_text.json", "version", "1")
+    yield with_("version_missing.json", "version", _DELETE)
+    yield with_("salt_short.json", "salt", b64(bytes(31)))
+    yield with_("salt_padded.json", "salt", sound["salt"] + "=")
+    yield with_("nonce_missing.json", "nonce", _DELETE)
+    yield with_("envelope_tag_only.json", "envelope", b64(bytes(16)))
+    flipped = bytearray(b64decode_strict(sound["envelope"]))
+    flipped[0] ^= 1
+    yield with_("envelope_flipped.json", "envelope", b64(bytes(flipped)))
+    yield with_("signature_short.json", "signature", b64(bytes(63)))
+    yield with_("signature_std_alphabet.json", "signature",
+                sound["signature"].replace("-", "+").replace("_", "/"))
+    yield with_("signature_number.json", "signature", 7)
+    yield "not_object.json", b"[]"
+    yield "empty.json", b"{}"
+
+
+def recovery_code_corpus():
+    import recovery
+
+    code = recovery.format_code(FUZZ_RECOVERY_SECRET)
+    yield "sound.txt", code.encode("ascii")
+    yield "lower_spaced.txt", code.lower().replace("-", " ").encode("ascii")
+    yield "zero_as_o.txt", code.replace("0", "O").encode("ascii")
+    yield "short.txt", code[:-1].encode("ascii")
+    yield "long.txt", (code + "0").encode("ascii")
+    yield "u.txt", ("U" + code[1:]).encode("ascii")
+    last = recovery.CROCKFORD[(recovery.CROCKFORD.index(code[-1]) + 1) % 32]
+    yield "padding.txt", (code[:-1] + last).encode("ascii")
+    first = recovery.CROCKFORD[(recovery.CROCKFORD.index(code[0]) + 1) % 32]
+    yield "checksum.txt", (first + code[1:]).encode("ascii")
+    yield "cyrillic.txt", ("\u041e" + code[1:]).encode("utf-8")
+    yield "empty.txt", b""
+
+
+def cloud_draft_corpus():
+    import drafts
+
+    random = device_keys.SeededRandom("vesk draft corpus")
+    sound = drafts.seal({"text": "\u041f\u0440\u0438\u0432\u0435\u0442", "reply_to": 7}, FUZZ_IDENTITY_SEED,
+                        FUZZ_USER_ID, FUZZ_CONVERSATION_ID, random.bytes(12))
+    yield "sound.json", _json(sound)
+    yield "not_an_object.json", _json(drafts.seal([1, 2], FUZZ_IDENTITY_SEED, FUZZ_USER_ID, FUZZ_CONVERSATION_ID,
+                                                  random.bytes(12)))
+    yield "other_conversation.json", _json(drafts.seal({"text": "x"}, FUZZ_IDENTITY_SEED, FUZZ_USER_ID, "c-2",
+                                                       random.bytes(12)))
+    for name, key, value in (("version_double", "version", 1.0), ("version_2", "version", 2),
+                             ("version_text", "version", "1"), ("version_null", "version", None),
+                             ("nonce_short", "nonce", b64(bytes(11))), ("mac_padded", "mac", sound["mac"] + "="),
+                             ("ciphertext_missing", "ciphertext", _DELETE)):
+        yield name + ".json", _json(_changed(sound, key, value))
+    yield "empty.json", b"{}"
+
+
+def account_identity_corpus():
+    import recovery
+
+    record = json.loads(recovery.account_identity_record(FUZZ_IDENTITY_SEED))
+    yield "sound.json", _json(record)
+    for name, key, value in (("public_31", "public_key", b64(bytes(31))),
+                             ("private_padded", "private_key", record["private_key"] + "="),
+                             ("private_missing", "private_key", _DELETE),
+                             ("public_other", "public_key", b64(bytes(range(32)))),
+                             ("private_number", "private_key", 5)):
+        yield name + ".json", _json(_changed(record, key, value))
+    yield "not_object.json", b"\"text\""
+
+
+CORPORA = {
+    "recovery_envelope": recovery_envelope_corpus,
+    "recovery_code": recovery_code_corpus,
+    "cloud_draft": cloud_draft_corpus,
+    "account_identity": account_identity_corpus,
+}

@@ -10,7 +10,12 @@ standard output; a failure is {"error": "..."} and exit status 1.
 
     /usr/bin/python3 vesk_reference.py --write-corpus DIR
 
-writes stored key sets, sound and damaged, as a fuzzing corpus.
+writes stored key sets, sound and damaged, as a fuzzing corpus;
+
+    /usr/bin/python3 vesk_reference.py --write-corpus-of KIND DIR
+
+the corpus of one other reader (KIND: recovery_envelope, recovery_code,
+cloud_draft, account_identity).
 """
 
 import base64
@@ -21,6 +26,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import device_keys  # noqa: E402
+import drafts  # noqa: E402
+import recovery  # noqa: E402
 from canonical import canonical_json, compact_json  # noqa: E402
 
 
@@ -53,7 +60,57 @@ def op_verify_registration(request):
     return device_keys.verify_registration(request["body"], request["user_id"])
 
 
+def _hex(request, name):
+    return base64.b16decode(request[name], casefold=True)
+
+
+def op_account_identity_record(request):
+    return {"record_text": recovery.account_identity_record(_hex(request, "seed_hex")).decode("utf-8")}
+
+
+def op_recovery_code(request):
+    return {"code": recovery.format_code(_hex(request, "secret_hex"))}
+
+
+def op_parse_recovery_code(request):
+    return {"secret_hex": recovery.parse_code(request["code"]).hex()}
+
+
+def op_create_envelope(request):
+    kdf = recovery.ARGON2ID_KDF if request.get("kdf") == "argon2id" else recovery.CURRENT_KDF
+    seed = _hex(request, "seed_hex")
+    envelope = recovery.create_envelope(seed, request["user_id"], _hex(request, "secret_hex"),
+                                        _hex(request, "salt_hex"), _hex(request, "nonce_hex"), kdf,
+                                        request.get("signing_user_id"))
+    public = device_keys.ed25519_pair(seed)["public_key"]
+    return {"envelope": envelope, "public_key": public}
+
+
+def op_open_envelope(request):
+    secret = recovery.parse_code(request["code"])
+    seed = recovery.open_envelope(request["public_key"], request["envelope"], secret, request["user_id"])
+    return {"seed_hex": seed.hex()}
+
+
+def op_seal_draft(request):
+    sealed = drafts.seal(request["draft"], _hex(request, "seed_hex"), request["user_id"], request["conversation_id"],
+                         _hex(request, "nonce_hex"))
+    return {"sealed": sealed}
+
+
+def op_open_draft(request):
+    return {"draft": drafts.open_(request["sealed"], _hex(request, "seed_hex"), request["user_id"],
+                                  request["conversation_id"])}
+
+
 OPS = {
+    "account_identity_record": op_account_identity_record,
+    "recovery_code": op_recovery_code,
+    "parse_recovery_code": op_parse_recovery_code,
+    "create_envelope": op_create_envelope,
+    "open_envelope": op_open_envelope,
+    "seal_draft": op_seal_draft,
+    "open_draft": op_open_draft,
     "canonical_json": op_canonical_json,
     "generate_key_set": op_generate_key_set,
     "public_bundle": op_public_bundle,
@@ -71,9 +128,21 @@ def write_corpus(folder):
             out.write(text)
 
 
+def write_corpus_of(kind, folder):
+    import corpus
+
+    os.makedirs(folder, exist_ok=True)
+    for name, data in corpus.CORPORA[kind]():
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--write-corpus":
         write_corpus(sys.argv[2])
+        return 0
+    if len(sys.argv) == 4 and sys.argv[1] == "--write-corpus-of":
+        write_corpus_of(sys.argv[2], sys.argv[3])
         return 0
     try:
         request = json.loads(sys.stdin.buffer.read().decode("utf-8", "surrogatepass"))
