@@ -135,7 +135,12 @@ QCoro::Task<ChatE2EEV4ReadyResult> ChatE2EEV4Service::resetLostIdentity(std::fun
         beforeSend = std::current_exception();
     }
     if (beforeSend) {
-        co_await m_secureStore->remove(stageKey);
+        try {
+            co_await m_secureStore->remove(stageKey);
+        } catch (...) {
+            // The first error is the one to report; a stage left behind
+            // never reached the service and goes with the next run.
+        }
         std::rethrow_exception(beforeSend);
     }
 
@@ -177,7 +182,8 @@ QCoro::Task<ChatE2EEV4ReadyResult> ChatE2EEV4Service::resetLostIdentity(std::fun
 
 QCoro::Task<void> ChatE2EEV4Service::confirmRecoveryCodeSaved(QString sessionId, qint64 userId)
 {
-    co_await m_secureStore->remove(recoveryPendingKey(Boundary{userId, std::move(sessionId), {}}));
+    const Boundary boundary{userId, std::move(sessionId), {}};
+    co_await m_secureStore->remove(recoveryPendingKey(boundary));
 }
 
 QCoro::Task<void> ChatE2EEV4Service::writeAndVerifyResetStage(Boundary boundary, QString stageText)
