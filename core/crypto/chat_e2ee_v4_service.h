@@ -6,6 +6,7 @@
 
 #include <QLatin1StringView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <qcoro/qcorotask.h>
 
@@ -151,6 +152,9 @@ private:
                                                                     ChatDeviceKeyMaterial& keySet);
     [[nodiscard]] QCoro::Task<void> restoreCommittedResetStage(Boundary boundary, JsonObject status);
     [[nodiscard]] QCoro::Task<void> writeAndVerifyResetStage(Boundary boundary, QString stageText);
+    // This session's device key, the stable one, then every other session's
+    // device key of the user that is in the store.
+    [[nodiscard]] QCoro::Task<QStringList> deviceRecordKeys(Boundary boundary);
     // Stores identity, key set and pending code, then reads them back.
     [[nodiscard]] QCoro::Task<void> commitIdentity(Boundary boundary, const Ed25519KeyPair& identity,
                                                    const ChatDeviceKeyMaterial& keySet, QString recoveryCode);

@@ -261,20 +261,28 @@ QCoro::Task<ChatE2EEV4ReadyResult> ChatE2EEV4Service::registerDevice(Boundary bo
         .ready = true, .recoveryRequired = false, .deviceId = keySet.deviceId(), .recoveryCode = code};
 }
 
-QCoro::Task<void> ChatE2EEV4Service::clearUnregisteredBootstrapIdentity(Boundary boundary)
+QCoro::Task<QStringList> ChatE2EEV4Service::deviceRecordKeys(Boundary boundary)
 {
-    boundary.check();
     QMap<QString, QString> sessions = co_await m_secureStore->readAllWithPrefix(sessionDevicesPrefix(boundary.userId));
+    // Only the keys are wanted; the records hold private keys.
     for (QString& record : sessions) {
         crypto_detail::wipeText(record);
     }
-    boundary.check();
-    QStringList keys{accountKey(boundary.userId), deviceKey(boundary), stableDeviceKey(boundary.userId)};
+    QStringList keys{deviceKey(boundary), stableDeviceKey(boundary.userId)};
     for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
         if (!keys.contains(it.key())) {
             keys.append(it.key());
         }
     }
+    co_return keys;
+}
+
+QCoro::Task<void> ChatE2EEV4Service::clearUnregisteredBootstrapIdentity(Boundary boundary)
+{
+    boundary.check();
+    QStringList keys = co_await deviceRecordKeys(boundary);
+    boundary.check();
+    keys.prepend(accountKey(boundary.userId));
     for (const QString& key : std::as_const(keys)) {
         co_await m_secureStore->remove(key);
         boundary.check();

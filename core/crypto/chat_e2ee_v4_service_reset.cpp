@@ -15,8 +15,6 @@
 #include "core/storage/secure_store.h"
 #include "core/util/clock.h"
 
-#include <QStringList>
-
 #include <exception>
 
 namespace vesk {
@@ -86,17 +84,8 @@ QCoro::Task<ChatE2EEV4ReadyResult> ChatE2EEV4Service::recoverDevice(std::functio
     // Every device record of the user goes, the other sessions' too: the
     // read falls back to those, and a key set made under the old identity
     // must not come back under the restored one.
-    QMap<QString, QString> sessions = co_await m_secureStore->readAllWithPrefix(sessionDevicesPrefix(userId));
-    for (QString& record : sessions) {
-        wipeText(record);
-    }
-    QStringList keys{deviceKey(boundary), stableDeviceKey(userId)};
-    for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
-        if (!keys.contains(it.key())) {
-            keys.append(it.key());
-        }
-    }
-    for (const QString& key : std::as_const(keys)) {
+    const QStringList keys = co_await deviceRecordKeys(boundary);
+    for (const QString& key : keys) {
         co_await m_secureStore->remove(key);
     }
     identity->destroy();

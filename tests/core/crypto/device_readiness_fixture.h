@@ -21,6 +21,12 @@ namespace vesk::test {
 
 inline constexpr qint64 kUser = 7;
 
+// The text form of the service's error with this code.
+[[nodiscard]] inline QString failureCode(const char* code)
+{
+    return QStringLiteral("ChatE2EEV4Exception: ") + QString::fromLatin1(code);
+}
+
 // Public, so the tables of situations can arrange it.
 class DeviceReadinessTest : public ::testing::Test, public E2eeServiceFixture {
 public:

@@ -17,16 +17,12 @@ namespace vesk {
 namespace {
 
 using test::DeviceReadinessTest;
+using test::failureCode;
 using test::kUser;
 using test::TaskProbe;
 using Endpoint = test::FakeE2eeEndpoints::Endpoint;
 
 constexpr qint64 kHour = 3600;
-
-QString failureCode(const char* name)
-{
-    return QStringLiteral("ChatE2EEV4Exception: ") + QString::fromLatin1(name);
-}
 
 qint64 nowSeconds(const FakeClock& clock)
 {

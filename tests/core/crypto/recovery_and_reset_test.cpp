@@ -18,15 +18,11 @@ namespace vesk {
 namespace {
 
 using test::DeviceReadinessTest;
+using test::failureCode;
 using test::kUser;
 using Endpoint = test::FakeE2eeEndpoints::Endpoint;
 using Fault = test::FakeE2eeEndpoints::Fault;
 using Service = ChatE2EEV4Service;
-
-QString failureCode(const char* name)
-{
-    return QStringLiteral("ChatE2EEV4Exception: ") + QString::fromLatin1(name);
-}
 
 class LostIdentityTest : public DeviceReadinessTest {
 public:
