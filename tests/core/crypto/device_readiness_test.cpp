@@ -441,6 +441,35 @@ TEST_F(DeviceReadinessTest, ASignOutDuringTheStatusReadStopsTheRun)
     EXPECT_TRUE(store->values.isEmpty());
 }
 
+TEST_F(DeviceReadinessTest, PersistenceHoldsOnlyWhenEveryEntryReadsBackAsWritten)
+{
+    const ChatE2EEV4ReadyResult first = ready();
+    const QString key = storedAccountKey();
+    const QString code = pendingCode();
+    const struct {
+        const char* name;
+        QString accountKey;
+        QString deviceId;
+        std::optional<QString> code;
+        bool holds;
+    } cases[] = {
+        {"all as written", key, first.deviceId, code, true},
+        {"no code asked for", key, first.deviceId, std::nullopt, true},
+        {"another account key", b64(Ed25519KeyPair::generate(random).publicKey()), first.deviceId, code, false},
+        {"another device", key, QStringLiteral("another-device"), code, false},
+        {"another code", key, first.deviceId, QStringLiteral("AAAAA"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString failure =
+            test::failureOf(service->verifyBootstrapPersistence(boundary(), c.accountKey, c.deviceId, c.code));
+        EXPECT_EQ(failure, c.holds ? QStringLiteral("no failure") : failureCode("e2ee_secure_storage_persistence_failed"));
+    }
+    store->values.remove(ChatE2EEV4Service::recoveryPendingKey(boundary()));
+    EXPECT_EQ(test::failureOf(service->verifyBootstrapPersistence(boundary(), key, first.deviceId, code)),
+              failureCode("e2ee_secure_storage_persistence_failed"));
+}
+
 // ---- clearing an identity the service does not know ----
 
 TEST_F(DeviceReadinessTest, ClearingStopsAfterTheDeletionDuringWhichTheAccountChanged)
