@@ -15,7 +15,7 @@ writes stored key sets, sound and damaged, as a fuzzing corpus;
     /usr/bin/python3 vesk_reference.py --write-corpus-of KIND DIR
 
 the corpus of one other reader (KIND: recovery_envelope, recovery_code,
-cloud_draft, account_identity).
+cloud_draft, account_identity, reset_stage).
 """
 
 import base64
