@@ -33,7 +33,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_base = canonical(m_dir.path());
-        m_video = test::writeFile(m_base + QStringLiteral("/clips/a.mp4"), QByteArrayLiteral("video bytes"));
+        m_video = vesk::test::writeFile(m_base + QStringLiteral("/clips/a.mp4"), QByteArrayLiteral("video bytes"));
     }
 
     QTemporaryDir m_dir;
@@ -106,7 +106,7 @@ TEST_F(WorkDirectoryTest, DescriptorKeepsTheCheckedFileWhenItsNameIsReplaced)
 {
     const std::optional<VerifiedSource> source = openVerifiedSource(m_video);
     ASSERT_TRUE(source.has_value());
-    const QString other = test::writeFile(m_base + QStringLiteral("/clips/other.mp4"), QByteArrayLiteral("swapped"));
+    const QString other = vesk::test::writeFile(m_base + QStringLiteral("/clips/other.mp4"), QByteArrayLiteral("swapped"));
     ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(m_video).constData()), 0);
     QByteArray bytes(11, '\0');
     ASSERT_EQ(::pread(source->fd.get(), bytes.data(), bytes.size(), 0), 11);
@@ -128,7 +128,7 @@ TEST_F(WorkDirectoryTest, WorkDirectoryIsNewPrivateAndInTheTemporaryRoot)
         const QFileInfo info(made);
         EXPECT_EQ(info.absolutePath(), *root);
         EXPECT_TRUE(name.match(info.fileName()).hasMatch()) << info.fileName().toStdString();
-        EXPECT_EQ(test::fileMode(made), mode_t(0700));
+        EXPECT_EQ(vesk::test::fileMode(made), mode_t(0700));
         EXPECT_EQ(canonical(made), made);
         removeWorkDirectory(made);
         EXPECT_FALSE(QFileInfo::exists(made));
@@ -147,8 +147,8 @@ struct RemovalCase {
 QString workDirectoryIn(const QString& base, const char* name = "vesk-video-editor-{0A}")
 {
     const QString path = base + u'/' + QString::fromLatin1(name);
-    test::writeFile(path + QStringLiteral("/output.mp4"), QByteArrayLiteral("encoded"));
-    test::writeFile(path + QStringLiteral("/thumb-00.png"), QByteArrayLiteral("picture"));
+    vesk::test::writeFile(path + QStringLiteral("/output.mp4"), QByteArrayLiteral("encoded"));
+    vesk::test::writeFile(path + QStringLiteral("/thumb-00.png"), QByteArrayLiteral("picture"));
     return path;
 }
 
@@ -181,7 +181,7 @@ const RemovalCase kRemovalCases[] = {
     {"work_directory_with_a_subdirectory",
      [](const QString& base) {
          const QString path = workDirectoryIn(base);
-         test::writeFile(path + QStringLiteral("/inner/kept.bin"), QByteArrayLiteral("inner"));
+         vesk::test::writeFile(path + QStringLiteral("/inner/kept.bin"), QByteArrayLiteral("inner"));
          EXPECT_TRUE(QFile::link(base + QStringLiteral("/outside.bin"), path + QStringLiteral("/link.bin")));
          return path;
      },
@@ -195,7 +195,7 @@ class RemoveWorkDirectoryTest : public WorkDirectoryTest, public ::testing::With
 TEST_P(RemoveWorkDirectoryTest, RemovesOnlyTheFilesOfAWorkDirectory)
 {
     const RemovalCase& c = GetParam();
-    test::writeFile(m_base + QStringLiteral("/outside.bin"), QByteArrayLiteral("outside"));
+    vesk::test::writeFile(m_base + QStringLiteral("/outside.bin"), QByteArrayLiteral("outside"));
     const QString previous = QDir::currentPath();
     const QString path = c.make(m_base);
     removeWorkDirectory(path);
@@ -221,7 +221,7 @@ TEST_F(WorkDirectoryTest, RemoverEndsAfterItsQueueIsDone)
         for (int i = 0; i < 5; ++i) {
             const QString path = createWorkDirectory();
             ASSERT_FALSE(path.isEmpty());
-            test::writeFile(path + QStringLiteral("/output.mp4"), QByteArray(64 * 1024, 'x'));
+            vesk::test::writeFile(path + QStringLiteral("/output.mp4"), QByteArray(64 * 1024, 'x'));
             made.append(path);
             remover.removeInBackground(path);
         }
@@ -238,7 +238,7 @@ TEST_F(WorkDirectoryTest, RemoverWorksWhileTheChannelLives)
     const QString path = createWorkDirectory();
     ASSERT_FALSE(path.isEmpty());
     remover.removeInBackground(path);
-    EXPECT_TRUE(test::waitUntil([&] { return !QFileInfo::exists(path); }));
+    EXPECT_TRUE(vesk::test::waitUntil([&] { return !QFileInfo::exists(path); }));
 }
 
 } // namespace
