@@ -84,9 +84,12 @@ JobResult ScriptedOperations::run(WorkCall call, const VerifiedSource& source, c
         const std::lock_guard lock(m_mutex);
         m_last = call;
     }
-    JobResult result = script(call);
-    m_finished.fetch_add(1);
-    return result;
+    // Counted as finished even when the script throws.
+    struct Finish {
+        std::atomic<int>& finished;
+        ~Finish() { finished.fetch_add(1); }
+    } finish{m_finished};
+    return script(call);
 }
 
 void ScriptedOperations::latch()
