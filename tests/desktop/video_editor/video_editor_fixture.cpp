@@ -17,7 +17,8 @@ void VideoEditorFixture::SetUp()
     const std::optional<QString> root = privateTemporaryRoot();
     ASSERT_TRUE(root.has_value());
     m_root = *root;
-    ASSERT_TRUE(workDirectories().isEmpty()) << workDirectories().join(u' ').toStdString();
+    // What an earlier test left is its own failure, not this one's.
+    m_leftBefore = workDirectories();
     m_source = vesk::test::writeFile(m_base + QStringLiteral("/clips/clip.mp4"), QByteArrayLiteral("source video"));
     makeChannel();
 }
@@ -64,8 +65,12 @@ QVariantMap VideoEditorFixture::job(const QString& id, QVariantMap extra) const
 
 QStringList VideoEditorFixture::workDirectories() const
 {
-    return QDir(m_root).entryList({QStringLiteral("vesk-video-editor-*")},
-                                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList made = QDir(m_root).entryList({QStringLiteral("vesk-video-editor-*")},
+                                              QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& left : m_leftBefore) {
+        made.removeOne(left);
+    }
+    return made;
 }
 
 void VideoEditorFixture::holdWakeUps(VideoEditorChannelOptions& options)

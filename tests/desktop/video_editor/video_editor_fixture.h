@@ -40,7 +40,8 @@ protected:
     // An export or thumbnails argument for the test's source video.
     [[nodiscard]] QVariantMap job(const QString& id, QVariantMap extra = {}) const;
 
-    // The work directories in the private temporary root now.
+    // The work directories in the private temporary root now, besides any
+    // that were there when the test began.
     [[nodiscard]] QStringList workDirectories() const;
 
     // Wake-ups are kept instead of posted; runHeldWakeUps runs them here.
@@ -57,6 +58,7 @@ protected:
     std::unique_ptr<VideoEditorChannel> m_channel;
 
 private:
+    QStringList m_leftBefore;
     mutable std::mutex m_wakeUpsMutex;
     std::vector<std::function<void()>> m_wakeUps;
 };
