@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include <sys/inotify.h>
@@ -190,6 +191,38 @@ TEST_F(VideoEditorJobTest, SuccessCancelledBeforeDeliveryLosesItsFiles)
     runHeldWakeUps();
     expectError(pending->wait(), kCancelled, kCancelledMessage);
     EXPECT_EQ(m_channel->deliveries().byWakeUp, 2u);
+}
+
+TEST_F(VideoEditorJobTest, ACleanupThatCannotStartIsTriedAgainAtTheNextDelivery)
+{
+    std::atomic<int> starts{0};
+    makeChannel([this, &starts](VideoEditorChannelOptions& options) {
+        holdWakeUps(options);
+        // The second thread asked for is the export's cleanup.
+        options.startThread = [&starts](std::function<void()> work) {
+            if (starts.fetch_add(1) == 1) {
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
+            std::thread(std::move(work)).detach();
+        };
+    });
+    const auto exported = start(QStringLiteral("export"), job(QStringLiteral("e1")));
+    ASSERT_TRUE(waitUntil([this] { return heldWakeUps() == 1; }));
+    const QString directory = lastWorkDirectory();
+    EXPECT_TRUE(control("cancel", QStringLiteral("e1")));
+    runHeldWakeUps();
+    EXPECT_EQ(starts.load(), 2);
+    EXPECT_TRUE(exists(directory));
+
+    // Whatever wakes the window thread next takes the export up again.
+    const auto pictures = start(QStringLiteral("thumbnails"), job(QStringLiteral("t1")));
+    ASSERT_TRUE(waitUntil([this] { return heldWakeUps() == 1; }));
+    runHeldWakeUps();
+    EXPECT_EQ(pictures->wait().kind, ChannelAnswer::Kind::Success);
+    ASSERT_TRUE(waitUntil([this] { return heldWakeUps() == 1; }));
+    EXPECT_FALSE(exists(directory));
+    runHeldWakeUps();
+    expectError(exported->wait(), kCancelled, kCancelledMessage);
 }
 
 TEST_F(VideoEditorJobTest, CancellingARunningJobTwiceAnswersTrueBothTimes)
