@@ -22,9 +22,9 @@ namespace vesk::test {
 
 // What a test changes in a device before it is signed.
 struct DeviceOverrides {
-    std::optional<QString> deviceId;
-    std::optional<qint64> registrationId;
-    std::optional<qint64> expiresAtSeconds;
+    std::optional<QString> deviceId = {};
+    std::optional<qint64> registrationId = {};
+    std::optional<qint64> expiresAtSeconds = {};
 };
 
 // The device JSON of `material` for user `userId`, signed by its own keys
