@@ -20,8 +20,8 @@ namespace {
 
 using test::thrownText;
 
-const QByteArray kAad = QByteArrayLiteral("conversation 42 / message binding");
-const QString kAuthFailure = QStringLiteral("AeadAuthenticationError: message authentication failed");
+const QByteArray kRatchetAad = QByteArrayLiteral("conversation 42 / message binding");
+const QString kRatchetAuthFailure = QStringLiteral("AeadAuthenticationError: message authentication failed");
 
 class DoubleRatchetTest : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ protected:
         std::vector<ChatRatchetEnvelope> envelopes;
         for (int i = 0; i < count; ++i) {
             ChatRatchetEncryptResult result =
-                ratchet.encrypt(kAad, QByteArray(prefix) + QByteArray::number(i), from);
+                ratchet.encrypt(kRatchetAad, QByteArray(prefix) + QByteArray::number(i), from);
             from = std::move(result.state);
             envelopes.push_back(std::move(result.envelope));
         }
@@ -49,7 +49,7 @@ protected:
     }
 
     QByteArray receive(ChatDoubleRatchetState& at, const ChatRatchetEnvelope& envelope,
-                       const QByteArray& aad = kAad)
+                       const QByteArray& aad = kRatchetAad)
     {
         ChatRatchetDecryptResult result = ratchet.decrypt(aad, envelope, at);
         at = std::move(result.state);
@@ -58,7 +58,7 @@ protected:
 
     // The failure text of a decryption; the state must come out unchanged.
     QString refusal(const ChatDoubleRatchetState& at, const ChatRatchetEnvelope& envelope,
-                    const QByteArray& aad = kAad)
+                    const QByteArray& aad = kRatchetAad)
     {
         const QByteArray before = writeJson(at.toJson());
         const QString text = thrownText([&] { static_cast<void>(ratchet.decrypt(aad, envelope, at)); });
@@ -112,13 +112,13 @@ TEST_F(DoubleRatchetTest, TheStoreKeepsTwoThousandKeysEvictingTheOldestAlsoAfter
     EXPECT_EQ(at.skippedMessageKeys().size(), 2000);
     EXPECT_EQ(at.skippedMessageKeys().entries().front().first,
               ChatDoubleRatchetState::skippedKeyId(sent[0].header.dh, 1));
-    EXPECT_EQ(refusal(at, sent[0]), kAuthFailure);
+    EXPECT_EQ(refusal(at, sent[0]), kRatchetAuthFailure);
 
     // Stored and read back, the oldest key is still the first to go.
     ChatDoubleRatchetState stored = ChatDoubleRatchetState::fromJson(at.toJson());
     EXPECT_EQ(writeJson(stored.toJson()), writeJson(at.toJson()));
     EXPECT_EQ(receive(stored, sent[2005]), "m2005"); // 2004 joins, 1 goes
-    EXPECT_EQ(refusal(stored, sent[1]), kAuthFailure);
+    EXPECT_EQ(refusal(stored, sent[1]), kRatchetAuthFailure);
     EXPECT_EQ(receive(stored, sent[2]), "m2");
     EXPECT_EQ(receive(stored, sent[2004]), "m2004");
 }
@@ -128,24 +128,24 @@ TEST_F(DoubleRatchetTest, TamperedMessagesFailAuthenticationAndChangeNothing)
     const std::vector<ChatRatchetEnvelope> sent = send(alice, 3);
     ChatDoubleRatchetState at = bob;
     EXPECT_EQ(receive(at, sent[0]), "m0");
-    EXPECT_EQ(refusal(at, sent[0]), kAuthFailure) << "a duplicate";
+    EXPECT_EQ(refusal(at, sent[0]), kRatchetAuthFailure) << "a duplicate";
 
     ChatRatchetEnvelope previousLength = sent[1];
     previousLength.header.pn += 1;
     ChatRatchetEnvelope number = sent[2];
     number.header.n = 1; // the key of message 1 is the one derived next
-    QByteArray flipped = kAad;
+    QByteArray flipped = kRatchetAad;
     flipped[5] = char(flipped[5] ^ 0x01);
-    EXPECT_EQ(refusal(at, previousLength), kAuthFailure) << "pn altered";
-    EXPECT_EQ(refusal(at, number), kAuthFailure) << "n altered";
-    EXPECT_EQ(refusal(at, sent[1], flipped), kAuthFailure) << "one bit of the associated data";
+    EXPECT_EQ(refusal(at, previousLength), kRatchetAuthFailure) << "pn altered";
+    EXPECT_EQ(refusal(at, number), kRatchetAuthFailure) << "n altered";
+    EXPECT_EQ(refusal(at, sent[1], flipped), kRatchetAuthFailure) << "one bit of the associated data";
     EXPECT_EQ(receive(at, sent[1]), "m1");
     EXPECT_EQ(receive(at, sent[2]), "m2");
 }
 
 TEST_F(DoubleRatchetTest, ASessionThatCannotActYetSaysWhichChainIsMissing)
 {
-    EXPECT_EQ(thrownText([&] { static_cast<void>(ratchet.encrypt(kAad, "first", bob)); }),
+    EXPECT_EQ(thrownText([&] { static_cast<void>(ratchet.encrypt(kRatchetAad, "first", bob)); }),
               QStringLiteral("Bad state: ratchet sending chain is not initialized"));
     ChatRatchetEnvelope first = send(alice, 1)[0];
     first.header.pn = 1;

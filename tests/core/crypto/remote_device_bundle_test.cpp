@@ -20,20 +20,20 @@ namespace {
 using test::signedDeviceJson;
 using test::thrownText;
 
-constexpr qint64 kUserId = 9000000001;
-constexpr qint64 kCreatedMicros = 1717243200123456;
+constexpr qint64 kBundleUser = 9000000001;
+constexpr qint64 kBundleCreatedMicros = 1717243200123456;
 
 class RemoteDeviceBundleTest : public ::testing::Test {
 protected:
     RemoteDeviceBundleTest()
-        : random(0xB0B), clock(Instant::fromMicros(kCreatedMicros + 86400LL * 1000000)),
+        : random(0xB0B), clock(Instant::fromMicros(kBundleCreatedMicros + 86400LL * 1000000)),
           account(Ed25519KeyPair::generate(random)),
-          material(ChatDeviceKeyMaterial::generate(account, random, FakeClock(Instant::fromMicros(kCreatedMicros)))),
+          material(ChatDeviceKeyMaterial::generate(account, random, FakeClock(Instant::fromMicros(kBundleCreatedMicros)))),
           accountKey(b64(account.publicKey()))
     {
     }
 
-    QString verdict(const JsonObject& device, bool fresh = true, const QString& key = {}, qint64 user = kUserId)
+    QString verdict(const JsonObject& device, bool fresh = true, const QString& key = {}, qint64 user = kBundleUser)
     {
         return thrownText([&] {
             static_cast<void>(
@@ -44,7 +44,7 @@ protected:
     JsonObject with(const char* key, JsonValue value, JsonObject device = {})
     {
         if (device.isEmpty()) {
-            device = signedDeviceJson(material, kUserId, 10);
+            device = signedDeviceJson(material, kBundleUser, 10);
         }
         device.insert(QString::fromLatin1(key), std::move(value));
         return device;
@@ -52,7 +52,7 @@ protected:
 
     JsonObject withPreKey(const char* key, JsonValue value)
     {
-        JsonObject device = signedDeviceJson(material, kUserId, 10);
+        JsonObject device = signedDeviceJson(material, kBundleUser, 10);
         JsonObject preKey = device.value(u"signed_prekey").toObject();
         preKey.insert(QString::fromLatin1(key), std::move(value));
         device.insert(QStringLiteral("signed_prekey"), std::move(preKey));
@@ -68,7 +68,7 @@ protected:
 
 TEST_F(RemoteDeviceBundleTest, EachRefusalHasItsOwnMessageAndTheSoundShapesPass)
 {
-    const JsonObject sound = signedDeviceJson(material, kUserId, 10);
+    const JsonObject sound = signedDeviceJson(material, kBundleUser, 10);
     const QString identity = sound.value(u"identity_public_key").toString();
     const QString zero = b64(QByteArray(32, '\0'));
     const QString otherSignature = b64(material.signing().sign("something else"));
@@ -83,14 +83,14 @@ TEST_F(RemoteDeviceBundleTest, EachRefusalHasItsOwnMessageAndTheSoundShapesPass)
         JsonObject device;
         QString expected;
         QString key = {};
-        qint64 user = kUserId;
+        qint64 user = kBundleUser;
     } cases[] = {
         {"sound", sound, QStringLiteral("none")},
         {"no fingerprints", noFingerprints, QStringLiteral("none")},
         {"id before device_id", byId, QStringLiteral("none")},
-        {"registration 16380", signedDeviceJson(material, kUserId, 10, {.registrationId = 16380}), QStringLiteral("none")},
+        {"registration 16380", signedDeviceJson(material, kBundleUser, 10, {.registrationId = 16380}), QStringLiteral("none")},
         {"registration as text", with("registration_id", QStringLiteral("5")), QStringLiteral("FormatException: invalid registration id")},
-        {"registration 16381", signedDeviceJson(material, kUserId, 10, {.registrationId = 16381}), QStringLiteral("FormatException: invalid registration id")},
+        {"registration 16381", signedDeviceJson(material, kBundleUser, 10, {.registrationId = 16381}), QStringLiteral("FormatException: invalid registration id")},
         {"registration 0", with("registration_id", 0), QStringLiteral("FormatException: invalid registration id")},
         {"identity with spaces", with("identity_public_key", QStringLiteral("  ") + identity + QStringLiteral("\n")), QStringLiteral("none")},
         {"identity padded", with("identity_public_key", identity + QStringLiteral("=")), QStringLiteral("FormatException: invalid base64url")},
@@ -102,11 +102,11 @@ TEST_F(RemoteDeviceBundleTest, EachRefusalHasItsOwnMessageAndTheSoundShapesPass)
         {"pre-key time in words", withPreKey("created_at", QStringLiteral("today")), QStringLiteral("FormatException: invalid positive integer")},
         {"pre-key all zero", withPreKey("public_key", zero), QStringLiteral("FormatException: invalid X25519 public key")},
         {"pre-key signature of something else", withPreKey("signature", otherSignature), QStringLiteral("FormatException: invalid signed prekey signature")},
-        {"signed for another user", sound, QStringLiteral("FormatException: invalid account device signature"), QString(), kUserId + 1},
+        {"signed for another user", sound, QStringLiteral("FormatException: invalid account device signature"), QString(), kBundleUser + 1},
         {"account fingerprint in upper case", with("account_identity_fingerprint", sound.value(u"account_identity_fingerprint").toString().toUpper()), QStringLiteral("FormatException: account identity fingerprint mismatch")},
         {"device fingerprint in upper case", with("device_fingerprint", sound.value(u"device_fingerprint").toString().toUpper()), QStringLiteral("FormatException: device fingerprint mismatch")},
         {"fingerprint with spaces", with("device_fingerprint", QStringLiteral(" ") + sound.value(u"device_fingerprint").toString() + QStringLiteral(" ")), QStringLiteral("none")},
-        {"device id not ASCII", signedDeviceJson(material, kUserId, 10, {.deviceId = QStringLiteral("устройство")}), QStringLiteral("FormatException: device fingerprint mismatch")},
+        {"device id not ASCII", signedDeviceJson(material, kBundleUser, 10, {.deviceId = QStringLiteral("устройство")}), QStringLiteral("FormatException: device fingerprint mismatch")},
         {"one-time key id 0", with("one_time_prekey", JsonObject{{QStringLiteral("key_id"), 0}, {QStringLiteral("public_key"), identity}}), QStringLiteral("FormatException: invalid positive integer")},
         {"one-time key all zero", with("one_time_prekey", JsonObject{{QStringLiteral("key_id"), 3}, {QStringLiteral("public_key"), zero}}), QStringLiteral("FormatException: invalid X25519 public key")},
     };
@@ -118,7 +118,7 @@ TEST_F(RemoteDeviceBundleTest, EachRefusalHasItsOwnMessageAndTheSoundShapesPass)
 TEST_F(RemoteDeviceBundleTest, TheBundleCarriesTheCheckedKeysAndAnEmptyOneTimeObjectMeansNone)
 {
     const ChatRemoteDeviceBundle withOneTime =
-        ChatRemoteDeviceBundle::verified(accountKey, signedDeviceJson(material, kUserId, 12), kUserId, clock);
+        ChatRemoteDeviceBundle::verified(accountKey, signedDeviceJson(material, kBundleUser, 12), kBundleUser, clock);
     EXPECT_EQ(withOneTime.deviceId(), material.deviceId());
     EXPECT_EQ(withOneTime.identityKey(), material.identity().publicKey());
     EXPECT_EQ(withOneTime.signingKey(), material.signing().publicKey());
@@ -128,7 +128,7 @@ TEST_F(RemoteDeviceBundleTest, TheBundleCarriesTheCheckedKeysAndAnEmptyOneTimeOb
     EXPECT_EQ(withOneTime.oneTimePreKey(), material.oneTimePreKeys()[2].pair.publicKey());
     for (const JsonValue& none : {JsonValue(JsonObject()), JsonValue(), JsonValue(QStringLiteral("x"))}) {
         const ChatRemoteDeviceBundle bundle =
-            ChatRemoteDeviceBundle::verified(accountKey, with("one_time_prekey", none), kUserId, clock);
+            ChatRemoteDeviceBundle::verified(accountKey, with("one_time_prekey", none), kBundleUser, clock);
         EXPECT_FALSE(bundle.oneTimePreKeyId().has_value());
         EXPECT_FALSE(bundle.oneTimePreKey().has_value());
     }
@@ -150,11 +150,11 @@ TEST_F(RemoteDeviceBundleTest, AFreshPreKeyMustExpireAfterTheCurrentSecond)
         {second - 86400, false, "none"},
     };
     for (const auto& row : cases) {
-        const JsonObject device = signedDeviceJson(material, kUserId, std::nullopt, {.expiresAtSeconds = row.expiresAt});
+        const JsonObject device = signedDeviceJson(material, kBundleUser, std::nullopt, {.expiresAtSeconds = row.expiresAt});
         EXPECT_EQ(verdict(device, row.fresh), QString::fromLatin1(row.expected)) << row.expiresAt - second;
     }
     clock.setNow(Instant::fromMicros(second * 1000000 - 1));
-    EXPECT_EQ(verdict(signedDeviceJson(material, kUserId, std::nullopt, {.expiresAtSeconds = second})),
+    EXPECT_EQ(verdict(signedDeviceJson(material, kBundleUser, std::nullopt, {.expiresAtSeconds = second})),
               QStringLiteral("none"));
 }
 

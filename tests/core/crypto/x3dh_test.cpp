@@ -22,12 +22,12 @@ using test::thrownText;
 
 constexpr qint64 kAlice = 1001;
 constexpr qint64 kBob = 9999999999;
-constexpr qint64 kStartMicros = 1717243200123456;
+constexpr qint64 kX3dhStartMicros = 1717243200123456;
 
 class X3dhTest : public ::testing::Test {
 protected:
     X3dhTest()
-        : random(0xA11CE), clock(Instant::fromMicros(kStartMicros)), x3dh(random, clock), ratchet(random, clock),
+        : random(0xA11CE), clock(Instant::fromMicros(kX3dhStartMicros)), x3dh(random, clock), ratchet(random, clock),
           aliceAccount(Ed25519KeyPair::generate(random)), bobAccount(Ed25519KeyPair::generate(random)),
           alice(ChatDeviceKeyMaterial::generate(aliceAccount, random, clock)),
           bob(ChatDeviceKeyMaterial::generate(bobAccount, random, clock))
