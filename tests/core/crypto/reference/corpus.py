@@ -205,3 +205,12 @@ CORPORA = {
     "cloud_draft": cloud_draft_corpus,
     "account_identity": account_identity_corpus,
 }
+
+
+def _pairwise_corpora():
+    import pairwise_corpus
+
+    return pairwise_corpus.CORPORA
+
+
+CORPORA.update(_pairwise_corpora())
