@@ -150,6 +150,15 @@ TEST_F(DoubleRatchetTest, ASessionThatCannotActYetSaysWhichChainIsMissing)
     ChatRatchetEnvelope first = send(alice, 1)[0];
     first.header.pn = 1;
     EXPECT_EQ(refusal(bob, first), QStringLiteral("Bad state: ratchet receiving chain is not initialized"));
+    // A key of small order would give an all-zero agreement.
+    ChatRatchetEnvelope smallOrder = send(alice, 1)[0];
+    smallOrder.header.dh = QByteArray::fromHex("e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800");
+    EXPECT_EQ(refusal(bob, smallOrder), QStringLiteral("FormatException: invalid X25519 public key"));
+    EXPECT_EQ(thrownText([&] {
+                  static_cast<void>(ratchet.initializeInitiator(QStringLiteral("a"), QStringLiteral("b"), smallOrder.header.dh,
+                                                                QStringLiteral("s"), secret));
+              }),
+              QStringLiteral("FormatException: invalid X25519 public key"));
     ChatRatchetEnvelope otherSession = send(alice, 1)[0];
     otherSession.sessionId = QStringLiteral("session-2");
     EXPECT_EQ(refusal(bob, otherSession), QStringLiteral("FormatException: ratchet session mismatch"));
