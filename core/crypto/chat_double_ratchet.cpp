@@ -70,6 +70,18 @@ QString requiredId(const QString& value, const char* error)
     return trimmed;
 }
 
+// A new session's checked identifiers and its times; no keys yet.
+Fields newSession(const QString& sessionId, const QString& localDeviceId, const QString& remoteDeviceId, Instant now)
+{
+    Fields fields;
+    fields.sessionId = requiredId(sessionId, "invalid session id");
+    fields.localDeviceId = requiredId(localDeviceId, "invalid local device id");
+    fields.remoteDeviceId = requiredId(remoteDeviceId, "invalid remote device id");
+    fields.createdAt = now;
+    fields.lastUsedAt = now;
+    return fields;
+}
+
 void validatePublicKey(QByteArrayView key)
 {
     if (!x3dh::isUsableX25519Public(key)) {
@@ -172,23 +184,13 @@ ChatDoubleRatchetState ChatDoubleRatchet::initializeInitiator(const QString& loc
     validatePublicKey(remoteRatchetPublicKey);
     X25519KeyPair pair = X25519KeyPair::generate(m_random);
     KeyStep root = deriveRoot(sharedSecret, pair.agree(remoteRatchetPublicKey));
-    QString session = requiredId(sessionId, "invalid session id");
-    QString local = requiredId(localDeviceId, "invalid local device id");
-    QString remote = requiredId(remoteDeviceId, "invalid remote device id");
-    const Instant now = m_clock.now();
-    return ChatDoubleRatchetState(Fields{
-        .sessionId = std::move(session),
-        .localDeviceId = std::move(local),
-        .remoteDeviceId = std::move(remote),
-        .rootKey = std::move(root.first),
-        .localRatchetPrivateKey = pair.privateKey().copy(),
-        .localRatchetPublicKey = pair.publicKey(),
-        .remoteRatchetPublicKey = remoteRatchetPublicKey.toByteArray(),
-        .sendingChainKey = std::move(root.second),
-        .receivingChainKey = std::nullopt,
-        .createdAt = now,
-        .lastUsedAt = now,
-    });
+    Fields fields = newSession(sessionId, localDeviceId, remoteDeviceId, m_clock.now());
+    fields.rootKey = std::move(root.first);
+    fields.localRatchetPrivateKey = pair.privateKey().copy();
+    fields.localRatchetPublicKey = pair.publicKey();
+    fields.remoteRatchetPublicKey = remoteRatchetPublicKey.toByteArray();
+    fields.sendingChainKey = std::move(root.second);
+    return ChatDoubleRatchetState(std::move(fields));
 }
 
 ChatDoubleRatchetState ChatDoubleRatchet::initializeResponder(const QString& localDeviceId,
@@ -201,20 +203,11 @@ ChatDoubleRatchetState ChatDoubleRatchet::initializeResponder(const QString& loc
     if (localRatchetKeyPair.isDestroyed() || !x3dh::isUsableX25519Public(localRatchetKeyPair.publicKey())) {
         throwFormatError("invalid X25519 private key");
     }
-    QString session = requiredId(sessionId, "invalid session id");
-    QString local = requiredId(localDeviceId, "invalid local device id");
-    QString remote = requiredId(remoteDeviceId, "invalid remote device id");
-    const Instant now = m_clock.now();
-    return ChatDoubleRatchetState(Fields{
-        .sessionId = std::move(session),
-        .localDeviceId = std::move(local),
-        .remoteDeviceId = std::move(remote),
-        .rootKey = sharedSecret.copy(),
-        .localRatchetPrivateKey = localRatchetKeyPair.privateKey().copy(),
-        .localRatchetPublicKey = localRatchetKeyPair.publicKey(),
-        .createdAt = now,
-        .lastUsedAt = now,
-    });
+    Fields fields = newSession(sessionId, localDeviceId, remoteDeviceId, m_clock.now());
+    fields.rootKey = sharedSecret.copy();
+    fields.localRatchetPrivateKey = localRatchetKeyPair.privateKey().copy();
+    fields.localRatchetPublicKey = localRatchetKeyPair.publicKey();
+    return ChatDoubleRatchetState(std::move(fields));
 }
 
 ChatRatchetEncryptResult ChatDoubleRatchet::encrypt(QByteArrayView associatedData, QByteArrayView plaintext,
