@@ -78,17 +78,17 @@ public:
     // What copyWith may change; a field left empty keeps its value, so no
     // optional field can be cleared this way.
     struct Patch {
-        std::optional<SecureBytes> rootKey;
-        std::optional<SecureBytes> localRatchetPrivateKey;
-        std::optional<QByteArray> localRatchetPublicKey;
-        std::optional<QByteArray> remoteRatchetPublicKey;
-        std::optional<SecureBytes> sendingChainKey;
-        std::optional<SecureBytes> receivingChainKey;
-        std::optional<qint64> sendingMessageNumber;
-        std::optional<qint64> receivingMessageNumber;
-        std::optional<qint64> previousSendingChainLength;
-        std::optional<ChatRatchetSkippedKeys> skippedMessageKeys;
-        std::optional<Instant> lastUsedAt;
+        std::optional<SecureBytes> rootKey = {};
+        std::optional<SecureBytes> localRatchetPrivateKey = {};
+        std::optional<QByteArray> localRatchetPublicKey = {};
+        std::optional<QByteArray> remoteRatchetPublicKey = {};
+        std::optional<SecureBytes> sendingChainKey = {};
+        std::optional<SecureBytes> receivingChainKey = {};
+        std::optional<qint64> sendingMessageNumber = {};
+        std::optional<qint64> receivingMessageNumber = {};
+        std::optional<qint64> previousSendingChainLength = {};
+        std::optional<ChatRatchetSkippedKeys> skippedMessageKeys = {};
+        std::optional<Instant> lastUsedAt = {};
     };
 
     explicit ChatDoubleRatchetState(Fields fields) noexcept : m_fields(std::move(fields)) {}

@@ -239,6 +239,22 @@ TEST_F(DoubleRatchetTest, TheStoredFormReadsBackAndAbsentOrNullRemoteKeysReadAsN
     }
 }
 
+TEST_F(DoubleRatchetTest, CopyWithChangesOnlyWhatItIsGivenAndCannotClear)
+{
+    const ChatDoubleRatchetState same = alice.copyWith({});
+    EXPECT_EQ(writeJson(same.toJson()), writeJson(alice.toJson()));
+    const ChatDoubleRatchetState changed =
+        alice.copyWith({.sendingMessageNumber = 5, .lastUsedAt = Instant::fromMicros(1717243300000000)});
+    EXPECT_EQ(changed.sendingMessageNumber(), 5);
+    EXPECT_EQ(changed.lastUsedAt(), Instant::fromMicros(1717243300000000));
+    EXPECT_EQ(changed.createdAt(), alice.createdAt());
+    EXPECT_EQ(changed.sessionId(), alice.sessionId());
+    EXPECT_TRUE(changed.remoteRatchetPublicKey().has_value());
+    EXPECT_TRUE(changed.hasSendingChain());
+    EXPECT_EQ(changed.rootKey().view(), alice.rootKey().view());
+    EXPECT_NE(changed.rootKey().data(), alice.rootKey().data()) << "each state owns its key bytes";
+}
+
 TEST_F(DoubleRatchetTest, AStateWithMoreThanTwoThousandSkippedKeysIsInvalid)
 {
     const QByteArray key(32, '\x07');
