@@ -54,6 +54,22 @@ def positive_int(value):
     return number
 
 
+def user_id(value):
+    number = _integer(value)
+    if number is None or not 1 <= number <= 9999999999:
+        fail("invalid user id")
+    return number
+
+
+def unix_seconds(value):
+    """Seconds that a 64-bit count of microseconds can hold, as times are
+    kept; past that the value is no usable time."""
+    seconds = positive_int(value)
+    if seconds > MAX_INT64 // 1000000:
+        fail("invalid positive integer")
+    return seconds
+
+
 def strict(value):
     try:
         return b64decode_strict("" if value is None else value)
@@ -107,8 +123,8 @@ def verify_bundle(account_key_text, device, user_id, now_micros, require_fresh=T
     signed = device.get("signed_prekey") if isinstance(device.get("signed_prekey"), dict) else {}
     key_id = positive_int(signed.get("key_id"))
     prekey = x_public(signed.get("public_key"))
-    created = positive_int(signed.get("created_at"))
-    expires = positive_int(signed.get("expires_at"))
+    created = unix_seconds(signed.get("created_at"))
+    expires = unix_seconds(signed.get("expires_at"))
     if require_fresh and expires * 1000000 <= now_micros:
         fail("expired signed prekey")
     payload = device_keys.signed_prekey_payload(device_id, key_id, b64(prekey), created, expires)
@@ -350,9 +366,26 @@ def initiate(key_set, user_id, peer_account_key, peer_device, peer_user_id, now_
     return state, initial, secret, len(agreements)
 
 
-def accept(initial, key_set, user_id, now_micros):
-    if initial.get("version") != 4 or initial.get("scheme") != X3DH_SCHEME:
+def read_initial(initial):
+    """The initial message's fields, read as its JSON rules say."""
+    if initial.get("version") != 4 or isinstance(initial.get("version"), bool) or initial.get("scheme") != X3DH_SCHEME:
         fail("unsupported X3DH message")
+    one_time = initial.get("target_one_time_prekey_id")
+    return {
+        "session_id": _text(initial.get("session_id")),
+        "sender_user_id": user_id(initial.get("sender_user_id")),
+        "sender_account_identity_public_key": _text(initial.get("sender_account_identity_public_key")),
+        "sender_device": initial.get("sender_device") if isinstance(initial.get("sender_device"), dict) else {},
+        "sender_ephemeral_public_key": b64(x_public(initial.get("sender_ephemeral_public_key"))),
+        "target_user_id": user_id(initial.get("target_user_id")),
+        "target_device_id": _text(initial.get("target_device_id")),
+        "target_signed_prekey_id": positive_int(initial.get("target_signed_prekey_id")),
+        "target_one_time_prekey_id": None if one_time is None else positive_int(one_time),
+    }
+
+
+def accept(initial, key_set, user_id, now_micros):
+    initial = read_initial(initial)
     target_prekey = positive_int(initial["target_signed_prekey_id"])
     if target_prekey == key_set["signed_prekey_id"]:
         signed = key_set["signed_prekey"]

@@ -134,7 +134,42 @@ def op_ratchet_turn(request):
     return {"state": state.to_json(), "plaintexts": plaintexts, "envelopes": envelopes}
 
 
+def _verdict(call):
+    try:
+        return "none", call()
+    except pairwise.ProtocolError as error:
+        return str(error), None
+    except Exception as error:  # a gap in the reference, shown to the test
+        return "reference %s: %s" % (type(error).__name__, error), None
+
+
+def op_pairwise_differential(request):
+    """The bundle and initial-message corpora with the reference's verdicts."""
+    import pairwise_corpus
+
+    now = request["now_micros"]
+    bundles = []
+    for name, text in pairwise_corpus.remote_bundle_corpus():
+        device = json.loads(text)
+        if not isinstance(device, dict):
+            continue
+        key = device.get("account_identity_public_key")
+        verdicts = [_verdict(lambda fresh=fresh: pairwise.verify_bundle(key, device, pairwise_corpus.USER_ID, now,
+                                                                         fresh))[0] for fresh in (True, False)]
+        bundles.append({"name": name, "device": device, "fresh": verdicts[0], "stale": verdicts[1]})
+    responder = pairwise_corpus.responder_key_set()
+    initials = []
+    for name, text in pairwise_corpus.x3dh_initial_corpus():
+        initial = json.loads(text)
+        verdict, accepted = _verdict(lambda: pairwise.accept(initial, json.loads(json.dumps(responder)),
+                                                             pairwise_corpus.USER_ID, now))
+        initials.append({"name": name, "initial": initial, "verdict": verdict,
+                         "secret_hex": accepted[2].hex() if accepted else ""})
+    return {"bundles": bundles, "initials": initials, "responder_key_set": responder, "user_id": pairwise_corpus.USER_ID}
+
+
 OPS = {
+    "pairwise_differential": op_pairwise_differential,
     "x3dh_initiate": op_x3dh_initiate,
     "x3dh_accept": op_x3dh_accept,
     "ratchet_turn": op_ratchet_turn,
