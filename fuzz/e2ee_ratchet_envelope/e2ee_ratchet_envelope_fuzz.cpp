@@ -10,23 +10,10 @@
 #include "core/util/errors.h"
 #include "core/util/random_source.h"
 #include "core/util/sha256.h"
+#include "fuzz/e2ee_fuzz_check.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-void check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "ratchet envelope fuzz: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -48,15 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         const ChatRatchetEnvelope envelope = ChatRatchetEnvelope::fromJson(parsed->toObject());
         envelope.validate();
-        check(ChatRatchetEnvelope::fromJson(envelope.toJson()).toJson() == envelope.toJson(),
-              "an envelope that does not read back to itself");
+        fuzz::require(ChatRatchetEnvelope::fromJson(envelope.toJson()).toJson() == envelope.toJson(), "ratchet envelope",
+                      "an envelope that does not read back to itself");
         const ChatRatchetDecryptResult opened = ratchet.decrypt("vesk fuzz aad", envelope, responder);
         ChatDoubleRatchet::validateState(opened.state);
-        check(opened.plaintext.size() == envelope.ciphertext.size(), "a plaintext of another length");
+        fuzz::require(opened.plaintext.size() == envelope.ciphertext.size(), "ratchet envelope",
+                      "a plaintext of another length");
     } catch (const FormatError&) {
     } catch (const StateError&) {
     } catch (const AeadAuthenticationError&) {
     }
-    check(writeJson(responder.toJson()) == stored, "the fixed state changed");
+    fuzz::require(writeJson(responder.toJson()) == stored, "ratchet envelope", "the fixed state changed");
     return 0;
 }

@@ -7,23 +7,10 @@
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "core/util/random_source.h"
+#include "fuzz/e2ee_fuzz_check.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-void check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "ratchet state fuzz: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -39,14 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         const ChatDoubleRatchetState state = ChatDoubleRatchetState::fromJson(parsed->toObject());
         const QByteArray stored = writeJson(state.toJson());
-        check(writeJson(ChatDoubleRatchetState::fromJson(state.toJson()).toJson()) == stored,
-              "a stored form that does not read back to itself");
+        fuzz::require(writeJson(ChatDoubleRatchetState::fromJson(state.toJson()).toJson()) == stored, "ratchet state",
+                      "a stored form that does not read back to itself");
         ChatDoubleRatchet::validateState(state);
         if (state.hasSendingChain()) {
             const ChatRatchetEncryptResult sent = ratchet.encrypt("aad", "text", state);
-            check(sent.state.sendingMessageNumber() == state.sendingMessageNumber() + 1, "a message not counted");
+            fuzz::require(sent.state.sendingMessageNumber() == state.sendingMessageNumber() + 1, "ratchet state",
+                          "a message not counted");
         }
-        check(writeJson(state.toJson()) == stored, "using a state changed it");
+        fuzz::require(writeJson(state.toJson()) == stored, "ratchet state", "using a state changed it");
     } catch (const FormatError&) {
     } catch (const StateError&) {
     }

@@ -8,23 +8,14 @@
 #include "core/util/errors.h"
 #include "core/util/random_source.h"
 #include "core/util/sha256.h"
+#include "fuzz/e2ee_fuzz_check.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 using namespace vesk;
-
-void check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "x3dh initial fuzz: %s\n", what);
-        std::abort();
-    }
-}
 
 X25519KeyPair x25519(const char* label)
 {
@@ -79,12 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const ChatX3dhAcceptance acceptance = x3dh.accept(message, own, 42);
         ChatDoubleRatchet::validateState(acceptance.state);
         const size_t spent = message.targetOneTimePreKeyId ? 1 : 0;
-        check(acceptance.material.oneTimePreKeys().size() + acceptance.material.retiredOneTimePreKeys().size() + spent
-                  == own.oneTimePreKeys().size() + own.retiredOneTimePreKeys().size(),
-              "the set handed back did not lose exactly the key used");
+        const size_t left = acceptance.material.oneTimePreKeys().size() + acceptance.material.retiredOneTimePreKeys().size();
+        fuzz::require(left + spent == own.oneTimePreKeys().size() + own.retiredOneTimePreKeys().size(), "x3dh initial",
+                      "the set handed back did not lose exactly the key used");
     } catch (const FormatError&) {
     } catch (const StateError&) {
     }
-    check(writeJson(own.toJson()) == stored, "the responder's key set changed");
+    fuzz::require(writeJson(own.toJson()) == stored, "x3dh initial", "the responder's key set changed");
     return 0;
 }
