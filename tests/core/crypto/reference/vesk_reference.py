@@ -18,7 +18,7 @@ role, ratchet_turn decrypts a peer's envelopes and encrypts replies.
     /usr/bin/python3 vesk_reference.py --write-corpus-of KIND DIR
 
 the corpus of one other reader (KIND: recovery_envelope, recovery_code,
-cloud_draft, account_identity).
+cloud_draft, account_identity, reset_stage).
 """
 
 import base64
