@@ -18,7 +18,8 @@ role, ratchet_turn decrypts a peer's envelopes and encrypts replies.
     /usr/bin/python3 vesk_reference.py --write-corpus-of KIND DIR
 
 the corpus of one other reader (KIND: recovery_envelope, recovery_code,
-cloud_draft, account_identity, reset_stage).
+cloud_draft, account_identity, reset_stage, ratchet_envelope, ratchet_state,
+x3dh_initial, remote_bundle).
 """
 
 import base64
