@@ -246,3 +246,12 @@ CORPORA = {
     "account_identity": account_identity_corpus,
     "reset_stage": reset_stage_corpus,
 }
+
+
+def _pairwise_corpora():
+    import pairwise_corpus
+
+    return pairwise_corpus.CORPORA
+
+
+CORPORA.update(_pairwise_corpora())
