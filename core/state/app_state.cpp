@@ -11,7 +11,7 @@
 #include "core/state/vesks/app_state_vesks.h"
 #include "core/state/chat/neutral_app_state_chat.h"
 #include "core/state/community/neutral_app_state_community.h"
-#include "core/state/content/neutral_app_state_content.h"
+#include "core/state/content/content_part.h"
 #include "core/state/media_cache/neutral_app_state_media_caches.h"
 #include "core/state/vesks/neutral_app_state_vesks.h"
 #include "core/state/parts/account_parts.h"
@@ -83,9 +83,15 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
     }
     m_api = TolvaneApi::create(m_services.api);
     m_realtimeEvents = std::make_unique<AppRealtimeEvents>();
-    m_content = makeFacet<AppStateContent, NeutralAppStateContent>(m_services.content, *this);
-    m_chat = makeFacet<AppStateChat, NeutralAppStateChat>(m_services.chat, *this);
+    // The vesks come first: the content part reads the known vesks.
     m_vesks = makeFacet<AppStateVesks, NeutralAppStateVesks>(m_services.vesks, *this);
+    if (m_services.content) {
+        m_content = m_services.content(*this);
+    }
+    if (!m_content) {
+        m_content = std::make_unique<ContentPart>(*this, *m_vesks);
+    }
+    m_chat = makeFacet<AppStateChat, NeutralAppStateChat>(m_services.chat, *this);
     m_community = makeFacet<AppStateCommunity, NeutralAppStateCommunity>(m_services.community, *this);
     m_auth = std::make_unique<AppStateAuth>(*this, m_services.frames, *m_services.runtime);
     m_appPasscode =
