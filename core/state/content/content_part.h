@@ -111,8 +111,6 @@ public:
     void setCatalogPosts(QList<PostItem> posts) { m_catalogPosts = std::move(posts); }
 
 private:
-    [[nodiscard]] QCoro::Task<QList<PostItem>> discoveryPosts(std::shared_ptr<TolvaneApi> api,
-                                                             AppAccountBoundary boundary);
     void applyHomeFeed(const JsonObject& answer);
     [[nodiscard]] QList<ShortItem> readClips(const JsonObject& answer, bool following) const;
     [[nodiscard]] bool shortLoadCurrent(const AppAccountBoundary& boundary, qint64 generation,
