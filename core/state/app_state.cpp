@@ -15,6 +15,7 @@
 #include "core/state/media_cache/neutral_app_state_media_caches.h"
 #include "core/state/vesks/neutral_app_state_vesks.h"
 #include "core/state/parts/account_parts.h"
+#include "core/state/people/blocked_user_purge.h"
 #include "core/state/auth/app_state_auth.h"
 #include "core/state/security/app_state_passcode.h"
 #include "core/state/security/app_state_security.h"
@@ -100,6 +101,25 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
     m_moderation = std::make_unique<ModerationRights>(*m_services.clock);
     m_accountParts =
         std::make_unique<AccountParts>(*this, AccountPartsNeighbours{*m_content, *m_chat, *m_vesks, *m_community, *m_security});
+    if (auto* part = dynamic_cast<ContentPart*>(m_content.get())) {
+        part->setBlockedAuthorHandler([this](const TolvaneUser& user) { enterReportedAuthorBlock(user); });
+    }
+}
+
+void AppState::enterReportedAuthorBlock(const TolvaneUser& user)
+{
+    m_accountParts->purge().purgeBlockedUserContent(user);
+    const QString id = user.id().trimmed();
+    const QString username = user.username().trimmed().toLower();
+    std::vector<BlockedUserItem> blocked{BlockedUserItem({user.id(), user.displayName(), user.username()})};
+    for (const BlockedUserItem& item : m_security->securitySnapshot().blockedUsers()) {
+        const bool sameId = !id.isEmpty() && item.id().trimmed() == id;
+        const bool sameName = !username.isEmpty() && item.username().trimmed().toLower() == username;
+        if (!sameId && !sameName) {
+            blocked.push_back(item);
+        }
+    }
+    m_security->setSecuritySnapshot(m_security->securitySnapshot().copyWith({.blockedUsers = std::move(blocked)}));
 }
 
 QString AppState::authSchemeForToken(const QString& token, const QString& storedScheme) const

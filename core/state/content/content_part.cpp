@@ -141,7 +141,6 @@ void ContentPart::liftPostDeletion(const QString& postId)
 }
 
 // The loads of the other content areas are not built yet: they load nothing.
-QCoro::Task<void> ContentPart::loadReportedContentPrefs(std::shared_ptr<PreferencesStore>) { return nothingYet(); }
 QCoro::Task<void> ContentPart::refreshPlatformModeratorStatus() { return nothingYet(); }
 void ContentPart::setWalletSnapshot(const WalletSnapshot&) {}
 QCoro::Task<void> ContentPart::loadProfileContent() { return nothingYet(); }

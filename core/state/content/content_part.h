@@ -8,6 +8,7 @@
 #include "core/state/content/app_state_content.h"
 #include "core/state/content/revised_list.h"
 
+#include <QMap>
 #include <QObject>
 #include <QSet>
 
@@ -16,6 +17,7 @@ namespace vesk {
 class AppStateVesks;
 class JsonObject;
 class StateHost;
+class TolvaneUser;
 
 // The content part of the state: it holds the post, clip, story and
 // channel-post lists, the deletion marks and the feed flags, and loads the
@@ -30,7 +32,7 @@ public:
     void resetAccountStep(AccountResetStep step) override;
     [[nodiscard]] AppStateClipLists& clipLists() override { return m_clips; }
     void pruneDeletedPostCopies() override;
-    void applyReportedContentVisibility() override {}
+    void applyReportedContentVisibility() override;
     void scheduleStoryExpiry() override {}
     void cancelStoryExpiry() override {}
     void startNotificationPulse() override {}
@@ -104,6 +106,32 @@ public:
     [[nodiscard]] qint64 shortsLoadGeneration() const noexcept { return m_shortsLoadGeneration; }
     [[nodiscard]] qint64 homeCompanionClipsGeneration() const noexcept { return m_homeCompanionClipsGeneration; }
 
+    // ---- reports ----
+    // True when the service accepted the report; inputs outside the limits
+    // send nothing. The target leaves every list at once and stays hidden
+    // for this account across restarts.
+    [[nodiscard]] QCoro::Task<bool> reportContent(QString kind, QString targetId, bool blockAuthor,
+                                                  QString copyrightScope, QString description,
+                                                  QString messageExcerpt, QString reason);
+    void hideReportedContent(const QString& kind, const QString& id);
+    // Takes one target out of the lists it can stand in; no notification.
+    void removeHiddenReportedContent(const QString& kind, const QString& id);
+    [[nodiscard]] std::optional<TolvaneUser> reportTargetAuthor(const QString& kind, const QString& id) const;
+    void removeHomeClips(const std::function<bool(const ShortItem&)>& remove);
+    void saveReportedContentPrefs();
+    [[nodiscard]] const QMap<QString, QSet<QString>>& reportedContentHidden() const noexcept
+    {
+        return m_reportedContentHidden;
+    }
+    // Kind → ids a vesk manager hid in this run; hidden like reports.
+    [[nodiscard]] QMap<QString, QSet<QString>>& hiddenPublications() noexcept { return m_hiddenPublications; }
+    // What blocking a reported author does beyond the content lists: the
+    // purge everywhere and the block list (AppState wires it).
+    void setBlockedAuthorHandler(std::function<void(const TolvaneUser&)> handler)
+    {
+        m_blockedAuthor = std::move(handler);
+    }
+
     // Marks posts deleted in this run (the deletions set them).
     void markPostDeleted(const QString& postId, const QString& publicationKey);
     // Lists the other loads fill; also the tests' way in.
@@ -140,6 +168,9 @@ private:
     qint64 m_homeCompanionClipsGeneration = 0;
     std::optional<AppAccountBoundary> m_shortFeedLoadingBoundary;
     QMap<QString, QString> m_catalogCursors;
+    QMap<QString, QSet<QString>> m_reportedContentHidden;
+    QMap<QString, QSet<QString>> m_hiddenPublications;
+    std::function<void(const TolvaneUser&)> m_blockedAuthor;
 };
 
 } // namespace vesk
