@@ -12,6 +12,17 @@
 
 namespace vesk::test {
 
+inline const QString kFeedPath = QStringLiteral("/api/feed/");
+
+inline QStringList postIds(const QList<PostItem>& posts)
+{
+    QStringList ids;
+    for (const PostItem& post : posts) {
+        ids << post.id();
+    }
+    return ids;
+}
+
 // The content part over the fake service, signed in as user 7, with the
 // public vesk "news" known.
 class ContentFixture : public ::testing::Test {

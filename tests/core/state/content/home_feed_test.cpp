@@ -6,22 +6,13 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString kFeed = u"/api/feed/"_s;
+const QString kFeed = kFeedPath;
 const QString kDiscover = u"/api/social/discover/"_s;
 
 QByteArray newsPost(const char* id, const char* extra = "")
 {
     return QByteArray(R"({"id":")") + id + R"(","text":"Свежие новости","vesk":{"id":"news","slug":"news","title":"Новости"})"
         + extra + "}";
-}
-
-QStringList postIds(const QList<PostItem>& posts)
-{
-    QStringList ids;
-    for (const PostItem& post : posts) {
-        ids << post.id();
-    }
-    return ids;
 }
 
 class HomeFeedTest : public ContentFixture {};
