@@ -106,6 +106,19 @@ public:
     [[nodiscard]] qint64 shortsLoadGeneration() const noexcept { return m_shortsLoadGeneration; }
     [[nodiscard]] qint64 homeCompanionClipsGeneration() const noexcept { return m_homeCompanionClipsGeneration; }
 
+    // ---- every copy of one publication ----
+    // `change` applied to each post with that id in the post lists (each
+    // list replaced only when it held one); no notification.
+    void updatePostCopies(const QString& postId, const std::function<PostItem(const PostItem&)>& change);
+    // The same for clips, the remembered and home clip lists included.
+    void updateShortCopies(const QString& clipId, const std::function<ShortItem(const ShortItem&)>& change);
+    // The counters and viewer flags of an action's answer on every copy: the
+    // copies of `repostId` take likes, views and liked; the post's own
+    // copies take the reposts; then notifies.
+    void applyPostMetrics(const QString& postId, const JsonObject& answer, const QString& repostId = {});
+    void applyShortMetrics(const QString& clipId, const JsonObject& answer, const QString& repostId = {},
+                           std::optional<bool> likedOverride = std::nullopt, bool updateLikes = true);
+
     // ---- reports ----
     // True when the service accepted the report; inputs outside the limits
     // send nothing. The target leaves every list at once and stays hidden
