@@ -66,6 +66,29 @@ std::optional<VeskItem> optionalVesk(const VeskItem* vesk)
     return vesk ? std::optional<VeskItem>(*vesk) : std::nullopt;
 }
 
+// The engagement and tracking fields posts and clips share.
+template <typename Fields, typename Record>
+void freshShared(Fields& f, const Record& kept, const Record& fresh)
+{
+    f.vesk = mergeOptionalVesk(kept.vesk(), fresh.vesk());
+    f.title = freshText(kept.title(), fresh.title());
+    f.likes = fresh.likes();
+    f.comments = fresh.comments();
+    f.reposts = fresh.reposts();
+    f.views = fresh.views();
+    f.liked = fresh.liked();
+    f.saved = fresh.saved();
+    f.recommendationRequestId = freshText(kept.recommendationRequestId(), fresh.recommendationRequestId());
+    f.recommendationSurface = freshText(kept.recommendationSurface(), fresh.recommendationSurface());
+    f.recommendationSource = freshText(kept.recommendationSource(), fresh.recommendationSource());
+    if (fresh.recommendationPolicyVersion() != 0) {
+        f.recommendationPolicyVersion = fresh.recommendationPolicyVersion();
+    }
+    if (fresh.recommendationPosition()) {
+        f.recommendationPosition = fresh.recommendationPosition();
+    }
+}
+
 } // namespace
 
 QString postMergeKey(const PostItem& post)
@@ -103,29 +126,13 @@ int shortCompletenessScore(const ShortItem& clip)
 ShortItem shortWithFreshEngagement(const ShortItem& kept, const ShortItem& fresh)
 {
     ShortItem::Fields f = kept.fields();
-    f.vesk = mergeOptionalVesk(kept.vesk(), fresh.vesk());
-    f.title = freshText(kept.title(), fresh.title());
-    f.likes = fresh.likes();
-    f.comments = fresh.comments();
-    f.reposts = fresh.reposts();
-    f.views = fresh.views();
-    f.liked = fresh.liked();
-    f.saved = fresh.saved();
+    freshShared(f, kept, fresh);
     f.commentsEnabled = fresh.commentsEnabled();
     f.allowRemix = fresh.allowRemix();
     f.allowDuet = fresh.allowDuet();
     f.allowStitch = fresh.allowStitch();
     f.allowDownload = fresh.allowDownload();
     f.feedSurface = freshText(kept.feedSurface(), fresh.feedSurface());
-    f.recommendationRequestId = freshText(kept.recommendationRequestId(), fresh.recommendationRequestId());
-    f.recommendationSurface = freshText(kept.recommendationSurface(), fresh.recommendationSurface());
-    f.recommendationSource = freshText(kept.recommendationSource(), fresh.recommendationSource());
-    if (fresh.recommendationPolicyVersion() != 0) {
-        f.recommendationPolicyVersion = fresh.recommendationPolicyVersion();
-    }
-    if (fresh.recommendationPosition()) {
-        f.recommendationPosition = fresh.recommendationPosition();
-    }
     return ShortItem(std::move(f));
 }
 
@@ -164,16 +171,9 @@ int postCompletenessScore(const PostItem& post)
 PostItem postWithFreshEngagement(const PostItem& kept, const PostItem& fresh)
 {
     PostItem::Fields f = kept.fields();
-    f.vesk = mergeOptionalVesk(kept.vesk(), fresh.vesk());
-    f.title = freshText(kept.title(), fresh.title());
+    freshShared(f, kept, fresh);
     f.text = freshText(kept.text(), fresh.text());
     f.repostText = freshText(kept.repostText(), fresh.repostText());
-    f.likes = fresh.likes();
-    f.comments = fresh.comments();
-    f.reposts = fresh.reposts();
-    f.views = fresh.views();
-    f.liked = fresh.liked();
-    f.saved = fresh.saved();
     f.pinned = fresh.pinned();
     if (fresh.adDisclosure().isAd()) {
         f.adDisclosure = fresh.adDisclosure();
@@ -181,15 +181,6 @@ PostItem postWithFreshEngagement(const PostItem& kept, const PostItem& fresh)
     f.isAd = kept.isAd() || fresh.isAd();
     if (!fresh.linkAttachment().url().trimmed().isEmpty()) {
         f.linkAttachment = fresh.linkAttachment();
-    }
-    f.recommendationRequestId = freshText(kept.recommendationRequestId(), fresh.recommendationRequestId());
-    f.recommendationSurface = freshText(kept.recommendationSurface(), fresh.recommendationSurface());
-    f.recommendationSource = freshText(kept.recommendationSource(), fresh.recommendationSource());
-    if (fresh.recommendationPolicyVersion() != 0) {
-        f.recommendationPolicyVersion = fresh.recommendationPolicyVersion();
-    }
-    if (fresh.recommendationPosition()) {
-        f.recommendationPosition = fresh.recommendationPosition();
     }
     return PostItem(std::move(f));
 }
