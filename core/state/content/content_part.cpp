@@ -142,18 +142,13 @@ void ContentPart::liftPostDeletion(const QString& postId)
 
 // The loads of the other content areas are not built yet: they load nothing.
 QCoro::Task<void> ContentPart::refreshPlatformModeratorStatus() { return nothingYet(); }
-void ContentPart::setWalletSnapshot(const WalletSnapshot&) {}
 QCoro::Task<void> ContentPart::loadProfileContent() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadStories() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadStoryHighlights() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadChannelPosts() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadNotifications() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadCatalogRecommendations(bool) { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadAds() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadNativeAds() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadWalletTransactions() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadInsights() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadCreatorStudio() { return nothingYet(); }
 QCoro::Task<void> ContentPart::ensureFreshNativeAds(bool) { return nothingYet(); }
 
 QCoro::Task<std::optional<PostItem>> ContentPart::resolveSharedPost(QString, QString)

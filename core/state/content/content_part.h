@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/creator_channel_post_item.h"
+#include "core/models/creator_studio_items.h"
 #include "core/models/post_item.h"
 #include "core/models/short_item.h"
 #include "core/models/story_item.h"
@@ -17,6 +18,7 @@ namespace vesk {
 class AppStateVesks;
 class JsonObject;
 class StateHost;
+class TolvaneApi;
 class TolvaneUser;
 
 // The content part of the state: it holds the post, clip, story and
@@ -106,6 +108,19 @@ public:
     [[nodiscard]] qint64 shortsLoadGeneration() const noexcept { return m_shortsLoadGeneration; }
     [[nodiscard]] qint64 homeCompanionClipsGeneration() const noexcept { return m_homeCompanionClipsGeneration; }
 
+    // ---- creator loads ----
+    // Each works for `boundary` (the account current now when none is
+    // given) and drops an answer that arrives after a switch; `api` is the
+    // caller's view, else the state's client. None fails or notifies.
+    [[nodiscard]] QCoro::Task<void> loadCreatorStudioFor(std::optional<AppAccountBoundary> boundary,
+                                                         std::shared_ptr<TolvaneApi> api);
+    [[nodiscard]] QCoro::Task<void> loadInsightsFor(std::optional<AppAccountBoundary> boundary,
+                                                    std::shared_ptr<TolvaneApi> api);
+    [[nodiscard]] QCoro::Task<void> loadAdsFor(std::optional<AppAccountBoundary> boundary,
+                                               std::shared_ptr<TolvaneApi> api);
+    [[nodiscard]] const CreatorInsights& creatorInsights() const noexcept { return m_creatorInsights; }
+    [[nodiscard]] const WalletSnapshot& wallet() const noexcept { return m_wallet; }
+
     // ---- every copy of one publication ----
     // `change` applied to each post with that id in the post lists (each
     // list replaced only when it held one); no notification.
@@ -181,6 +196,8 @@ private:
     qint64 m_homeCompanionClipsGeneration = 0;
     std::optional<AppAccountBoundary> m_shortFeedLoadingBoundary;
     QMap<QString, QString> m_catalogCursors;
+    CreatorInsights m_creatorInsights;
+    WalletSnapshot m_wallet;
     QMap<QString, QSet<QString>> m_reportedContentHidden;
     QMap<QString, QSet<QString>> m_hiddenPublications;
     std::function<void(const TolvaneUser&)> m_blockedAuthor;
