@@ -1,6 +1,6 @@
 // The home feed, the discovery posts and the clip feeds over the demo
-// content: each publication carries its author and its vesk as the client
-// reads them.
+// content, each publication with its author and its vesk as the client reads
+// them, and the creator's statistics, studio and advertising offers.
 #include "tools/sandbox/api_router.h"
 #include "tools/sandbox/endpoints.h"
 #include "tools/sandbox/sandbox_context.h"
@@ -76,6 +76,33 @@ void addContentEndpoints(ApiRouter& router, SandboxContext& context)
         }
         return jsonResponse(200, JsonObject{{QStringLiteral("results"),
                                              publications(context.store.content(), u"clips", mode == u"following")}});
+    });
+
+    // The creator side of the demo account: its statistics, its studio and
+    // one advertising offer.
+    router.add("GET", QStringLiteral("/social/insights/"), Access::Content, [&context](ApiCall&) {
+        const JsonObject& content = context.store.content();
+        return jsonResponse(200, JsonObject{{QStringLiteral("summary"),
+                                             JsonObject{{QStringLiteral("followers"), qint64(12480)},
+                                                        {QStringLiteral("posts"), content.value(u"posts").toArray().size()},
+                                                        {QStringLiteral("stories"), content.value(u"stories").toArray().size()},
+                                                        {QStringLiteral("shorts"), content.value(u"clips").toArray().size()}}},
+                                            {QStringLiteral("recent"), JsonObject{{QStringLiteral("followers_gained"), qint64(86)}}}});
+    });
+
+    router.add("GET", QStringLiteral("/social/creator/studio/"), Access::Content, [](ApiCall&) {
+        return jsonResponse(200, JsonObject{{QStringLiteral("title"), QStringLiteral("Студия автора")},
+                                            {QStringLiteral("tips"), JsonArray{QStringLiteral("Публикуйте клипы по вечерам — их смотрят чаще.")}}});
+    });
+
+    router.add("GET", QStringLiteral("/social/ads/creator/"), Access::Content, [](ApiCall&) {
+        const JsonObject offer{{QStringLiteral("id"), QStringLiteral("offer-1")},
+                               {QStringLiteral("title"), QStringLiteral("Продвижение клипа на неделю")},
+                               {QStringLiteral("price_stars"), qint64(150)}};
+        return jsonResponse(200, JsonObject{{QStringLiteral("balance"),
+                                             JsonObject{{QStringLiteral("available"), JsonObject{{QStringLiteral("stars"), qint64(320)}}}}},
+                                            {QStringLiteral("offers"), JsonArray{offer}},
+                                            {QStringLiteral("deals"), JsonArray()}});
     });
 }
 

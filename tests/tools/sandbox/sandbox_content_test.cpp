@@ -36,6 +36,14 @@ TEST_F(SandboxTest, TheDemoFeedsReachTheContentPart)
     ASSERT_TRUE(following.wait());
     EXPECT_EQ(content.shortFeedMode(), u"following"_s);
     EXPECT_EQ(content.homeClipsFollowing().size(), 3);
+
+    ASSERT_TRUE(TaskProbe<void>(content.loadInsights()).wait());
+    EXPECT_EQ(content.creatorInsights().followers(), 12480);
+    EXPECT_EQ(content.creatorInsights().shorts(), 3);
+    ASSERT_TRUE(TaskProbe<void>(content.loadAds()).wait());
+    EXPECT_EQ(content.wallet().adBalance(), 320);
+    ASSERT_TRUE(TaskProbe<void>(content.loadCreatorStudio()).wait());
+    EXPECT_EQ(requestLog().count(u"/social/creator/studio/"_s), 1);
 }
 
 } // namespace
