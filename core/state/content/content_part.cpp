@@ -62,6 +62,14 @@ void ContentPart::resetAccountStep(AccountResetStep step)
         break;
     case AccountResetStep::SocialAndSaved:
         m_recentUnseenHours = 48;
+        m_reportedContentHidden.clear();
+        m_hiddenPublications.clear();
+        break;
+    case AccountResetStep::PeopleAndInsights:
+        m_creatorInsights = CreatorInsights();
+        break;
+    case AccountResetStep::WalletAndLiveStatus:
+        m_wallet = WalletSnapshot();
         break;
     case AccountResetStep::ChannelPosts:
         m_channelPosts.clear();

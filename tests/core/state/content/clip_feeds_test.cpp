@@ -131,3 +131,48 @@ TEST_F(ClipFeedsTest, TheCompanionClipsLoadTheOtherModeAndAFailedFollowingLoadEm
 
 } // namespace
 } // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+TEST_F(ClipFeedsTest, TheAccountResetEmptiesTheListsAndMovesTheGenerationsOn)
+{
+    service.enqueue("GET", kClipFeed, ScriptedResponse::json(200, clipPage({u"a"_s})));
+    ASSERT_TRUE(TaskProbe<void>(content.loadShorts()).wait());
+    service.enqueue("GET", u"/api/feed/"_s, ScriptedResponse::json(200, R"({"recent_unseen_hours":5,"posts":[
+        {"id":"p1","vesk":{"id":"news","slug":"news","title":"Новости"}}],"short_reposts":[)" + clipJson(u"s"_s, u"r"_s) + "]}"));
+    ASSERT_TRUE(TaskProbe<void>(content.loadFeed()).wait());
+    content.markPostDeleted(u"p9"_s, u"post:p9"_s);
+    content.clipLists().deletedShortIds.insert(u"x"_s);
+    content.hideReportedContent(u"user"_s, u"u1"_s);
+    content.hiddenPublications()[u"post"_s] = {u"p2"_s};
+    WalletSnapshot::Fields wallet;
+    wallet.adBalance = 3;
+    content.setWalletSnapshot(WalletSnapshot(wallet));
+    ASSERT_FALSE(content.posts().isEmpty());
+    ASSERT_FALSE(content.clipLists().rememberedShorts.isEmpty());
+    const qint64 clipGeneration = content.shortsLoadGeneration();
+    const qint64 companionGeneration = content.homeCompanionClipsGeneration();
+
+    for (const AccountResetStep step : kAccountResetSteps) {
+        content.resetAccountStep(step);
+    }
+    EXPECT_TRUE(content.posts().isEmpty());
+    EXPECT_TRUE(content.homeShortReposts().isEmpty());
+    EXPECT_TRUE(content.clipLists().shorts.isEmpty());
+    EXPECT_FALSE(content.homeClipsForYou().has_value());
+    EXPECT_TRUE(content.clipLists().rememberedShorts.isEmpty());
+    EXPECT_TRUE(content.clipLists().deletedShortIds.isEmpty());
+    EXPECT_TRUE(content.deletedPostIds().isEmpty());
+    EXPECT_TRUE(content.deletedPostKeys().isEmpty());
+    EXPECT_TRUE(content.reportedContentHidden().isEmpty());
+    EXPECT_TRUE(content.hiddenPublications().isEmpty());
+    EXPECT_EQ(content.wallet().adBalance(), 0);
+    EXPECT_EQ(content.recentUnseenHours(), 48);
+    EXPECT_EQ(content.shortFeedMode(), u"for_you"_s);
+    EXPECT_GT(content.shortsLoadGeneration(), clipGeneration);
+    EXPECT_GT(content.homeCompanionClipsGeneration(), companionGeneration);
+}
+
+} // namespace
+} // namespace vesk::test
