@@ -1,0 +1,13 @@
+import QtQuick
+import Vesk.Ui
+import Vesk.Legal
+
+LegalInlineText {
+    property var block
+
+    source: block.text
+    pixelSize: block.pixelSize
+    weight: block.weight
+    lineHeightFactor: block.lineHeight
+    Accessible.role: Accessible.Heading
+}
