@@ -6,6 +6,7 @@ Rectangle {
     id: box
 
     property string text
+    property bool wrapAnywhere: false
 
     implicitHeight: code.implicitHeight + 28
     radius: 14
@@ -20,7 +21,7 @@ Rectangle {
         readOnly: true
         selectByMouse: true
         textFormat: TextEdit.PlainText
-        wrapMode: TextEdit.Wrap
+        wrapMode: box.wrapAnywhere ? TextEdit.WrapAnywhere : TextEdit.Wrap
         text: box.text
         color: TolvaneTheme.ink
         selectionColor: Qt.alpha(TolvaneTheme.accent, 0.3)

@@ -1,6 +1,5 @@
 import QtQuick
 import Vesk.Ui
-import Vesk.State
 import Vesk.Legal
 
 // The legal centre: the documents for the given slugs (all when empty),

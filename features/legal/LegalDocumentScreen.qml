@@ -1,6 +1,5 @@
 import QtQuick
 import Vesk.Ui
-import Vesk.State
 import Vesk.Legal
 
 // One edition of a legal document: its title, its status line and its body

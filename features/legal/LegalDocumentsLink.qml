@@ -10,6 +10,7 @@ TolvanePressable {
     property var slugs: []
     property var documents: undefined
     property string label
+    readonly property alias linkState: linkState
     property QtObject navigator: null
 
     objectName: "legal-documents-link"

@@ -6,6 +6,7 @@ LegalInlineText {
     property var block
 
     source: block.text
+    wrapAnywhere: block.wrapAnywhere
     pixelSize: block.pixelSize
     weight: block.weight
     lineHeightFactor: block.lineHeight

@@ -14,6 +14,8 @@ TextEdit {
     property real lineHeightFactor: 1.55
     property bool italic: false
     property color textColor: TolvaneTheme.ink
+    // Set for text with very long unbroken runs (see the body state).
+    property bool wrapAnywhere: false
 
     signal linkTap(string target)
 
@@ -22,7 +24,7 @@ TextEdit {
     persistentSelection: false
     activeFocusOnPress: true
     textFormat: TextEdit.PlainText
-    wrapMode: TextEdit.Wrap
+    wrapMode: wrapAnywhere ? TextEdit.WrapAnywhere : TextEdit.Wrap
     color: textColor
     selectionColor: Qt.alpha(TolvaneTheme.accent, 0.3)
     selectedTextColor: TolvaneTheme.ink

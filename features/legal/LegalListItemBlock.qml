@@ -25,6 +25,7 @@ Item {
         x: 30
         width: item.width - 30
         source: item.block.text
+        wrapAnywhere: item.block.wrapAnywhere
         pixelSize: item.block.pixelSize
         lineHeightFactor: item.block.lineHeight
         onLinkTap: (target) => item.linkTap(target)

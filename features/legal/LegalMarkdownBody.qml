@@ -8,19 +8,19 @@ import Vesk.Legal
 Column {
     id: column
 
-    property alias markdown: bodyState.markdown
-    property alias bodyState: bodyState
+    property alias markdown: bodyModel.markdown
+    property alias bodyState: bodyModel
     property QtObject navigator: null
 
     objectName: "legal-markdown-body"
 
     LegalMarkdownBodyState {
-        id: bodyState
+        id: bodyModel
         navigator: column.navigator
     }
 
     Repeater {
-        model: bodyState.blocks
+        model: bodyModel.blocks
 
         delegate: Column {
             id: slot
@@ -49,19 +49,19 @@ Column {
 
                 Component {
                     id: headingBlock
-                    LegalHeadingBlock { block: slot.modelData; onLinkTap: (target) => bodyState.open(target) }
+                    LegalHeadingBlock { block: slot.modelData; onLinkTap: (target) => bodyModel.open(target) }
                 }
                 Component {
                     id: paragraphBlock
-                    LegalParagraphBlock { block: slot.modelData; onLinkTap: (target) => bodyState.open(target) }
+                    LegalParagraphBlock { block: slot.modelData; onLinkTap: (target) => bodyModel.open(target) }
                 }
                 Component {
                     id: listItemBlock
-                    LegalListItemBlock { block: slot.modelData; onLinkTap: (target) => bodyState.open(target) }
+                    LegalListItemBlock { block: slot.modelData; onLinkTap: (target) => bodyModel.open(target) }
                 }
                 Component {
                     id: quoteBlock
-                    LegalQuoteBlock { block: slot.modelData; onLinkTap: (target) => bodyState.open(target) }
+                    LegalQuoteBlock { block: slot.modelData; onLinkTap: (target) => bodyModel.open(target) }
                 }
                 Component {
                     id: ruleBlock
@@ -72,12 +72,13 @@ Column {
                     MarkdownTable {
                         header: slot.modelData.header
                         rows: slot.modelData.rows
-                        onLinkTap: (target) => bodyState.open(target)
+                        wrapAnywhere: slot.modelData.wrapAnywhere
+                        onLinkTap: (target) => bodyModel.open(target)
                     }
                 }
                 Component {
                     id: codeBlock
-                    CodeBlock { text: slot.modelData.text }
+                    CodeBlock { text: slot.modelData.text; wrapAnywhere: slot.modelData.wrapAnywhere }
                 }
             }
 

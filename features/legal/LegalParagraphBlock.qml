@@ -6,6 +6,7 @@ LegalInlineText {
     property var block
 
     source: block.text
+    wrapAnywhere: block.wrapAnywhere
     pixelSize: block.pixelSize
     lineHeightFactor: block.lineHeight
 }

@@ -25,6 +25,7 @@ Rectangle {
         y: 10
         width: quote.width - 27
         source: quote.block.text
+        wrapAnywhere: quote.block.wrapAnywhere
         pixelSize: quote.block.pixelSize
         lineHeightFactor: quote.block.lineHeight
         italic: true

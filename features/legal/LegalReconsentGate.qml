@@ -1,6 +1,5 @@
 import QtQuick
 import Vesk.Ui
-import Vesk.State
 import Vesk.Legal
 
 // What the root shows while the account must accept documents again: the

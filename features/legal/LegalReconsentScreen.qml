@@ -1,6 +1,5 @@
 import QtQuick
 import Vesk.Ui
-import Vesk.State
 import Vesk.Legal
 
 // The documents to accept again: one box for the general rules, one per

@@ -10,6 +10,7 @@ Flickable {
 
     property var header: []
     property var rows: []
+    property bool wrapAnywhere: false
 
     signal linkTap(string target)
 
@@ -66,6 +67,7 @@ Flickable {
             pixelSize: 14
             lineHeightFactor: 1.4
             weight: box.isHeader ? 700 : 500
+            wrapAnywhere: table.wrapAnywhere
             onLinkTap: (target) => table.linkTap(target)
         }
     }

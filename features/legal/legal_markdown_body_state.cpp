@@ -70,7 +70,17 @@ QVariantMap blockValue(const LegalMarkdownBlock& block, bool first)
     for (const QStringList& row : block.rows) {
         rows.append(row);
     }
+    bool wrapAnywhere = hasLongUnbrokenRun(block.text);
+    for (qsizetype i = 0; i < block.header.size() && !wrapAnywhere; ++i) {
+        wrapAnywhere = hasLongUnbrokenRun(block.header[i]);
+    }
+    for (qsizetype i = 0; i < block.rows.size() && !wrapAnywhere; ++i) {
+        for (const QString& cell : block.rows[i]) {
+            wrapAnywhere = wrapAnywhere || hasLongUnbrokenRun(cell);
+        }
+    }
     return {{QStringLiteral("kind"), kindName(block.kind)},
+            {QStringLiteral("wrapAnywhere"), wrapAnywhere},
             {QStringLiteral("level"), block.level},
             {QStringLiteral("text"), block.text},
             {QStringLiteral("marker"), block.marker},
@@ -85,6 +95,21 @@ QVariantMap blockValue(const LegalMarkdownBlock& block, bool first)
 }
 
 } // namespace
+
+bool hasLongUnbrokenRun(QStringView text)
+{
+    // Past this length a word-boundary wrap rescans the word for every line
+    // it lays out: a hostile "||||…" body would freeze the window.
+    constexpr qsizetype kLongest = 120;
+    qsizetype run = 0;
+    for (QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongest) {
+            return true;
+        }
+    }
+    return false;
+}
 
 LegalMarkdownBodyState::LegalMarkdownBodyState(QObject* parent) : QObject(parent) {}
 
@@ -134,7 +159,7 @@ QCoro::Task<void> LegalMarkdownBodyState::openLink(QString url)
     UiHost* host = self->m_host ? self->m_host : enclosingNavigator(self, self->m_navigator);
     if (AppSnackBars* snacks = host ? host->snackBars() : nullptr) {
         snacks->showAppSnackBar(
-            {.kind = SnackBarKind::Error, .text = QStringLiteral("Не удалось открыть безопасную ссылку.")});
+            {.kind = SnackBarKind::Information, .text = QStringLiteral("Не удалось открыть безопасную ссылку.")});
     }
 }
 

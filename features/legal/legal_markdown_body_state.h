@@ -12,6 +12,10 @@
 
 namespace vesk {
 
+// Whether text holds a run of more than 120 characters without a blank,
+// which the views then wrap anywhere instead of at word boundaries.
+[[nodiscard]] bool hasLongUnbrokenRun(QStringView text);
+
 // A legal document body as the column of blocks QML draws, each with its
 // kind, texts and look (sizes, weights, spacing), rebuilt whenever the text
 // changes; and the body's one link action: only a public https page goes to
