@@ -20,11 +20,11 @@ Item {
         textStyle: TolvaneTheme.textScale.style(TolvaneTheme.ink, 16, 700, 1.55)
     }
 
-    LegalInlineText {
+    LegalInlinePieces {
         id: text
         x: 30
         width: item.width - 30
-        source: item.block.text
+        source: item.block.pieces
         wrapAnywhere: item.block.wrapAnywhere
         pixelSize: item.block.pixelSize
         lineHeightFactor: item.block.lineHeight

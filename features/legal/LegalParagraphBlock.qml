@@ -2,10 +2,10 @@ import QtQuick
 import Vesk.Ui
 import Vesk.Legal
 
-LegalInlineText {
+LegalInlinePieces {
     property var block
 
-    source: block.text
+    source: block.pieces
     wrapAnywhere: block.wrapAnywhere
     pixelSize: block.pixelSize
     lineHeightFactor: block.lineHeight

@@ -19,12 +19,12 @@ Rectangle {
         color: TolvaneTheme.accent
     }
 
-    LegalInlineText {
+    LegalInlinePieces {
         id: text
         x: 15
         y: 10
         width: quote.width - 27
-        source: quote.block.text
+        source: quote.block.pieces
         wrapAnywhere: quote.block.wrapAnywhere
         pixelSize: quote.block.pixelSize
         lineHeightFactor: quote.block.lineHeight

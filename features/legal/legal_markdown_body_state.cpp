@@ -83,6 +83,7 @@ QVariantMap blockValue(const LegalMarkdownBlock& block, bool first)
             {QStringLiteral("wrapAnywhere"), wrapAnywhere},
             {QStringLiteral("level"), block.level},
             {QStringLiteral("text"), block.text},
+            {QStringLiteral("pieces"), displayPieces(block.text)},
             {QStringLiteral("marker"), block.marker},
             {QStringLiteral("header"), block.header},
             {QStringLiteral("rows"), rows},
@@ -94,7 +95,84 @@ QVariantMap blockValue(const LegalMarkdownBlock& block, bool first)
             {QStringLiteral("spaceBelow"), below}};
 }
 
+// A table too large to lay out as cells (a hostile one: thousands of
+// columns) is shown as the text of its rows instead.
+constexpr qsizetype kMostColumns = 64;
+constexpr qsizetype kMostCells = 4096;
+
+bool isDrawableTable(const LegalMarkdownBlock& block)
+{
+    if (block.kind != LegalBlockKind::table) {
+        return true;
+    }
+    return block.header.size() <= kMostColumns && block.header.size() * (block.rows.size() + 1) <= kMostCells;
+}
+
+LegalMarkdownBlock tableAsText(const LegalMarkdownBlock& table)
+{
+    QStringList lines{QStringLiteral("| ") + table.header.join(QStringLiteral(" | ")) + QStringLiteral(" |")};
+    for (const QStringList& row : table.rows) {
+        lines.append(QStringLiteral("| ") + row.join(QStringLiteral(" | ")) + QStringLiteral(" |"));
+    }
+    LegalMarkdownBlock paragraph;
+    paragraph.kind = LegalBlockKind::paragraph;
+    paragraph.text = lines.join(u' ');
+    return paragraph;
+}
+
 } // namespace
+
+QStringList displayPieces(const QString& text)
+{
+    constexpr qsizetype kPiece = 4000;
+    if (text.size() <= kPiece) {
+        return {text};
+    }
+    // Cuts fall inside plain runs only, so every piece reads back with the
+    // markup it had in the whole text.
+    QStringList pieces;
+    qsizetype start = 0;
+    qsizetype position = 0;
+    for (const LegalInlineRun& run : parseLegalInline(text)) {
+        qsizetype length = run.text.size();
+        if (run.kind == LegalInlineKind::link) {
+            length += run.target.size() + 4;
+        } else if (run.kind == LegalInlineKind::bold) {
+            length += 4;
+        } else if (run.kind == LegalInlineKind::code) {
+            length += 2;
+        }
+        const qsizetype runStart = position;
+        const qsizetype runEnd = position + length;
+        position = runEnd;
+        if (run.kind != LegalInlineKind::plain) {
+            if (runEnd - start > kPiece && runStart > start) {
+                pieces.append(text.mid(start, runStart - start));
+                start = runStart;
+            }
+            continue;
+        }
+        while (runEnd - start > kPiece) {
+            qsizetype cut = qMax(start + kPiece, runStart);
+            for (qsizetype k = cut; k > qMax(runStart, start + kPiece / 2); --k) {
+                if (text[k - 1].isSpace()) {
+                    cut = k;
+                    break;
+                }
+            }
+            if (cut > runStart && text[cut - 1].isHighSurrogate()) {
+                --cut;
+            }
+            if (cut <= start || cut >= runEnd) {
+                break;
+            }
+            pieces.append(text.mid(start, cut - start));
+            start = cut;
+        }
+    }
+    pieces.append(text.mid(start));
+    return pieces;
+}
 
 bool hasLongUnbrokenRun(QStringView text)
 {
@@ -125,7 +203,7 @@ void LegalMarkdownBodyState::setMarkdown(const QString& markdown)
     const std::vector<LegalMarkdownBlock> blocks = parseLegalMarkdown(m_markdown);
     m_blocks.reserve(qsizetype(blocks.size()));
     for (const LegalMarkdownBlock& block : blocks) {
-        m_blocks.append(blockValue(block, m_blocks.isEmpty()));
+        m_blocks.append(blockValue(isDrawableTable(block) ? block : tableAsText(block), m_blocks.isEmpty()));
     }
     Q_EMIT changed();
 }

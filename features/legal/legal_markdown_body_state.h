@@ -12,6 +12,11 @@
 
 namespace vesk {
 
+// A block's text in pieces of at most about 4000 characters, cut only
+// inside plain text (at a blank where one is near): one text item per piece
+// keeps a hostile megabyte paragraph from freezing the layout.
+[[nodiscard]] QStringList displayPieces(const QString& text);
+
 // Whether text holds a run of more than 120 characters without a blank,
 // which the views then wrap anywhere instead of at word boundaries.
 [[nodiscard]] bool hasLongUnbrokenRun(QStringView text);

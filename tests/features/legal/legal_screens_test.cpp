@@ -311,6 +311,8 @@ TEST_F(LegalScreens, HostileBodiesRenderWithoutACrash)
                                  {{QStringLiteral("markdown"), markdown}}))
             << qml.errors().toStdString();
         EXPECT_EQ(stateOf<LegalMarkdownBodyState>("bodyState")->blockCount(), 1);
+        // Thousands of columns are shown as the text of the rows.
+        EXPECT_EQ(qml.findItem(QStringLiteral("legal-table")), nullptr);
         (void)qml.grab();
         std::printf("hostile body of %lld characters: %lld ms\n", qlonglong(markdown.size()), qlonglong(timer.elapsed()));
         std::fflush(stdout);
