@@ -41,7 +41,7 @@ const QByteArray kConsentsOnly = requirementOf(
 // the documents are accepted again, shown with app/Main.qml.
 class LegalGate : public WiringTest {
 protected:
-    void block(const QByteArray& requirement, const QString& shownFirst = QStringLiteral("legal-reconsent-screen"))
+    void block(const QByteArray& requirement)
     {
         // Below the first bound build: requests need no backend binding.
         start(101);
@@ -55,7 +55,14 @@ protected:
         blockingWait(root->state().refreshRemote());
         ASSERT_TRUE(root->state().legalAccessBlocked());
         ASSERT_TRUE(showRoot());
-        ASSERT_TRUE(waitShown(shownFirst));
+        const bool appeared = waitShown(QStringLiteral("legal-reconsent-screen"));
+        if (!appeared) {
+            QQuickItem* gate = qml->findItem(QStringLiteral("legal-reconsent-gate"));
+            auto* model = gate ? qobject_cast<LegalReconsentGateState*>(gate->property("gateState").value<QObject*>()) : nullptr;
+            ADD_FAILURE() << "gate " << (gate ? "found" : "missing") << " status "
+                          << (model ? model->status().toStdString() : std::string("none"));
+        }
+        ASSERT_TRUE(appeared);
     }
 
     [[nodiscard]] LegalReconsentScreenState* screen() const
@@ -203,16 +210,27 @@ TEST_F(LegalGate, BackDoesNothingAndLogoutSignsOutOnce)
     EXPECT_EQ(requests("POST", QStringLiteral("/api/auth/logout/")), 1);
 }
 
-TEST_F(LegalGate, ARequirementThatNoLongerBlocksRefreshesTheAccount)
+TEST_F(LegalGate, ARequirementThatNoLongerBlocksRefreshesTheAccountAndLeaves)
 {
-    block(requirementOf("[]", "[]"), QStringLiteral("legal-gate-message"));
-    // The gate refreshed the account; the service still refuses it, so the
-    // page stays with its retry until the root leaves the gate.
-    EXPECT_GE(int(api.requestsTo(QStringLiteral("/api/profile/")).size()), 2);
-    EXPECT_TRUE(shown(QStringLiteral("legal-gate-retry")));
-    EXPECT_TRUE(shown(QStringLiteral("legal-gate-logout")));
-    ASSERT_TRUE(tick(QStringLiteral("legal-gate-retry")));
-    EXPECT_TRUE(waitUntil([&] { return requests("GET", kAcceptances) == 2; }));
+    start(101);
+    ASSERT_TRUE(waitLoaded());
+    api.on("GET", QStringLiteral("/api/profile/"), json(R"({"id":"42","username":"ivan"})"));
+    api.on("GET", kWallet, json(R"({"detail":"legal_acceptance_required"})", 403));
+    api.on("GET", kAcceptances, json(requirementOf("[]", "[]")));
+    root->signIn(QStringLiteral("tok"), QStringLiteral("42"));
+    blockingWait(root->state().refreshRemote());
+    ASSERT_TRUE(root->state().legalAccessBlocked());
+    const int profiles = int(api.requestsTo(QStringLiteral("/api/profile/")).size());
+    // The service has let the account in meanwhile.
+    api.on("GET", kWallet, json("{}"));
+    ASSERT_TRUE(showRoot());
+    ASSERT_TRUE(waitUntil([&] { return requests("GET", kAcceptances) == 1; }));
+    EXPECT_TRUE(waitUntil([&] {
+        root->endFrame();
+        return !root->state().legalAccessBlocked() && root->root->homeName() != u"legal-reconsent";
+    }));
+    EXPECT_EQ(int(api.requestsTo(QStringLiteral("/api/profile/")).size()), profiles + 1);
+    EXPECT_EQ(requests("GET", kAcceptances), 1);
 }
 
 } // namespace
