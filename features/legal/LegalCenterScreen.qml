@@ -14,7 +14,10 @@ AppScaffold {
     readonly property alias centerState: center
 
     objectName: "legal-center"
-    title: "Документы и правила"
+    // Set once the page is complete: a title given while the header's
+    // leading button is still loading leaves the title under the button.
+    title: ""
+    Component.onCompleted: title = "Документы и правила"
     leading: Component {
         SoftIconButton {
             objectName: "legal-center-back"
