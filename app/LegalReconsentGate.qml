@@ -1,10 +1,6 @@
 import QtQuick
-import Vesk.App
+import Vesk.Legal as Legal
 
-// Stands in for the screen of its own area until that screen exists.
-ScreenPlaceholderPage {
-    property var appState: null
-
-    screenName: "LegalReconsentGate"
-    title: "Правовые документы"
+// The root's home while the account must accept documents again.
+Legal.LegalReconsentGate {
 }

@@ -1,0 +1,179 @@
+#include "core/json/json_parser.h"
+#include "core/json/json_value.h"
+#include "core/json/json_writer.h"
+#include "core/state/app_state_scope.h"
+#include "features/legal/legal_document_state.h"
+#include "features/legal/legal_navigation.h"
+#include "features/legal/legal_reconsent_gate_state.h"
+#include "shared/services/ui_services.h"
+#include "shared/theme/tolvane_theme.h"
+#include "tests/core/state/state_harness.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/network_isolation.h"
+#include "tests/support/private_user_folders.h"
+#include "tests/support/test_pki.h"
+#include "tests/support/wait_until.h"
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSslConfiguration>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Vesk_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Vesk_LegalPlugin)
+
+namespace vesk::test {
+namespace {
+
+LegalDocumentItem documentOf(const char* json)
+{
+    return LegalDocumentItem::fromJson(parseJson(QByteArray(json)).toObject());
+}
+
+const char* const kCatalogue[] = {
+    R"({"slug":"terms-of-use","version":"4","status":"published","title":"Условия использования","summary":"Правила, на которых работает Vesk.","accepted":true})",
+    R"({"slug":"personal-data-consent","version":"2","status":"published","category":"privacy","title":"Согласие на обработку персональных данных","summary":"Какие данные мы обрабатываем и зачем."})",
+    R"({"slug":"community-rules","version":"1","status":"preparing","category":"community","title":"Правила сообщества","summary":"Как мы общаемся друг с другом."})",
+};
+
+const char* const kEveryBlock =
+    "# Условия использования\n\nЭто **демонстрационная** редакция с `кодом` и [ссылкой](https://vesk.example/terms); "
+    "[локальная ссылка](https://127.0.0.1/x) приглушена.\n\n## 1. Общие положения\n\n1) Первый пункт.\n- Пункт списка.\n"
+    "> Публикуйте только то, на что у вас есть права.\n\n---\n\n| Раздел | Где прочитать |\n| --- | --- |\n"
+    "| Правила сообщества | **community-rules** |\n| Политика контента | [на сайте](https://vesk.example/content) |\n\n"
+    "```\nЖалоба: меню публикации → «Пожаловаться»\n```\n";
+
+class LegalScreenshots : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VESK_REQUIRE_ISOLATED_NETWORK();
+        ASSERT_TRUE(api.start()) << api.errorString().toStdString();
+    }
+
+    // The page in a real window; the shot is kept in the artifacts folder.
+    QImage shoot(const QString& file, QVariantMap properties, bool dark, const QString& name,
+                 const std::function<bool(QObject*)>& ready = {})
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        UiServices::forEngine(&engine)->theme().setDark(dark);
+        AppStateScope::install(engine, state.state.get());
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vesk/Legal/") + file));
+        EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
+        if (!component.isReady()) {
+            return {};
+        }
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
+        auto* item = qobject_cast<QQuickItem*>(root.get());
+        QQuickWindow window;
+        window.resize(520, 900);
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(520, 900));
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+        if (ready) {
+            EXPECT_TRUE(waitUntil([&] { return ready(root.get()); }));
+        }
+        QTest::qWait(400);
+        const QImage image = window.grabWindow();
+        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
+        EXPECT_TRUE(image.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+        return image;
+    }
+
+    static bool documentShown(QObject* root)
+    {
+        auto* doc = qobject_cast<LegalDocumentState*>(root->property("documentState").value<QObject*>());
+        return doc && doc->status() == u"ready";
+    }
+
+    FakeService api{FakeService::Options{.host = QStringLiteral("api.vesk.test")}};
+    StateHarness state;
+};
+
+TEST_F(LegalScreenshots, CentreViewerNoticeAndReconsentInBothPalettes)
+{
+    QList<LegalDocumentItem> catalogue;
+    for (const char* json : kCatalogue) {
+        catalogue.append(documentOf(json));
+    }
+    JsonObject body;
+    body.insert(QStringLiteral("slug"), QStringLiteral("terms-of-use"));
+    body.insert(QStringLiteral("version"), QStringLiteral("4"));
+    body.insert(QStringLiteral("status"), QStringLiteral("published"));
+    body.insert(QStringLiteral("title"), QStringLiteral("Условия использования"));
+    body.insert(QStringLiteral("effective_at"), QStringLiteral("2026-03-05T10:00:00+03:00"));
+    body.insert(QStringLiteral("body"), QString::fromUtf8(kEveryBlock));
+    JsonObject answer;
+    answer.insert(QStringLiteral("document"), body);
+    api.on("GET", QStringLiteral("/api/legal/documents/terms-of-use/"), ScriptedResponse::json(200, writeJson(JsonValue(answer))));
+    api.on("GET", QStringLiteral("/api/legal/documents/community-rules/"),
+           ScriptedResponse::json(200, QByteArray("{\"document\":") + kCatalogue[2] + "}"));
+
+    LegalDocumentItem::Fields consent;
+    consent.slug = QStringLiteral("personal-data-consent");
+    consent.version = QStringLiteral("2");
+    LegalDocumentItem::Fields terms;
+    terms.slug = QStringLiteral("terms-of-use");
+    terms.version = QStringLiteral("4");
+    const QVariant requirement = QVariant::fromValue(LegalRequirementValue{
+        LegalAcceptanceRequirement(true, {LegalDocumentItem(terms), LegalDocumentItem(consent)})});
+
+    for (const bool dark : {false, true}) {
+        EXPECT_FALSE(shoot(QStringLiteral("LegalCenterScreen.qml"),
+                           {{QStringLiteral("slugs"), QStringList()}, {QStringLiteral("documents"), legalDocumentsValue(catalogue)}},
+                           dark, QStringLiteral("legal-centre"))
+                         .isNull());
+        EXPECT_FALSE(shoot(QStringLiteral("LegalDocumentScreen.qml"),
+                           {{QStringLiteral("slug"), QStringLiteral("terms-of-use")}, {QStringLiteral("version"), QString()},
+                            {QStringLiteral("title"), QStringLiteral("Условия использования")}},
+                           dark, QStringLiteral("legal-viewer"), documentShown)
+                         .isNull());
+        EXPECT_FALSE(shoot(QStringLiteral("LegalDocumentScreen.qml"),
+                           {{QStringLiteral("slug"), QStringLiteral("community-rules")}, {QStringLiteral("version"), QString()},
+                            {QStringLiteral("title"), QStringLiteral("Правила сообщества")}},
+                           dark, QStringLiteral("legal-preparation"), documentShown)
+                         .isNull());
+        EXPECT_FALSE(shoot(QStringLiteral("LegalReconsentScreen.qml"), {{QStringLiteral("requirement"), requirement}}, dark,
+                           QStringLiteral("legal-reconsent"))
+                         .isNull());
+    }
+}
+
+} // namespace
+} // namespace vesk::test
+
+// Isolated first (before any thread), then as the other Tier C programs:
+// private user folders, the OpenGL scene graph, the test CA trusted alone.
+int main(int argc, char** argv)
+{
+    vesk::test::isolateProcess();
+    const vesk::test::PrivateUserFolders privateFolders;
+    if (!privateFolders.isValid()) {
+        return 1;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates({vesk::test::testPki().caCertificate()});
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    return RUN_ALL_TESTS();
+}
