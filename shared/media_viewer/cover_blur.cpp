@@ -10,12 +10,12 @@ namespace vesk {
 namespace {
 
 // One box pass of radius r along a line of n pixels of four channels each,
-// read with stride in and written to out.
-void boxLine(const uint8_t* in, uint8_t* out, int n, int stride, int r)
+// read from in (contiguous) and written to out with outStride bytes apart.
+void boxLine(const uint8_t* in, uint8_t* out, int n, int outStride, int r)
 {
     const int width = 2 * r + 1;
     std::array<int, 4> sum{};
-    auto at = [&](int i) { return in + std::clamp(i, 0, n - 1) * stride; };
+    auto at = [&](int i) { return in + std::clamp(i, 0, n - 1) * 4; };
     for (int i = -r; i <= r; ++i) {
         const uint8_t* p = at(i);
         for (int c = 0; c < 4; ++c) {
@@ -23,7 +23,7 @@ void boxLine(const uint8_t* in, uint8_t* out, int n, int stride, int r)
         }
     }
     for (int i = 0; i < n; ++i) {
-        uint8_t* o = out + i * stride;
+        uint8_t* o = out + size_t(i) * outStride;
         for (int c = 0; c < 4; ++c) {
             o[c] = uint8_t((sum[c] + width / 2) / width);
         }

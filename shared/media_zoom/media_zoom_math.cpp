@@ -11,7 +11,7 @@ QMatrix4x4 mediaZoomTransform(QPointF p, QPointF f, double s)
 {
     QMatrix4x4 m;
     m.translate(float(f.x() - s * p.x()), float(f.y() - s * p.y()));
-    m.scale(float(s), float(s), 1.0f);
+    m.scale(float(s), float(s), float(s));
     return m;
 }
 
