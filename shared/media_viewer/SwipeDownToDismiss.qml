@@ -38,24 +38,17 @@ Item {
         }
     }
 
-    // One handler per finger, so a second finger is seen and cancels.
-    Repeater {
-        model: 2
-        delegate: Item {
-            anchors.fill: parent
-            PointHandler {
-                onActiveChanged: {
-                    if (active)
-                        recognizer.pointerDown(point.id, point.position)
-                    else
-                        recognizer.pointerUp(point.id, point.position)
-                }
-                onPointChanged: {
-                    if (active)
-                        recognizer.pointerMove(point.id, point.position)
-                }
-                onCanceled: (point) => recognizer.pointerCancel(point.id)
-            }
-        }
+    // Two watchers, so that a second finger is seen and cancels the drag.
+    WatchedPoint {
+        onPointPressed: (id, position) => recognizer.pointerDown(id, position)
+        onPointMoved: (id, position) => recognizer.pointerMove(id, position)
+        onPointReleased: (id, position) => recognizer.pointerUp(id, position)
+        onPointCanceled: (id) => recognizer.pointerCancel(id)
+    }
+    WatchedPoint {
+        onPointPressed: (id, position) => recognizer.pointerDown(id, position)
+        onPointMoved: (id, position) => recognizer.pointerMove(id, position)
+        onPointReleased: (id, position) => recognizer.pointerUp(id, position)
+        onPointCanceled: (id) => recognizer.pointerCancel(id)
     }
 }

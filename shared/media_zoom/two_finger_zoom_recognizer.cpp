@@ -49,17 +49,20 @@ void TwoFingerZoomRecognizer::pointerUp(int id)
     }
 }
 
+void TwoFingerZoomRecognizer::reset()
+{
+    m_points.clear();
+    m_startDistance = 1;
+    setActive(false);
+}
+
 void TwoFingerZoomRecognizer::setEnabled(bool enabled)
 {
     if (m_enabled == enabled) {
         return;
     }
+    // Only new pointers are refused: a pinch under way goes on.
     m_enabled = enabled;
-    if (!enabled) {
-        m_points.clear();
-        m_startDistance = 1;
-        setActive(false);
-    }
     Q_EMIT enabledChanged();
 }
 

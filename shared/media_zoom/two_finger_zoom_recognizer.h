@@ -13,7 +13,8 @@ namespace vesk {
 // lands (start distance at least 1) and reports the midpoint of the first
 // two tracked points and their distance over the start distance; with
 // fewer than two it is inactive and lets one-finger taps and drags pass to
-// the handlers beneath. Mouse and pen pointers are never tracked.
+// the handlers beneath. Mouse and pen pointers are never tracked; while
+// disabled no new pointer is, but a pinch under way goes on.
 class TwoFingerZoomRecognizer : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,6 +29,8 @@ public:
     Q_INVOKABLE void pointerMove(int id, QPointF position);
     // Lifted, cancelled or rejected: forgotten alike.
     Q_INVOKABLE void pointerUp(int id);
+    // Forgets every pointer: for when the view above took their releases.
+    Q_INVOKABLE void reset();
 
     [[nodiscard]] bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled);

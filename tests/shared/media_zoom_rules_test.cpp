@@ -99,7 +99,17 @@ TEST(TwoFingerZoomRecognizer, NeverStartsForMouseOrPenOrWhenDisabled)
     recognizer.pointerDown(4, {10, 0}, true);
     recognizer.pointerDown(5, {20, 0}, true);
     EXPECT_EQ(starts.count(), 0);
-    EXPECT_EQ(recognizer.trackedCount(), 0);
+    EXPECT_EQ(recognizer.trackedCount(), 1);
+
+    // A pinch under way goes on when the recogniser is switched off.
+    recognizer.setEnabled(true);
+    recognizer.pointerDown(6, {190, 0}, true);
+    ASSERT_EQ(starts.count(), 1);
+    QSignalSpy updates(&recognizer, &TwoFingerZoomRecognizer::updated);
+    recognizer.setEnabled(false);
+    recognizer.pointerMove(6, {290, 0});
+    ASSERT_EQ(updates.count(), 1);
+    EXPECT_DOUBLE_EQ(updates[0][1].toDouble(), 2);
 }
 
 struct PinchCase {
