@@ -38,17 +38,22 @@ Item {
         }
     }
 
-    // Two watchers, so that a second finger is seen and cancels the drag.
-    WatchedPoint {
-        onPointPressed: (id, position) => recognizer.pointerDown(id, position)
-        onPointMoved: (id, position) => recognizer.pointerMove(id, position)
-        onPointReleased: (id, position) => recognizer.pointerUp(id, position)
-        onPointCanceled: (id) => recognizer.pointerCancel(id)
-    }
-    WatchedPoint {
-        onPointPressed: (id, position) => recognizer.pointerDown(id, position)
-        onPointMoved: (id, position) => recognizer.pointerMove(id, position)
-        onPointReleased: (id, position) => recognizer.pointerUp(id, position)
-        onPointCanceled: (id) => recognizer.pointerCancel(id)
+    // Above the content, so the watchers see each press before the
+    // content's own handlers take it; they only watch, so it still does.
+    Item {
+        anchors.fill: parent
+        // Two watchers, so that a second finger is seen and cancels the drag.
+        WatchedPoint {
+            onPointPressed: (id, position) => recognizer.pointerDown(id, position)
+            onPointMoved: (id, position) => recognizer.pointerMove(id, position)
+            onPointReleased: (id, position) => recognizer.pointerUp(id, position)
+            onPointCanceled: (id) => recognizer.pointerCancel(id)
+        }
+        WatchedPoint {
+            onPointPressed: (id, position) => recognizer.pointerDown(id, position)
+            onPointMoved: (id, position) => recognizer.pointerMove(id, position)
+            onPointReleased: (id, position) => recognizer.pointerUp(id, position)
+            onPointCanceled: (id) => recognizer.pointerCancel(id)
+        }
     }
 }

@@ -49,28 +49,32 @@ Item {
         recognizer: twoFingers
     }
 
-    // Zoomed in: one finger pans, two pinch.
-    DragHandler {
-        id: pan
-        enabled: zoom.zoomedIn
-        target: null
-        maximumPointCount: 1
-        onActiveChanged: if (active) zoom.gestureStarted(centroid.position)
-        onCentroidChanged: if (active) zoom.gestureUpdated(centroid.position, 1)
-    }
-    PinchHandler {
-        id: zoomedPinch
-        enabled: zoom.zoomedIn
-        target: null
-        minimumPointCount: 2
-        maximumPointCount: 2
-        onActiveChanged: if (active) zoom.gestureStarted(centroid.position)
-        onActiveScaleChanged: if (active) zoom.gestureUpdated(centroid.position, activeScale)
-        onCentroidChanged: if (active) zoom.gestureUpdated(centroid.position, activeScale)
-    }
+    // Above the content, so its own handlers never hide these gestures.
+    Item {
+        anchors.fill: parent
+        // Zoomed in: one finger pans, two pinch.
+        DragHandler {
+            id: pan
+            enabled: zoom.zoomedIn
+            target: null
+            maximumPointCount: 1
+            onActiveChanged: if (active) zoom.gestureStarted(centroid.position)
+            onCentroidChanged: if (active) zoom.gestureUpdated(centroid.position, 1)
+        }
+        PinchHandler {
+            id: zoomedPinch
+            enabled: zoom.zoomedIn
+            target: null
+            minimumPointCount: 2
+            maximumPointCount: 2
+            onActiveChanged: if (active) zoom.gestureStarted(centroid.position)
+            onActiveScaleChanged: if (active) zoom.gestureUpdated(centroid.position, activeScale)
+            onCentroidChanged: if (active) zoom.gestureUpdated(centroid.position, activeScale)
+        }
 
-    TapHandler {
-        enabled: zoom.doubleTapZoom
-        onDoubleTapped: (eventPoint) => zoom.doubleTapped(eventPoint.position)
+        TapHandler {
+            enabled: zoom.doubleTapZoom
+            onDoubleTapped: (eventPoint) => zoom.doubleTapped(eventPoint.position)
+        }
     }
 }

@@ -362,5 +362,100 @@ TEST_F(QmlMediaZoomTest, DoubleTapAndDoubleClickZoomAboutThePointAndBack)
     ASSERT_TRUE(test::waitUntil([&] { return !viewport->property("zoomedIn").toBool(); }));
 }
 
+TEST_F(QmlMediaZoomTest, ViewportPinchStaysWithinBoundsAndResetsWhenInactive)
+{
+    QQuickItem* viewport = harness.findItem(QStringLiteral("viewport"));
+    ASSERT_NE(viewport, nullptr);
+    viewport->setVisible(true);
+    viewport->setZ(10);
+    QObject* zoom = viewport->property("zoomState").value<QObject*>();
+    auto scale = [&] { return double(zoom->property("matrix").value<QMatrix4x4>()(0, 0)); };
+    // Spread far apart: the scale stops at 5.
+    QTest::touchEvent(harness.window(), device).press(0, QPoint(190, 300));
+    QTest::touchEvent(harness.window(), device).move(0, QPoint(190, 300)).press(1, QPoint(210, 300));
+    for (int step = 1; step <= 10; ++step) {
+        QTest::touchEvent(harness.window(), device).move(0, QPoint(190 - 15 * step, 300)).move(1, QPoint(210 + 15 * step, 300));
+    }
+    EXPECT_NEAR(scale(), 5, 1e-4);
+    EXPECT_TRUE(viewport->property("zoomedIn").toBool());
+    QTest::touchEvent(harness.window(), device).release(0, QPoint(40, 300)).release(1, QPoint(360, 300));
+
+    // Zoomed in, the standard pinch takes over; pinching in past 1 snaps to
+    // the identity and reports the return.
+    QTest::touchEvent(harness.window(), device).press(0, QPoint(100, 300));
+    QTest::touchEvent(harness.window(), device).move(0, QPoint(100, 300)).press(1, QPoint(300, 300));
+    for (int step = 1; step <= 12; ++step) {
+        QTest::touchEvent(harness.window(), device).move(0, QPoint(100 + 8 * step, 300)).move(1, QPoint(300 - 8 * step, 300));
+    }
+    QTest::touchEvent(harness.window(), device).release(0, QPoint(196, 300)).release(1, QPoint(204, 300));
+    ASSERT_TRUE(test::waitUntil([&] { return !viewport->property("zoomedIn").toBool(); }));
+    EXPECT_EQ(zoom->property("matrix").value<QMatrix4x4>(), QMatrix4x4());
+
+    // Inactive: back to 1× once the frame has been drawn.
+    QMetaObject::invokeMethod(zoom, "zoomIn");
+    ASSERT_TRUE(viewport->property("zoomedIn").toBool());
+    viewport->setProperty("active", false);
+    EXPECT_TRUE(viewport->property("zoomedIn").toBool());
+    ASSERT_TRUE(test::waitUntil([&] { return !viewport->property("zoomedIn").toBool(); }));
+}
+
+// ---- swipe-down dismissal ---------------------------------------------------
+
+const QByteArray kSwipe = R"(
+import QtQuick
+import Vesk.Ui
+Item {
+    width: 400; height: 600
+    property int dismissals: 0
+    property alias dismissEnabled: swipe.dismissEnabled
+    SwipeDownToDismiss {
+        id: swipe
+        objectName: "swipe"
+        anchors.fill: parent
+        dismissDistance: 108
+        onDismissed: parent.dismissals++
+        ListView {
+            objectName: "pager"
+            anchors.fill: parent
+            orientation: ListView.Horizontal
+            snapMode: ListView.SnapOneItem
+            model: 3
+            delegate: Rectangle { width: 400; height: 600; color: index % 2 ? "black" : "grey" }
+        }
+    }
+}
+)";
+
+TEST(QmlSwipeDownToDismiss, ALongDragDownDismissesWhileThePagerKeepsItsSwipes)
+{
+    test::QmlHarness harness(QSize(400, 600));
+    ASSERT_TRUE(harness.loadText(kSwipe)) << harness.errors().toStdString();
+    QPointingDevice* device = QTest::createTouchDevice();
+    QObject* pager = harness.findItem(QStringLiteral("pager"));
+    QQuickItem* content = harness.findItem(QStringLiteral("swipe-down-dismiss-content"));
+    ASSERT_NE(content, nullptr);
+    auto drag = [&](QPoint from, QPoint by, int steps) {
+        QTest::touchEvent(harness.window(), device).press(0, from);
+        for (int i = 1; i <= steps; ++i) {
+            QTest::touchEvent(harness.window(), device).move(0, from + by * i / steps);
+            QTest::qWait(4);
+        }
+        QTest::touchEvent(harness.window(), device).release(0, from + by);
+    };
+    // Sideways: the pager turns, the content never moves down.
+    drag(QPoint(350, 300), QPoint(-300, 10), 15);
+    EXPECT_GT(pager->property("contentX").toDouble(), 10);
+    EXPECT_DOUBLE_EQ(content->y(), 0);
+    EXPECT_EQ(harness.root()->property("dismissals").toInt(), 0);
+
+    // Switched off, nothing follows; switched on, a long drag dismisses.
+    harness.root()->setProperty("dismissEnabled", false);
+    drag(QPoint(200, 100), QPoint(0, 200), 10);
+    EXPECT_EQ(harness.root()->property("dismissals").toInt(), 0);
+    harness.root()->setProperty("dismissEnabled", true);
+    drag(QPoint(200, 100), QPoint(0, 200), 10);
+    EXPECT_EQ(harness.root()->property("dismissals").toInt(), 1);
+}
+
 } // namespace
 } // namespace vesk
