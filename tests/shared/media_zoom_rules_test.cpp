@@ -2,6 +2,7 @@
 #include "shared/media_zoom/media_zoom_controller.h"
 #include "shared/media_zoom/media_zoom_math.h"
 #include "shared/media_zoom/media_zoom_viewport_state.h"
+#include "shared/media_zoom/pinch_zoom_media_state.h"
 #include "shared/media_zoom/two_finger_zoom_recognizer.h"
 
 #include <QSignalSpy>
@@ -221,6 +222,54 @@ TEST(MediaZoomViewportState, DrivesAnOutsideControllerWithoutOwningIt)
     // The viewport is gone; the controller lives on and keeps its matrix.
     EXPECT_NEAR(outside.scale(), 3, 1e-6);
     outside.reset();
+}
+
+struct PictureFocusCase {
+    const char* name;
+    int fillMode;
+    QPointF focal;
+    QPointF fraction;
+};
+
+TEST(PinchZoomMedia, FindsThePointUnderTheFingersOnThePicture)
+{
+    // A 400 × 200 picture in a 200 × 200 box.
+    const PictureFocusCase cases[] = {
+        // Fit: drawn 200 × 100 at y 50; (100, 75) is the picture's centre-left quarter.
+        {"fit", 1, {100, 75}, {0.5, 0.25}},
+        // Crop: the middle 200 × 200 of the picture fills the box.
+        {"crop", 2, {100, 100}, {0.5, 0.5}},
+        {"crop corner", 2, {0, 0}, {0.25, 0}},
+        // Stretch: box fractions are picture fractions.
+        {"stretch", 0, {50, 150}, {0.25, 0.75}},
+        // Pad: drawn at its own size, centred; the box shows its middle.
+        {"pad", 6, {0, 100}, {0.25, 0.5}},
+    };
+    for (const PictureFocusCase& c : cases) {
+        const PinchFocus focus = pinchFocusOnPicture({400, 200}, c.fillMode, {200, 200}, c.focal, {200, 200});
+        EXPECT_EQ(focus.contentSize, QSizeF(400, 200)) << c.name;
+        expectPoint(focus.fraction, c.fraction, c.name);
+    }
+    // No picture size: the base box decides.
+    const PinchFocus box = pinchFocusOnPicture({}, 1, {200, 200}, {50, 100}, {200, 400});
+    EXPECT_EQ(box.contentSize, QSizeF(200, 400));
+    expectPoint(box.fraction, {0.25, 0.25}, "box");
+}
+
+TEST(PinchZoomMedia, KeepsTheFocalPointUnderTheFingersWithinTheScaleBounds)
+{
+    PinchFocus focus;
+    focus.contentSize = QSizeF(400, 200);
+    focus.fraction = QPointF(0.25, 0.5);
+    // In an 800 × 800 viewport the content is 800 × 400 at y 200: the point
+    // is (200, 400).
+    const QMatrix4x4 twice = pinchZoomMatrix(focus, {800, 800}, {300, 300}, 2, 1, 5);
+    expectPoint(twice.map(QPointF(200, 400)), {300, 300}, "kept under the fingers");
+    EXPECT_NEAR(mediaZoomScale(twice), 2, 1e-6);
+    EXPECT_NEAR(mediaZoomScale(pinchZoomMatrix(focus, {800, 800}, {300, 300}, 9, 1, 5)), 5, 1e-6);
+    const QMatrix4x4 below = pinchZoomMatrix(focus, {800, 800}, {300, 300}, 0.2, 1, 5);
+    EXPECT_NEAR(mediaZoomScale(below), 1, 1e-6);
+    expectPoint(below.map(QPointF(200, 400)), {300, 300}, "at the lower bound");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "shared/media_viewer/mature_content_gate_state.h"
+#include "shared/media_zoom/pinch_zoom_media_state.h"
 #include "shared/navigation/tolvane_navigator.h"
 #include "shared/testing/fake_ui_host.h"
 
@@ -6,6 +7,7 @@
 #include "tests/support/wait_until.h"
 
 #include <QPointingDevice>
+#include <QTemporaryDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -397,6 +399,55 @@ TEST_F(QmlMediaZoomTest, ViewportPinchStaysWithinBoundsAndResetsWhenInactive)
     viewport->setProperty("active", false);
     EXPECT_TRUE(viewport->property("zoomedIn").toBool());
     ASSERT_TRUE(test::waitUntil([&] { return !viewport->property("zoomedIn").toBool(); }));
+}
+
+const QByteArray kZoomedBuilder = R"(
+import QtQuick
+import Vesk.Ui
+Item {
+    width: 400; height: 600
+    property url picture
+    PinchZoomMedia {
+        objectName: "built-media"
+        x: 0; y: 0; width: 400; height: 400
+        minScale: 1; maxScale: 5
+        zoomedComponent: Component { Rectangle { objectName: "zoomed-view"; color: "navy" } }
+        Item {
+            anchors.fill: parent
+            Image { objectName: "shown-image"; anchors.fill: parent; fillMode: Image.PreserveAspectFit; source: picture }
+        }
+    }
+}
+)";
+
+TEST(QmlPinchZoomMedia, WithABuiltViewTheFingersAreMatchedOnTheFirstLoadedImage)
+{
+    QTemporaryDir folder;
+    QImage wide(800, 400, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    const QString path = folder.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(wide.save(path));
+    test::QmlHarness harness(QSize(400, 600));
+    ASSERT_TRUE(harness.loadText(kZoomedBuilder, {{QStringLiteral("picture"), QUrl::fromLocalFile(path)}}))
+        << harness.errors().toStdString();
+    QQuickItem* image = harness.findItem(QStringLiteral("shown-image"));
+    ASSERT_TRUE(test::waitUntil([&] { return image->property("status").toInt() == 1; }));
+    QQuickItem* media = harness.findItem(QStringLiteral("built-media"));
+    auto* state = media->findChild<PinchZoomMediaState*>();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(firstLoadedImage(media), image);
+    // The picture is drawn 400 × 200 at y 100; fingers about (100, 150) are
+    // at a quarter of its width and a quarter of its height.
+    QPointingDevice* device = QTest::createTouchDevice();
+    QTest::touchEvent(harness.window(), device).press(0, QPoint(50, 100));
+    QTest::touchEvent(harness.window(), device).move(0, QPoint(50, 100)).press(1, QPoint(150, 200));
+    QTest::touchEvent(harness.window(), device).release(0, QPoint(50, 100)).release(1, QPoint(150, 200));
+    ASSERT_TRUE(test::waitUntil([&] { return harness.findItem(QStringLiteral("zoomed-view")) != nullptr; }));
+    EXPECT_EQ(state->focus().contentSize, QSizeF(800, 400));
+    EXPECT_NEAR(state->focus().fraction.x(), 0.25, 1e-6);
+    EXPECT_NEAR(state->focus().fraction.y(), 0.25, 1e-6);
+    // The child stayed where it was: only the built view is full screen.
+    EXPECT_EQ(image->parentItem()->parentItem()->parentItem(), media);
 }
 
 // ---- swipe-down dismissal ---------------------------------------------------
