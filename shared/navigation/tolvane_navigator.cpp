@@ -192,7 +192,38 @@ qlonglong TolvaneNavigator::showDialog(const QUrl& url, const QVariantMap& prope
 
 bool TolvaneNavigator::back()
 {
+    const RouteId current = static_cast<RouteId>(currentRouteId());
+    for (qsizetype i = m_backEntries.size() - 1; i >= 0; --i) {
+        if (m_backEntries.at(i).route == current) {
+            const std::function<void()> onBack = m_backEntries.takeAt(i).onBack;
+            if (onBack) {
+                onBack();
+            }
+            return true;
+        }
+    }
     return maybePop();
+}
+
+RouteId TolvaneNavigator::addBackEntry(std::function<void()> onBack)
+{
+    const RouteId id = m_nextId++;
+    m_backEntries.append({id, static_cast<RouteId>(currentRouteId()), std::move(onBack)});
+    return id;
+}
+
+qlonglong TolvaneNavigator::addBackEntry(const QJSValue& onBack)
+{
+    return static_cast<qlonglong>(addBackEntry([onBack]() mutable {
+        if (onBack.isCallable()) {
+            onBack.call();
+        }
+    }));
+}
+
+void TolvaneNavigator::removeBackEntry(qlonglong entry)
+{
+    m_backEntries.removeIf([entry](const BackEntry& e) { return e.id == static_cast<RouteId>(entry); });
 }
 
 bool TolvaneNavigator::close(qlonglong route, const QVariant& result)
@@ -293,6 +324,7 @@ void TolvaneNavigator::finishExit(RouteId route)
     if (entry.id == 0) {
         return;
     }
+    m_backEntries.removeIf([route](const BackEntry& e) { return e.route == route; });
     Q_EMIT routeClosed(static_cast<qlonglong>(entry.id), entry.result);
     // Last: a waiter may push or pop from here.
     entry.closed.complete(entry.result);

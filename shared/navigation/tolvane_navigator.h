@@ -3,11 +3,15 @@
 #include "shared/navigation/ui_host.h"
 #include "shared/snack/app_snack_bars.h"
 
+#include <QJSValue>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 class QAbstractItemModel;
 
@@ -60,8 +64,16 @@ public:
                                     const QVariantMap& options = {});
     Q_INVOKABLE qlonglong showDialog(const QUrl& url, const QVariantMap& properties = {},
                                      const QVariantMap& options = {});
-    // Back, the barrier and Escape: maybePop.
+    // Back, the barrier and Escape: the current route's newest back entry
+    // when it has one (the entry is removed and told), else maybePop.
     Q_INVOKABLE bool back();
+    // A step of "back" inside the current route (a full-screen view over
+    // it): the system back closes it before the route. Entries of a route
+    // that closes are dropped untold.
+    RouteId addBackEntry(std::function<void()> onBack);
+    Q_INVOKABLE qlonglong addBackEntry(const QJSValue& onBack);
+    Q_INVOKABLE void removeBackEntry(qlonglong entry);
+    [[nodiscard]] int backEntryCount() const { return int(m_backEntries.size()); }
     Q_INVOKABLE bool close(qlonglong route, const QVariant& result = {});
     Q_INVOKABLE bool routeIsCurrent(qlonglong route) const { return isCurrent(static_cast<RouteId>(route)); }
     // From the view.
@@ -92,7 +104,14 @@ private:
     void beginExit(RouteId route, QVariant result);
     void finishExit(RouteId route);
 
+    struct BackEntry {
+        RouteId id;
+        RouteId route;
+        std::function<void()> onBack;
+    };
+
     RouteListModel* m_routes;
+    QList<BackEntry> m_backEntries;
     AppSnackBars* m_snackBars;
     QUrl m_initialUrl;
     QVariantMap m_initialProperties;

@@ -236,5 +236,34 @@ TEST(TolvaneNavigator, OwnsItsSnackBars)
     EXPECT_EQ(navigator.snackBars()->parent(), &navigator);
 }
 
+TEST(TolvaneNavigatorBackEntries, BackClosesTheCurrentRoutesViewBeforeTheRoute)
+{
+    TolvaneNavigator navigator;
+    navigator.push(page("home"));
+    const RouteId detail = navigator.push(page("detail"));
+    int closedViews = 0;
+    const RouteId first = navigator.addBackEntry([&] { ++closedViews; });
+    navigator.addBackEntry([&] { closedViews += 10; });
+    // The newest entry goes first, then the older one, then the route.
+    EXPECT_TRUE(navigator.back());
+    EXPECT_EQ(closedViews, 10);
+    EXPECT_EQ(navigator.depth(), 2);
+    navigator.removeBackEntry(static_cast<qlonglong>(first));
+    EXPECT_TRUE(navigator.back());
+    EXPECT_EQ(closedViews, 10);
+    EXPECT_FALSE(navigator.isOpen(detail));
+
+    // Entries of a route under the current one wait; a closed route's are dropped untold.
+    const RouteId second = navigator.push(page("second"));
+    navigator.addBackEntry([&] { ++closedViews; });
+    navigator.push(page("third"));
+    EXPECT_TRUE(navigator.back());
+    EXPECT_EQ(closedViews, 10);
+    EXPECT_TRUE(navigator.isOpen(second));
+    navigator.pop(second);
+    EXPECT_EQ(navigator.backEntryCount(), 0);
+    EXPECT_EQ(closedViews, 10);
+}
+
 } // namespace
 } // namespace vesk
