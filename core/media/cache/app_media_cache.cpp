@@ -374,7 +374,12 @@ QCoro::Task<std::optional<QString>> AppMediaCache::download(QString key, QUrl ur
         co_return std::nullopt;
     }
     const QString path = root->path + QLatin1Char('/') + mediaName;
-    writeSidecar(mediaName, url, copy.bytes);
+    // The prune reads the sidecar, so it is on disk first.
+    QFuture<bool> meta = writeSidecar(mediaName, url, copy.bytes);
+    co_await std::move(meta);
+    if (!self) {
+        co_return std::nullopt;
+    }
     schedulePrune();
     Q_EMIT changed();
     co_return path;
@@ -543,18 +548,15 @@ void AppMediaCache::touchThrottled(const QString& key, const QString& mediaName,
         m_lastTouched.remove(m_touchOrder.front());
         m_touchOrder.pop_front();
     }
-    writeSidecar(mediaName, url, size);
+    (void)writeSidecar(mediaName, url, size);
 }
 
-void AppMediaCache::writeSidecar(const QString& mediaName, const QUrl& url, qint64 size)
+QFuture<bool> AppMediaCache::writeSidecar(const QString& mediaName, const QUrl& url, qint64 size)
 {
     const std::optional<QString> root = rootFolder();
-    if (!root) {
-        return;
-    }
     const QString key = mediaName.left(mediaName.indexOf(QLatin1Char('.')));
-    if (m_inFlightTouches.contains(key)) {
-        return;
+    if (!root || m_inFlightTouches.contains(key)) {
+        return QtFuture::makeReadyFuture(false);
     }
     m_inFlightTouches.insert(key);
     const QString path = *root + QLatin1Char('/') + media_cache::sidecarNameFor(mediaName);
@@ -564,10 +566,11 @@ void AppMediaCache::writeSidecar(const QString& mediaName, const QUrl& url, qint
         QString ignored;
         return writeFileAtomically(path, bytes, &ignored);
     });
-    writing.then(this, [self, key](bool) {
+    return writing.then(this, [self, key](bool written) {
         if (self) {
             self->m_inFlightTouches.remove(key);
         }
+        return written;
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/util/async/keyed_flights.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -102,7 +103,7 @@ private:
     [[nodiscard]] QCoro::Task<std::shared_ptr<HttpResponse>> openTrustedResponse(QUrl url);
     [[nodiscard]] QCoro::Task<std::shared_ptr<HttpResponse>> openMediaResponse(QUrl url, qint64 budgetMicros);
     void touchThrottled(const QString& key, const QString& mediaName, const QUrl& url, qint64 size);
-    void writeSidecar(const QString& mediaName, const QUrl& url, qint64 size);
+    QFuture<bool> writeSidecar(const QString& mediaName, const QUrl& url, qint64 size);
     void forgetTouches();
     void schedulePrune();
     [[nodiscard]] QCoro::Task<void> runPrunes(qint64 limit);

@@ -10,7 +10,7 @@ public:
     DecodedImageCache() = default;
     DecodedImageCache(const DecodedImageCache&) = delete;
     DecodedImageCache& operator=(const DecodedImageCache&) = delete;
-    virtual ~DecodedImageCache();
+    virtual ~DecodedImageCache() = default;
 
     // Drops every decoded image, those on screen included.
     virtual void clear() = 0;
