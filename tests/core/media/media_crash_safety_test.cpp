@@ -26,12 +26,12 @@ namespace {
 // then stops in place; the parent kills it there with SIGKILL.
 constexpr const char* kChildFolder = "VESK_MEDIA_CRASH_CHILD_FOLDER";
 
-const QString kUrl = QStringLiteral("https://media.vesk.test/img/crash.jpg");
-const QString kAccount = QStringLiteral("user-5");
-const QString kUri = QStringLiteral("https://api.vesk.test/api/content-media/posts/1/original");
-const QString kTag = QStringLiteral("\"vesk-image-") + QString(64, QLatin1Char('c')) + QLatin1Char('"');
+const QString kCrashUrl = QStringLiteral("https://media.vesk.test/img/crash.jpg");
+const QString kCrashAccount = QStringLiteral("user-5");
+const QString kCrashUri = QStringLiteral("https://api.vesk.test/api/content-media/posts/1/original");
+const QString kCrashTag = QStringLiteral("\"vesk-image-") + QString(64, QLatin1Char('c')) + QLatin1Char('"');
 
-[[noreturn]] void markAndStop(const QString& folder)
+[[noreturn]] void markAndStopHere(const QString& folder)
 {
     QFile marker(folder + QStringLiteral("/ready"));
     (void)marker.open(QIODevice::WriteOnly);
@@ -58,11 +58,11 @@ void downloadUntilKilled(const QString& folder)
     options.timers = &timers;
     options.base = folder;
     AppMediaCache cache(options);
-    test::TaskProbe<std::optional<QString>> probe(cache.fileForUrl(kUrl));
+    test::TaskProbe<std::optional<QString>> probe(cache.fileForUrl(kCrashUrl));
     ASSERT_TRUE(service.waitForHeld(1));
-    const QString part = folder + QStringLiteral("/vesk_media_cache/") + sha256Hex(kUrl) + QStringLiteral(".jpg.part");
+    const QString part = folder + QStringLiteral("/vesk_media_cache/") + sha256Hex(kCrashUrl) + QStringLiteral(".jpg.part");
     ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(part).size() > 0; }));
-    markAndStop(folder);
+    markAndStopHere(folder);
 }
 
 void sealUntilKilled(const QString& folder)
@@ -70,9 +70,9 @@ void sealUntilKilled(const QString& folder)
     PostImageDiskCache cache({std::make_shared<InMemorySecureStore>(), nullptr, nullptr, folder});
     auto calls = std::make_shared<int>(0);
     // The fifth test comes right before the rename, with the part written.
-    blockingWait(cache.write(kAccount, kUri, kTag, QByteArray(100000, 's'), [calls, folder] {
+    blockingWait(cache.write(kCrashAccount, kCrashUri, kCrashTag, QByteArray(100000, 's'), [calls, folder] {
         if (++*calls == 5) {
-            markAndStop(folder);
+            markAndStopHere(folder);
         }
         return true;
     }));
@@ -108,7 +108,7 @@ TEST(MediaCrashSafety, AKilledDownloadLeavesNoFileUnderTheFinalName)
     QTemporaryDir dir;
     killChildAtMarker(dir.path());
     const QString root = dir.path() + QStringLiteral("/vesk_media_cache");
-    const QString media = root + QLatin1Char('/') + sha256Hex(kUrl) + QStringLiteral(".jpg");
+    const QString media = root + QLatin1Char('/') + sha256Hex(kCrashUrl) + QStringLiteral(".jpg");
     EXPECT_TRUE(QFile::exists(media + QStringLiteral(".part")));
     EXPECT_FALSE(QFile::exists(media));
 
@@ -119,7 +119,7 @@ TEST(MediaCrashSafety, AKilledDownloadLeavesNoFileUnderTheFinalName)
     options.timers = &timers;
     options.base = dir.path();
     AppMediaCache cache(options);
-    EXPECT_FALSE(cache.cachedFileForUrl(kUrl));
+    EXPECT_FALSE(cache.cachedFileForUrl(kCrashUrl));
     EXPECT_EQ(blockingWait(cache.stats()), AppMediaCacheStats{});
     blockingWait(cache.resetSession());
     EXPECT_TRUE(QDir(root).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -134,12 +134,12 @@ TEST(MediaCrashSafety, AKilledSealedWriteLeavesNoImageFile)
     QTemporaryDir dir;
     killChildAtMarker(dir.path());
     PostImageDiskCache cache({std::make_shared<InMemorySecureStore>(), nullptr, nullptr, dir.path()});
-    const QString image = cache.imagePath(kAccount, kUri);
+    const QString image = cache.imagePath(kCrashAccount, kCrashUri);
     EXPECT_TRUE(QFile::exists(image + QStringLiteral(".partial")));
     EXPECT_FALSE(QFile::exists(image));
-    EXPECT_FALSE(cache.validator(kAccount, kUri));
-    blockingWait(cache.clearAccount(kAccount));
-    EXPECT_FALSE(QDir(cache.accountFolder(kAccount)).exists());
+    EXPECT_FALSE(cache.validator(kCrashAccount, kCrashUri));
+    blockingWait(cache.clearAccount(kCrashAccount));
+    EXPECT_FALSE(QDir(cache.accountFolder(kCrashAccount)).exists());
 }
 
 } // namespace
