@@ -2,6 +2,8 @@
 
 #include "core/media/cache/decoded_image_cache.h"
 #include "core/media/cache/media_cache_files.h"
+#include "core/media/cache/media_runtime.h"
+#include "core/storage/in_memory_secure_store.h"
 #include "core/media/media_download_gate.h"
 #include "core/storage/storage_io_error.h"
 #include "core/util/async/blocking_wait.h"
@@ -422,6 +424,30 @@ TEST(MediaCacheNames, KeysExtensionsAndKinds)
     EXPECT_FALSE(media_cache::sidecarAccessedAt("[1]"));
     EXPECT_FALSE(media_cache::sidecarAccessedAt("{\"accessed_at\":5}"));
     EXPECT_FALSE(media_cache::sidecarAccessedAt("{\"accessed_at\":\"yesterday\"}"));
+}
+
+} // namespace
+} // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST_F(MediaCacheOverNginx, TheRuntimeHandsTheExporterCachedRemoteFiles)
+{
+    ASSERT_TRUE(m_media.writeFile(QStringLiteral("img/export.png"), QByteArray(4000, 'e')));
+    MediaRuntime runtime(MediaRuntime::Options{std::make_shared<InMemorySecureStore>(), &m_timers, &m_clock, nullptr,
+                                               m_dir.path() + QStringLiteral("/runtime")});
+    CountingDecodedImages decoded;
+    runtime.setDecodedImageCache(&decoded);
+    const DeviceMediaExporter::RemoteMediaFiles files = runtime.remoteMediaFiles();
+    const std::optional<QString> file = blockingWait(files(QStringLiteral("https://media.vesk.test/img/export.png")));
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->startsWith(m_dir.path() + QStringLiteral("/runtime/vesk_media_cache/")));
+    EXPECT_EQ(test::fileContent(*file).size(), 4000);
+    EXPECT_FALSE(blockingWait(files(QStringLiteral("https://api.vesk.test/api/content-media/posts/1/original"))));
+    blockingWait(runtime.mediaCache().resetSession());
+    EXPECT_EQ(decoded.clears, 1);
+    EXPECT_EQ(runtime.publicationMediaDownloadGate().limit(), 4);
 }
 
 } // namespace
