@@ -127,6 +127,16 @@ struct PostImageDiskCache::Shared {
         return openOwnFolderChain(base, {folderName(), sha256Hex(accountKey)}, FolderRules{});
     }
 
+    // The account's sealed file of `uri`, a regular file and no link.
+    [[nodiscard]] FileDescriptor openImageFile(const QString& accountKey, const QString& uri, struct stat* info) const
+    {
+        const std::optional<CheckedFolder> folder = openAccountFolder(accountKey);
+        if (!folder) {
+            return {};
+        }
+        return openRegularFile(folder->path + QLatin1Char('/') + imageName(uri), FinalLink::Refuse, info);
+    }
+
     [[nodiscard]] qint64 nowSeconds() const { return clock->now().micros() / 1000000; }
 };
 
@@ -335,12 +345,8 @@ QCoro::Task<std::optional<QByteArray>> readJob(std::shared_ptr<Shared> shared, Q
     if (key->isEmpty()) {
         co_return std::nullopt;
     }
-    const std::optional<CheckedFolder> folder = shared->openAccountFolder(accountKey);
-    if (!folder) {
-        co_return std::nullopt;
-    }
     struct stat info {};
-    const FileDescriptor fd = openRegularFile(folder->path + QLatin1Char('/') + imageName(uri), FinalLink::Refuse, &info);
+    const FileDescriptor fd = shared->openImageFile(accountKey, uri, &info);
     const qint64 length = info.st_size;
     if (!fd.isOpen() || length < kMinFileBytes || length > kMaxFileBytes || !isCurrent()) {
         co_return std::nullopt;
@@ -423,12 +429,8 @@ std::optional<QString> PostImageDiskCache::validator(const QString& accountKey, 
     if (accountKey.isEmpty()) {
         return std::nullopt;
     }
-    const std::optional<CheckedFolder> folder = m_shared->openAccountFolder(accountKey);
-    if (!folder) {
-        return std::nullopt;
-    }
     struct stat info {};
-    const FileDescriptor fd = openRegularFile(folder->path + QLatin1Char('/') + imageName(uri), FinalLink::Refuse, &info);
+    const FileDescriptor fd = m_shared->openImageFile(accountKey, uri, &info);
     if (!fd.isOpen() || info.st_size < kMinFileBytes || info.st_size > kMaxFileBytes
         || m_shared->nowSeconds() - qint64(info.st_mtim.tv_sec) > kFreshSeconds) {
         return std::nullopt;

@@ -314,11 +314,9 @@ QCoro::Task<std::optional<QString>> AppMediaCache::download(QString key, QUrl ur
     const QString partialName = mediaName + QStringLiteral(".part");
     const QString sidecarName = media_cache::sidecarNameFor(mediaName);
 
-    std::shared_ptr<HttpResponse> response;
-    try {
-        QCoro::Task<std::shared_ptr<HttpResponse>> opening = openTrustedResponse(url);
-        response = co_await std::move(opening);
-    } catch (...) {
+    QCoro::Task<std::shared_ptr<HttpResponse>> opening = openResponseOrNone(url);
+    const std::shared_ptr<HttpResponse> response = co_await std::move(opening);
+    if (!response) {
         co_return std::nullopt;
     }
     if (!self) {
@@ -410,11 +408,9 @@ QCoro::Task<std::optional<QByteArray>> AppMediaCache::downloadImageBytes(QUrl ur
 {
     QPointer<AppMediaCache> self(this);
     const qint64 generation = m_generation;
-    std::shared_ptr<HttpResponse> response;
-    try {
-        QCoro::Task<std::shared_ptr<HttpResponse>> opening = openTrustedResponse(url);
-        response = co_await std::move(opening);
-    } catch (...) {
+    QCoro::Task<std::shared_ptr<HttpResponse>> opening = openResponseOrNone(url);
+    const std::shared_ptr<HttpResponse> response = co_await std::move(opening);
+    if (!response) {
         co_return std::nullopt;
     }
     const std::optional<qint64> declared = response->contentLength();
@@ -436,6 +432,16 @@ QCoro::Task<std::optional<QByteArray>> AppMediaCache::downloadImageBytes(QUrl ur
         co_return std::nullopt;
     }
     co_return *bytes;
+}
+
+QCoro::Task<std::shared_ptr<HttpResponse>> AppMediaCache::openResponseOrNone(QUrl url)
+{
+    try {
+        QCoro::Task<std::shared_ptr<HttpResponse>> opening = openTrustedResponse(url);
+        co_return co_await std::move(opening);
+    } catch (...) {
+        co_return std::shared_ptr<HttpResponse>();
+    }
 }
 
 QCoro::Task<std::shared_ptr<HttpResponse>> AppMediaCache::openTrustedResponse(QUrl url)

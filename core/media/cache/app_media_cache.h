@@ -100,6 +100,8 @@ private:
     [[nodiscard]] QCoro::Task<std::optional<QString>> downloadThroughGate(QString key, QUrl url);
     [[nodiscard]] QCoro::Task<std::optional<QString>> download(QString key, QUrl url);
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> downloadImageBytes(QUrl url);
+    // Null where opening failed: downloads turn every failure into nothing.
+    [[nodiscard]] QCoro::Task<std::shared_ptr<HttpResponse>> openResponseOrNone(QUrl url);
     [[nodiscard]] QCoro::Task<std::shared_ptr<HttpResponse>> openTrustedResponse(QUrl url);
     [[nodiscard]] QCoro::Task<std::shared_ptr<HttpResponse>> openMediaResponse(QUrl url, qint64 budgetMicros);
     void touchThrottled(const QString& key, const QString& mediaName, const QUrl& url, qint64 size);
