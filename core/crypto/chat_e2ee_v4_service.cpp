@@ -2,6 +2,7 @@
 
 #include "core/crypto/chat_device_key_material.h"
 #include "core/crypto/chat_e2ee_v4_exception.h"
+#include "core/crypto/chat_e2ee_v4_readiness_runs.h"
 #include "core/crypto/chat_e2ee_v4_values.h"
 #include "core/crypto/chat_recovery_service.h"
 #include "core/crypto/primitives/ed25519.h"
@@ -39,11 +40,14 @@ JsonObject storedObject(const QString& text)
 } // namespace
 
 ChatE2EEV4Service::ChatE2EEV4Service(std::shared_ptr<TolvaneChatE2EEV4Transport> transport,
-                                     std::shared_ptr<SecureStore> secureStore, RandomSource& random)
+                                     std::shared_ptr<SecureStore> secureStore, RandomSource& random,
+                                     const Clock& clock)
     : m_transport(std::move(transport)),
       m_secureStore(std::move(secureStore)),
       m_random(random),
-      m_recovery(std::make_unique<ChatRecoveryService>(random))
+      m_clock(clock),
+      m_recovery(std::make_unique<ChatRecoveryService>(random)),
+      m_readinessRuns(std::make_unique<ReadinessRuns>())
 {
 }
 

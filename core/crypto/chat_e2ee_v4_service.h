@@ -1,19 +1,23 @@
 #pragma once
 
 #include "core/crypto/chat_e2ee_v4_boundary.h"
+#include "core/crypto/chat_e2ee_v4_ready_result.h"
 #include "core/json/json_value.h"
 
 #include <QLatin1StringView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace vesk {
 
 class ChatDeviceKeyMaterial;
+class Clock;
 class ChatRecoveryService;
 class Ed25519KeyPair;
 class RandomSource;
@@ -32,9 +36,10 @@ public:
 
     static constexpr QLatin1StringView kKeyPrefix{"vesk_chat_e2ee_v4"};
 
-    // `random` must outlive the service (the process's secure source).
+    // `random` must outlive the service (the process's secure source), and
+    // so must `clock` (it dates signed pre-keys and judges their freshness).
     ChatE2EEV4Service(std::shared_ptr<TolvaneChatE2EEV4Transport> transport, std::shared_ptr<SecureStore> secureStore,
-                      RandomSource& random);
+                      RandomSource& random, const Clock& clock);
     ~ChatE2EEV4Service();
     ChatE2EEV4Service(const ChatE2EEV4Service&) = delete;
     ChatE2EEV4Service& operator=(const ChatE2EEV4Service&) = delete;
@@ -101,11 +106,65 @@ public:
     // "unsupported_draft_encryption".
     [[nodiscard]] QCoro::Task<JsonObject> decryptCloudDraft(JsonObject sealed, QString conversationId, qint64 userId);
 
+    // ---- device readiness, recovery and identity reset ----
+    // How far ahead of now a signed pre-key must still be valid to be kept.
+    static constexpr qint64 kFreshnessHorizonSeconds = 43200;
+
+    // Makes this computer ready for encrypted chat under the account: the
+    // account identity known, a device key set stored and registered with a
+    // signed pre-key valid beyond the horizon, the registration read back.
+    // Calls for one user and session share one run while it is pending.
+    // A run takes no lock of its own and calls nothing that does, so a
+    // caller may hold a per-account lock around all of it.
+    [[nodiscard]] QCoro::Task<ChatE2EEV4ReadyResult> ensureReady(std::function<bool()> isCurrent, QString sessionId,
+                                                                 qint64 userId);
+    // Deletes the account identity and every device record of the user (the
+    // pending code, checkpoints, pins and ratchet entries stay); stops with
+    // "stale_auth_context" after the deletion during which the account changed.
+    [[nodiscard]] QCoro::Task<void> clearUnregisteredBootstrapIdentity(Boundary boundary);
+    // "e2ee_secure_storage_persistence_failed" unless the stored identity,
+    // device record and (when given) pending recovery code read back as these.
+    [[nodiscard]] QCoro::Task<void> verifyBootstrapPersistence(Boundary boundary, QString accountPublicKey,
+                                                               QString deviceId, std::optional<QString> recoveryCode);
+    // Opens the account's recovery envelope with the typed code, stores the
+    // identity, drops this computer's device records and registers a new
+    // device under it.
+    [[nodiscard]] QCoro::Task<ChatE2EEV4ReadyResult> recoverDevice(std::function<bool()> isCurrent, QString typedCode,
+                                                                   QString sessionId, qint64 userId);
+    // Replaces a lost account identity: new identity, device and recovery
+    // code, staged in the store before the service is asked, so a torn reset
+    // is finished or discarded by the next readiness run.
+    [[nodiscard]] QCoro::Task<ChatE2EEV4ReadyResult> resetLostIdentity(std::function<bool()> isCurrent,
+                                                                       QString sessionId, qint64 userId);
+    // Forgets the pending recovery code of this session; only deletes.
+    [[nodiscard]] QCoro::Task<void> confirmRecoveryCodeSaved(QString sessionId, qint64 userId);
+    // Runs still pending (for tests of the run map).
+    [[nodiscard]] int pendingReadinessRuns() const;
+
 private:
+    struct ReadinessRuns;
+
+    [[nodiscard]] QCoro::Task<ChatE2EEV4ReadyResult> readinessRun(Boundary boundary);
+    [[nodiscard]] QCoro::Task<ChatE2EEV4ReadyResult> readinessRunThenForget(Boundary boundary, QString runKey,
+                                                                            const void* run);
+    [[nodiscard]] QCoro::Task<ChatE2EEV4ReadyResult> registerDevice(Boundary boundary, JsonObject account,
+                                                                    Ed25519KeyPair& identity,
+                                                                    ChatDeviceKeyMaterial& keySet);
+    [[nodiscard]] QCoro::Task<void> restoreCommittedResetStage(Boundary boundary, JsonObject status);
+    [[nodiscard]] QCoro::Task<void> writeAndVerifyResetStage(Boundary boundary, QString stageText);
+    // This session's device key, the stable one, then every other session's
+    // device key of the user that is in the store.
+    [[nodiscard]] QCoro::Task<QStringList> deviceRecordKeys(Boundary boundary);
+    // Stores identity, key set and pending code, then reads them back.
+    [[nodiscard]] QCoro::Task<void> commitIdentity(Boundary boundary, const Ed25519KeyPair& identity,
+                                                   const ChatDeviceKeyMaterial& keySet, QString recoveryCode);
+
     std::shared_ptr<TolvaneChatE2EEV4Transport> m_transport;
     std::shared_ptr<SecureStore> m_secureStore;
     RandomSource& m_random;
+    const Clock& m_clock;
     std::unique_ptr<ChatRecoveryService> m_recovery;
+    std::unique_ptr<ReadinessRuns> m_readinessRuns;
 };
 
 } // namespace vesk

@@ -11,10 +11,11 @@
 #include "core/state/vesks/app_state_vesks.h"
 #include "core/state/chat/neutral_app_state_chat.h"
 #include "core/state/community/neutral_app_state_community.h"
-#include "core/state/content/neutral_app_state_content.h"
+#include "core/state/content/content_part.h"
 #include "core/state/media_cache/neutral_app_state_media_caches.h"
 #include "core/state/vesks/neutral_app_state_vesks.h"
 #include "core/state/parts/account_parts.h"
+#include "core/state/people/blocked_user_purge.h"
 #include "core/state/auth/app_state_auth.h"
 #include "core/state/security/app_state_passcode.h"
 #include "core/state/security/app_state_security.h"
@@ -83,9 +84,15 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
     }
     m_api = TolvaneApi::create(m_services.api);
     m_realtimeEvents = std::make_unique<AppRealtimeEvents>();
-    m_content = makeFacet<AppStateContent, NeutralAppStateContent>(m_services.content, *this);
-    m_chat = makeFacet<AppStateChat, NeutralAppStateChat>(m_services.chat, *this);
+    // The vesks come first: the content part reads the known vesks.
     m_vesks = makeFacet<AppStateVesks, NeutralAppStateVesks>(m_services.vesks, *this);
+    if (m_services.content) {
+        m_content = m_services.content(*this);
+    }
+    if (!m_content) {
+        m_content = std::make_unique<ContentPart>(*this, *m_vesks);
+    }
+    m_chat = makeFacet<AppStateChat, NeutralAppStateChat>(m_services.chat, *this);
     m_community = makeFacet<AppStateCommunity, NeutralAppStateCommunity>(m_services.community, *this);
     m_auth = std::make_unique<AppStateAuth>(*this, m_services.frames, *m_services.runtime);
     m_appPasscode =
@@ -95,6 +102,25 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
     m_accountParts =
         std::make_unique<AccountParts>(*this, AccountPartsNeighbours{*m_content, *m_chat, *m_vesks, *m_community,
                                                                       *m_security, m_services.mediaCaches.get()});
+    if (auto* part = dynamic_cast<ContentPart*>(m_content.get())) {
+        part->setBlockedAuthorHandler([this](const TolvaneUser& user) { enterReportedAuthorBlock(user); });
+    }
+}
+
+void AppState::enterReportedAuthorBlock(const TolvaneUser& user)
+{
+    m_accountParts->purge().purgeBlockedUserContent(user);
+    const QString id = user.id().trimmed();
+    const QString username = user.username().trimmed().toLower();
+    std::vector<BlockedUserItem> blocked{BlockedUserItem({user.id(), user.displayName(), user.username()})};
+    for (const BlockedUserItem& item : m_security->securitySnapshot().blockedUsers()) {
+        const bool sameId = !id.isEmpty() && item.id().trimmed() == id;
+        const bool sameName = !username.isEmpty() && item.username().trimmed().toLower() == username;
+        if (!sameId && !sameName) {
+            blocked.push_back(item);
+        }
+    }
+    m_security->setSecuritySnapshot(m_security->securitySnapshot().copyWith({.blockedUsers = std::move(blocked)}));
 }
 
 QString AppState::authSchemeForToken(const QString& token, const QString& storedScheme) const

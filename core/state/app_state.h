@@ -257,6 +257,9 @@ private:
     [[nodiscard]] QCoro::Task<void> loadSession(qint64 generation);
     [[nodiscard]] QCoro::Task<void> loadSignedIn(qint64 generation);
     void resetOwnAccountStep(AccountResetStep step);
+    // A reported author blocked: their content goes everywhere and they head
+    // the block list.
+    void enterReportedAuthorBlock(const TolvaneUser& user);
 
     [[nodiscard]] QCoro::Task<void> refreshRemoteOnce(bool silent);
     [[nodiscard]] QCoro::Task<void> refreshMainPhase(std::shared_ptr<RefreshRun> run);

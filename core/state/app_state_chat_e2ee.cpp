@@ -11,7 +11,7 @@ ChatE2EEV4Service& AppState::chatE2EEV4()
 {
     if (!m_chatE2EEV4) {
         m_chatE2EEV4 = std::make_unique<ChatE2EEV4Service>(std::make_shared<TolvaneChatE2EEV4Transport>(m_api),
-                                                           m_services.secureStore, random());
+                                                           m_services.secureStore, random(), clock());
     }
     return *m_chatE2EEV4;
 }

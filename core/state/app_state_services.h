@@ -24,8 +24,8 @@ class SecureStore;
 class TimerSource;
 
 // What AppState is built from. Stores are required; every other entry has
-// a default (Qt timers, the system clock and secure random source, neutral facets
-// that hold nothing and load nothing).
+// a default (Qt timers, the system clock and secure random source, the
+// content part, and neutral facets that hold nothing and load nothing).
 struct AppStateServices {
     std::shared_ptr<PreferencesStore> preferences;
     std::shared_ptr<SecureStore> secureStore;

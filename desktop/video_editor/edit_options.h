@@ -1,11 +1,24 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vesk::video_editor {
+
+// The numeric option keys a caller may give, in the order they are checked.
+inline constexpr std::array<const char*, 32> kNumericOptionKeys{
+    "startMs",         "endMs",        "volume",       "speed",      "aspectRatio", "zoom",
+    "offsetX",         "offsetY",      "cropLeft",     "cropTop",    "cropRight",   "cropBottom",
+    "rotationDegrees", "rotationQuarterTurns", "perspectiveX", "perspectiveY", "exposure", "brilliance",
+    "highlights",      "shadows",      "brightness",   "blackPoint", "contrast",    "saturation",
+    "vibrance",        "warmth",       "tint",         "sharpness",  "definition",  "noiseReduction",
+    "vignette",        "chatVideoProfile"};
+
+// The boolean option keys, absent meaning false.
+inline constexpr std::array<const char*, 4> kFlagOptionKeys{"mute", "flipX", "flipY", "videoNote"};
 
 // The edit options of one job: the numeric options by name (integers
 // already stored as doubles) and the four flags. Keys nobody reads are

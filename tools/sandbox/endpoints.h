@@ -12,5 +12,6 @@ void addEmailAuthEndpoints(ApiRouter& router, SandboxContext& context);
 void addRecoveryEndpoints(ApiRouter& router, SandboxContext& context);
 void addSessionEndpoints(ApiRouter& router, SandboxContext& context);
 void addLegalEndpoints(ApiRouter& router, SandboxContext& context);
+void addContentEndpoints(ApiRouter& router, SandboxContext& context);
 
 } // namespace vesk::sandbox

@@ -209,6 +209,7 @@ bool SandboxService::loadOrSeed()
     addRecoveryEndpoints(*m_router, *m_context);
     addSessionEndpoints(*m_router, *m_context);
     addLegalEndpoints(*m_router, *m_context);
+    addContentEndpoints(*m_router, *m_context);
     return true;
 }
 

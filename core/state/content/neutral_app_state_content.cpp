@@ -14,12 +14,12 @@ QCoro::Task<void> nothing()
 void NeutralAppStateContent::resetAccountStep(AccountResetStep step)
 {
     if (step == AccountResetStep::PublicationBookkeeping) {
-        clips.knownShorts.clear();
+        clips.rememberedShorts.clear();
         clips.deletedShortIds.clear();
-        clips.deletedShortPublicationKeys.clear();
+        clips.deletedShortKeys.clear();
     } else if (step == AccountResetStep::Feeds) {
         clips.shorts.clear();
-        clips.profileShorts.clear();
+        clips.veskShorts.clear();
         clips.catalogShorts.clear();
     }
 }
@@ -33,9 +33,9 @@ void NeutralAppStateContent::filterPosts(const std::function<bool(const PostItem
 
 void NeutralAppStateContent::filterClips(const std::function<bool(const ShortItem&)>& keep)
 {
-    clips.shorts = keptItems(clips.shorts, keep);
-    clips.profileShorts = keptItems(clips.profileShorts, keep);
-    clips.catalogShorts = keptItems(clips.catalogShorts, keep);
+    replaceKept(clips.shorts, keep);
+    replaceKept(clips.veskShorts, keep);
+    replaceKept(clips.catalogShorts, keep);
 }
 
 void NeutralAppStateContent::filterStories(const std::function<bool(const StoryItem&)>& keep)

@@ -12,7 +12,7 @@ void forEachKnownShort(AppStateContent& content, const std::function<bool(const 
 {
     const AppStateClipLists& lists = content.clipLists();
     const QSet<QString>& removedIds = lists.deletedShortIds;
-    const QSet<QString>& removedKeys = lists.deletedShortPublicationKeys;
+    const QSet<QString>& removedKeys = lists.deletedShortKeys;
     QSet<QString> seen;
     const auto offer = [&](const QList<ShortItem>& clips) {
         for (const ShortItem& clip : clips) {
@@ -31,8 +31,8 @@ void forEachKnownShort(AppStateContent& content, const std::function<bool(const 
         return true;
     };
     // Each list is asked for only when the walk gets that far.
-    if (offer(lists.shorts) && offer(lists.profileShorts) && offer(lists.catalogShorts)) {
-        offer(lists.knownShorts.values());
+    if (offer(lists.shorts) && offer(lists.veskShorts) && offer(lists.catalogShorts)) {
+        offer(lists.rememberedShorts.values());
     }
 }
 

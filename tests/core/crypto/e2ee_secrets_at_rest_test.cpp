@@ -52,7 +52,7 @@ TEST(E2eeSecretsAtRest, NoPrivateKeyReachesTheStoresFilesInBase64OrRaw)
     auto component = std::make_unique<LinuxSecureStoreComponent>(
         QStringLiteral("test.secure_store"), path, std::make_unique<secure_store::SecretServiceKeyKeeper>());
     ChatE2EEV4Service service(std::make_shared<TolvaneChatE2EEV4Transport>(fixture.api),
-                              std::make_shared<PluginSecureStore>(component.get()), fixture.random);
+                              std::make_shared<PluginSecureStore>(component.get()), fixture.random, fixture.clock);
     const Ed25519KeyPair identity = Ed25519KeyPair::generate(fixture.random);
     const ChatDeviceKeyMaterial device = fixture.newDevice();
     const ChatE2EEV4Boundary boundary = fixture.account.boundary(7, QStringLiteral("session-a"));

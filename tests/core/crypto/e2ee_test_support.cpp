@@ -18,7 +18,8 @@ E2eeServiceFixture::E2eeServiceFixture(QString baseUrl)
     TolvaneApiOptions options;
     options.baseUrl = std::move(baseUrl);
     api = TolvaneApi::create(options);
-    service = std::make_unique<ChatE2EEV4Service>(std::make_shared<TolvaneChatE2EEV4Transport>(api), store, random);
+    service = std::make_unique<ChatE2EEV4Service>(std::make_shared<TolvaneChatE2EEV4Transport>(api), store, random,
+                                                  clock);
 }
 
 ChatDeviceKeyMaterial E2eeServiceFixture::newDevice()

@@ -86,24 +86,27 @@ TEST(AppState, EmitRemovesDeletedClipsByIdAndPublicationKey)
     StateHarness h;
     AppStateClipLists& lists = h.content->clips;
     lists.shorts = {clip("a"), clip("b"), clip("c", "repost:77"), clip("d")};
-    lists.profileShorts = {clip("b"), clip("e")};
+    lists.veskShorts = {clip("b"), clip("e")};
     lists.catalogShorts = {clip("x", "k:9")};
-    lists.knownShorts = {{QStringLiteral("a"), clip("a")}, {QStringLiteral("c"), clip("c", "repost:77")},
+    lists.rememberedShorts = {{QStringLiteral("a"), clip("a")}, {QStringLiteral("c"), clip("c", "repost:77")},
                          {QStringLiteral("e"), clip("e")}};
     // Nothing deleted: the lists are left as they are.
     const QList<ShortItem> before = lists.shorts;
+    const quint64 revision = lists.shorts.revision();
     h->emit();
-    EXPECT_TRUE(lists.shorts.isSharedWith(before));
+    EXPECT_TRUE(lists.shorts.items().isSharedWith(before));
+    EXPECT_EQ(lists.shorts.revision(), revision);
 
     lists.deletedShortIds = {QStringLiteral("b")};
-    lists.deletedShortPublicationKeys = {QStringLiteral("short-repost:77"), QStringLiteral("short:a"),
+    lists.deletedShortKeys = {QStringLiteral("short-repost:77"), QStringLiteral("short:a"),
                                          QStringLiteral("short-repost:9")};
     QSignalSpy changed(h.state.get(), &AppState::changed);
     h->emit();
+    EXPECT_GT(lists.shorts.revision(), revision);
     EXPECT_EQ(ids(lists.shorts), (QStringList{QStringLiteral("d")}));
-    EXPECT_EQ(ids(lists.profileShorts), (QStringList{QStringLiteral("e")}));
+    EXPECT_EQ(ids(lists.veskShorts), (QStringList{QStringLiteral("e")}));
     EXPECT_TRUE(lists.catalogShorts.isEmpty());
-    EXPECT_EQ(lists.knownShorts.keys(), (QStringList{QStringLiteral("e")}));
+    EXPECT_EQ(lists.rememberedShorts.keys(), (QStringList{QStringLiteral("e")}));
     EXPECT_EQ(changed.count(), 1);
 }
 

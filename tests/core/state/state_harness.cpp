@@ -55,9 +55,9 @@ void RecordingContent::resetAccountStep(AccountResetStep step)
 {
     m_recorder->note(QStringLiteral("content.reset:") + resetStepName(step));
     if (step == AccountResetStep::PublicationBookkeeping) {
-        clips.knownShorts.clear();
+        clips.rememberedShorts.clear();
         clips.deletedShortIds.clear();
-        clips.deletedShortPublicationKeys.clear();
+        clips.deletedShortKeys.clear();
     }
 }
 

@@ -199,9 +199,59 @@ def account_identity_corpus():
     yield "not_object.json", b"\"text\""
 
 
+# The device the reset stage target's fixed status shows registered.
+FUZZ_STAGE_DEVICE_ID = "5f0c6e1a-4b7d-4c1e-9a3f-0e8d2b6c7a41"
+
+
+def reset_stage_corpus():
+    import recovery
+
+    random = device_keys.SeededRandom("vesk stage corpus")
+    device = device_keys.generate_key_set(FUZZ_IDENTITY_SEED, NOW_MICROS, random)
+    device["device_id"] = FUZZ_STAGE_DEVICE_ID
+    sound = {
+        "version": 1,
+        "user_id": FUZZ_USER_ID,
+        "account": json.loads(recovery.account_identity_record(FUZZ_IDENTITY_SEED)),
+        "device": device,
+        "recovery_code": recovery.format_code(FUZZ_RECOVERY_SECRET),
+    }
+    yield "sound.json", _json(sound)
+    other = device_keys.generate_key_set(hashlib.sha256(b"another identity").digest(), NOW_MICROS, random)
+    yield "other_device.json", _json(_changed(sound, "device", other))
+    other["device_id"] = FUZZ_STAGE_DEVICE_ID
+    yield "keys_disagree.json", _json(_changed(sound, "device", other))
+    for name, key, value in (("version_2", "version", 2), ("version_text", "version", "1"),
+                             ("version_double", "version", 1.0), ("version_missing", "version", _DELETE),
+                             ("user_other", "user_id", FUZZ_USER_ID + 1), ("user_text", "user_id", "42"),
+                             ("user_double", "user_id", 42.0), ("account_missing", "account", _DELETE),
+                             ("account_text", "account", "x"), ("device_missing", "device", _DELETE),
+                             ("code_empty", "recovery_code", ""), ("code_blank", "recovery_code", "   "),
+                             ("code_missing", "recovery_code", _DELETE), ("code_number", "recovery_code", 7)):
+        yield name + ".json", _json(_changed(sound, key, value))
+    record = sound["account"]
+    yield "account_padded.json", _json(_changed(sound, "account", _changed(record, "private_key",
+                                                                          record["private_key"] + "=")))
+    yield "account_short.json", _json(_changed(sound, "account", _changed(record, "public_key", b64(bytes(31)))))
+    for name, damaged in list(_damaged(device))[:6]:
+        yield "device_" + name + ".json", _json(_changed(sound, "device", damaged))
+    yield "not_object.json", b"[1]"
+    yield "truncated.json", _json(sound)[:40]
+
+
 CORPORA = {
     "recovery_envelope": recovery_envelope_corpus,
     "recovery_code": recovery_code_corpus,
     "cloud_draft": cloud_draft_corpus,
     "account_identity": account_identity_corpus,
+    "reset_stage": reset_stage_corpus,
 }
+
+
+def _pairwise_corpora():
+    import pairwise_corpus
+
+    return pairwise_corpus.CORPORA
+
+
+CORPORA.update(_pairwise_corpora())

@@ -12,10 +12,14 @@ standard output; a failure is {"error": "..."} and exit status 1.
 
 writes stored key sets, sound and damaged, as a fuzzing corpus;
 
+The pairwise sessions: x3dh_initiate and x3dh_accept open one in either
+role, ratchet_turn decrypts a peer's envelopes and encrypts replies.
+
     /usr/bin/python3 vesk_reference.py --write-corpus-of KIND DIR
 
 the corpus of one other reader (KIND: recovery_envelope, recovery_code,
-cloud_draft, account_identity).
+cloud_draft, account_identity, reset_stage, ratchet_envelope, ratchet_state,
+x3dh_initial, remote_bundle).
 """
 
 import base64
@@ -27,6 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import device_keys  # noqa: E402
 import drafts  # noqa: E402
+import pairwise  # noqa: E402
 import recovery  # noqa: E402
 from canonical import canonical_json, compact_json  # noqa: E402
 
@@ -103,7 +108,72 @@ def op_open_draft(request):
                                   request["conversation_id"])}
 
 
+def op_x3dh_initiate(request):
+    state, initial, secret, size = pairwise.initiate(request["key_set"], request["user_id"],
+                                                     request["peer_account_key"], request["peer_device"],
+                                                     request["peer_user_id"], request["now_micros"], _random(request))
+    return {"state": state.to_json(), "initial": initial, "secret_hex": secret.hex(), "input_size": size}
+
+
+def op_x3dh_accept(request):
+    state, key_set, secret, size, sender = pairwise.accept(request["initial"], request["key_set"], request["user_id"],
+                                                           request["now_micros"])
+    return {"state": state.to_json(), "key_set": key_set, "secret_hex": secret.hex(), "input_size": size,
+            "sender_device_id": sender}
+
+
+def op_ratchet_turn(request):
+    """Decrypts what came in, in the order given, then encrypts the replies."""
+    random = _random(request)
+    state = pairwise.Ratchet.from_json(request["state"])
+    associated = base64.urlsafe_b64decode(request["aad_b64"] + "==")
+    now = request["now_micros"]
+    plaintexts = [base64.b64encode(state.decrypt(associated, envelope, random, now)).decode("ascii")
+                  for envelope in request.get("incoming", [])]
+    envelopes = [state.encrypt(associated, base64.b64decode(text), random, now)
+                 for text in request.get("outgoing", [])]
+    return {"state": state.to_json(), "plaintexts": plaintexts, "envelopes": envelopes}
+
+
+def _verdict(call):
+    try:
+        return "none", call()
+    except pairwise.ProtocolError as error:
+        return str(error), None
+    except Exception as error:  # a gap in the reference, shown to the test
+        return "reference %s: %s" % (type(error).__name__, error), None
+
+
+def op_pairwise_differential(request):
+    """The bundle and initial-message corpora with the reference's verdicts."""
+    import pairwise_corpus
+
+    now = request["now_micros"]
+    bundles = []
+    for name, text in pairwise_corpus.remote_bundle_corpus():
+        device = json.loads(text)
+        if not isinstance(device, dict):
+            continue
+        key = device.get("account_identity_public_key")
+        verdicts = [_verdict(lambda fresh=fresh: pairwise.verify_bundle(key, device, pairwise_corpus.USER_ID, now,
+                                                                         fresh))[0] for fresh in (True, False)]
+        bundles.append({"name": name, "device": device, "fresh": verdicts[0], "stale": verdicts[1]})
+    responder = pairwise_corpus.responder_key_set()
+    initials = []
+    for name, text in pairwise_corpus.x3dh_initial_corpus():
+        initial = json.loads(text)
+        verdict, accepted = _verdict(lambda: pairwise.accept(initial, json.loads(json.dumps(responder)),
+                                                             pairwise_corpus.USER_ID, now))
+        initials.append({"name": name, "initial": initial, "verdict": verdict,
+                         "secret_hex": accepted[2].hex() if accepted else ""})
+    return {"bundles": bundles, "initials": initials, "responder_key_set": responder, "user_id": pairwise_corpus.USER_ID}
+
+
 OPS = {
+    "pairwise_differential": op_pairwise_differential,
+    "x3dh_initiate": op_x3dh_initiate,
+    "x3dh_accept": op_x3dh_accept,
+    "ratchet_turn": op_ratchet_turn,
     "account_identity_record": op_account_identity_record,
     "recovery_code": op_recovery_code,
     "parse_recovery_code": op_parse_recovery_code,

@@ -97,7 +97,7 @@ TEST_F(BlockListTest, BlockingRemovesEverythingTheUserWroteInOnePass)
     content.homePosts = {post(QStringLiteral("p1"), kBlocked), post(QStringLiteral("p2"), kFriend)};
     content.catalogPosts = {post(QStringLiteral("p3"), makeUser(QString(), QStringLiteral("@TROLL")))};
     content.clips.shorts = {clip(QStringLiteral("s1"), kFriend), clip(QStringLiteral("s2"), kBlocked)};
-    content.clips.profileShorts = {clip(QStringLiteral("s3"), kBlocked)};
+    content.clips.veskShorts = {clip(QStringLiteral("s3"), kBlocked)};
     StoryItem::Fields story;
     story.id = QStringLiteral("st1");
     story.author = kBlocked;
@@ -148,7 +148,7 @@ TEST_F(BlockListTest, BlockingRemovesEverythingTheUserWroteInOnePass)
     EXPECT_EQ(idsOf(content.homePosts), QStringList({QStringLiteral("p2")}));
     EXPECT_TRUE(content.catalogPosts.isEmpty()); // matched by username alone
     EXPECT_EQ(idsOf(content.clips.shorts), QStringList({QStringLiteral("s1")}));
-    EXPECT_TRUE(content.clips.profileShorts.isEmpty());
+    EXPECT_TRUE(content.clips.veskShorts.isEmpty());
     EXPECT_TRUE(content.stories.isEmpty());
     EXPECT_EQ(idsOf(content.highlights), QStringList({QStringLiteral("h2")}));
     EXPECT_TRUE(content.channelPosts.isEmpty());

@@ -289,9 +289,9 @@ TEST_F(PeopleDirectoryTest, KnownShortsListEachPublicationOnceWithoutRemovedClip
     };
     content.clips.shorts = {clip(QStringLiteral("1")), clip(QStringLiteral("2"))};
     content.clips.catalogShorts = {clip(QStringLiteral("2")), clip(QStringLiteral("3")), clip(QStringLiteral("4"))};
-    content.clips.knownShorts.insert(QStringLiteral("5"), clip(QStringLiteral("5")));
+    content.clips.rememberedShorts.insert(QStringLiteral("5"), clip(QStringLiteral("5")));
     content.clips.deletedShortIds = {QStringLiteral("3")};
-    content.clips.deletedShortPublicationKeys = {QStringLiteral("short:4")};
+    content.clips.deletedShortKeys = {QStringLiteral("short:4")};
     QStringList ids;
     for (const ShortItem& item : knownShorts(content)) {
         ids.append(item.id());

@@ -1,0 +1,177 @@
+#include "core/state/content/content_part.h"
+
+#include "core/state/host/state_host.h"
+#include "core/util/list_filter.h"
+
+namespace vesk {
+
+namespace {
+
+QCoro::Task<void> nothingYet()
+{
+    co_return;
+}
+
+// A post's key among the deletion marks: the whole trimmed repost id.
+QString postPublicationKey(const PostItem& post)
+{
+    const QString repostId = post.repostId().trimmed();
+    return repostId.isEmpty() ? QStringLiteral("post:") + post.id() : QStringLiteral("post-repost:") + repostId;
+}
+
+} // namespace
+
+ContentPart::ContentPart(StateHost& host, const AppStateVesks& vesks, QObject* parent)
+    : QObject(parent), m_host(host), m_vesks(vesks)
+{
+}
+
+ContentPart::~ContentPart() = default;
+
+void ContentPart::resetAccountStep(AccountResetStep step)
+{
+    switch (step) {
+    case AccountResetStep::AccessFlags:
+        m_homeFeedUnavailable = false;
+        break;
+    case AccountResetStep::PublicationBookkeeping:
+        // Loads still running see a new generation and drop their answers.
+        ++m_shortsLoadGeneration;
+        ++m_homeCompanionClipsGeneration;
+        m_clips.rememberedShorts.clear();
+        m_clips.deletedShortIds.clear();
+        m_clips.deletedShortKeys.clear();
+        m_deletedPostIds.clear();
+        m_deletedPostKeys.clear();
+        break;
+    case AccountResetStep::Feeds:
+        m_posts.clear();
+        m_veskPosts.clear();
+        m_catalogPosts.clear();
+        m_homeShortReposts.clear();
+        m_homeClipsForYou.reset();
+        m_homeClipsFollowing.clear();
+        m_clips.shorts.clear();
+        m_clips.veskShorts.clear();
+        m_clips.catalogShorts.clear();
+        m_stories.clear();
+        m_highlights.clear();
+        m_catalogCursors.clear();
+        m_shortFeedLoadingBoundary.reset();
+        resetShortFeedModes();
+        break;
+    case AccountResetStep::SocialAndSaved:
+        m_recentUnseenHours = 48;
+        m_reportedContentHidden.clear();
+        m_hiddenPublications.clear();
+        break;
+    case AccountResetStep::PeopleAndInsights:
+        m_creatorInsights = CreatorInsights();
+        break;
+    case AccountResetStep::WalletAndLiveStatus:
+        m_wallet = WalletSnapshot();
+        break;
+    case AccountResetStep::ChannelPosts:
+        m_channelPosts.clear();
+        break;
+    default:
+        break;
+    }
+}
+
+void ContentPart::resetShortFeedModes()
+{
+    m_shortFeedMode = QStringLiteral("for_you");
+    m_loadedShortFeedMode = QStringLiteral("for_you");
+}
+
+void ContentPart::pruneDeletedPostCopies()
+{
+    if (m_deletedPostIds.isEmpty() && m_deletedPostKeys.isEmpty()) {
+        return;
+    }
+    const auto kept = [this](const PostItem& post) {
+        return !m_deletedPostIds.contains(post.id()) && !m_deletedPostKeys.contains(postPublicationKey(post));
+    };
+    replaceKept(m_posts, kept);
+    replaceKept(m_veskPosts, kept);
+    replaceKept(m_catalogPosts, kept);
+}
+
+void ContentPart::markPostDeleted(const QString& postId, const QString& publicationKey)
+{
+    if (!postId.isEmpty()) {
+        m_deletedPostIds.insert(postId);
+    }
+    if (!publicationKey.isEmpty()) {
+        m_deletedPostKeys.insert(publicationKey);
+    }
+}
+
+void ContentPart::filterPosts(const std::function<bool(const PostItem&)>& keep)
+{
+    replaceKept(m_posts, keep);
+    replaceKept(m_veskPosts, keep);
+    replaceKept(m_catalogPosts, keep);
+}
+
+void ContentPart::filterClips(const std::function<bool(const ShortItem&)>& keep)
+{
+    replaceKept(m_clips.shorts, keep);
+    replaceKept(m_clips.veskShorts, keep);
+    replaceKept(m_clips.catalogShorts, keep);
+    replaceKept(m_homeShortReposts, keep);
+    replaceKept(m_homeClipsFollowing, keep);
+    if (m_homeClipsForYou) {
+        replaceKept(*m_homeClipsForYou, keep);
+    }
+}
+
+void ContentPart::filterStories(const std::function<bool(const StoryItem&)>& keep)
+{
+    replaceKept(m_stories, keep);
+}
+
+void ContentPart::filterStoryHighlights(const std::function<bool(const StoryHighlightItem&)>& keep)
+{
+    replaceKept(m_highlights, keep);
+}
+
+void ContentPart::filterChannelPosts(const std::function<bool(const CreatorChannelPostItem&)>& keep)
+{
+    replaceKept(m_channelPosts, keep);
+}
+
+void ContentPart::liftPostDeletion(const QString& postId)
+{
+    m_deletedPostIds.remove(postId);
+    m_deletedPostKeys.remove(QStringLiteral("post:") + postId);
+}
+
+// The loads of the other content areas are not built yet: they load nothing.
+QCoro::Task<void> ContentPart::refreshPlatformModeratorStatus() { return nothingYet(); }
+QCoro::Task<void> ContentPart::loadProfileContent() { return nothingYet(); }
+QCoro::Task<void> ContentPart::loadStories() { return nothingYet(); }
+QCoro::Task<void> ContentPart::loadStoryHighlights() { return nothingYet(); }
+QCoro::Task<void> ContentPart::loadChannelPosts() { return nothingYet(); }
+QCoro::Task<void> ContentPart::loadNotifications() { return nothingYet(); }
+QCoro::Task<void> ContentPart::loadCatalogRecommendations(bool) { return nothingYet(); }
+QCoro::Task<void> ContentPart::loadNativeAds() { return nothingYet(); }
+QCoro::Task<void> ContentPart::ensureFreshNativeAds(bool) { return nothingYet(); }
+
+QCoro::Task<std::optional<PostItem>> ContentPart::resolveSharedPost(QString, QString)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ShortItem>> ContentPart::resolveSharedShort(QString, QString)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<StoryItem>> ContentPart::resolveSharedStory(QString)
+{
+    co_return std::nullopt;
+}
+
+} // namespace vesk

@@ -1,0 +1,206 @@
+#pragma once
+
+#include "core/models/creator_channel_post_item.h"
+#include "core/models/creator_studio_items.h"
+#include "core/models/post_item.h"
+#include "core/models/short_item.h"
+#include "core/models/story_item.h"
+#include "core/state/content/app_state_clip_lists.h"
+#include "core/state/content/app_state_content.h"
+#include "core/state/content/revised_list.h"
+
+#include <QMap>
+#include <QObject>
+#include <QSet>
+
+namespace vesk {
+
+class AppStateVesks;
+class JsonObject;
+class StateHost;
+class TolvaneApi;
+class TolvaneUser;
+
+// The content part of the state: it holds the post, clip, story and
+// channel-post lists, the deletion marks and the feed flags, and loads the
+// home feed and the clip feeds. Each load captures the account (and, where
+// loads of one kind overlap, a generation and the mode) and applies its
+// answer only while all of them are unchanged. Event loop only.
+class ContentPart final : public QObject, public AppStateContent {
+public:
+    ContentPart(StateHost& host, const AppStateVesks& vesks, QObject* parent = nullptr);
+    ~ContentPart() override;
+
+    void resetAccountStep(AccountResetStep step) override;
+    [[nodiscard]] AppStateClipLists& clipLists() override { return m_clips; }
+    void pruneDeletedPostCopies() override;
+    void applyReportedContentVisibility() override;
+    void scheduleStoryExpiry() override {}
+    void cancelStoryExpiry() override {}
+    void startNotificationPulse() override {}
+    void stopNotificationPulse() override {}
+    [[nodiscard]] QCoro::Task<void> loadReportedContentPrefs(std::shared_ptr<PreferencesStore> preferences) override;
+    [[nodiscard]] QCoro::Task<void> loadShorts(OneShot<void> veskMetadataReady) override;
+    using AppStateContent::loadShorts;
+    [[nodiscard]] QCoro::Task<void> loadHomeCompanionClips() override;
+    [[nodiscard]] QCoro::Task<void> loadFeed() override;
+    [[nodiscard]] QCoro::Task<void> refreshPlatformModeratorStatus() override;
+    void setWalletSnapshot(const WalletSnapshot& wallet) override;
+    [[nodiscard]] QCoro::Task<void> loadProfileContent() override;
+    [[nodiscard]] QCoro::Task<void> loadStories() override;
+    [[nodiscard]] QCoro::Task<void> loadStoryHighlights() override;
+    [[nodiscard]] QCoro::Task<void> loadChannelPosts() override;
+    [[nodiscard]] QCoro::Task<void> loadNotifications() override;
+    [[nodiscard]] QCoro::Task<void> loadCatalogRecommendations(bool reportFailures) override;
+    [[nodiscard]] QCoro::Task<void> loadAds() override;
+    [[nodiscard]] QCoro::Task<void> loadNativeAds() override;
+    [[nodiscard]] QCoro::Task<void> loadWalletTransactions() override;
+    [[nodiscard]] QCoro::Task<void> loadInsights() override;
+    [[nodiscard]] QCoro::Task<void> loadCreatorStudio() override;
+    void resetShortFeedModes() override;
+
+    [[nodiscard]] bool feedLoadFailed() const override { return m_homeFeedUnavailable; }
+    [[nodiscard]] QString shortFeedMode() const override { return m_shortFeedMode; }
+    [[nodiscard]] std::optional<AppAccountBoundary> shortFeedLoadBoundary() const override
+    {
+        return m_shortFeedLoadingBoundary;
+    }
+    [[nodiscard]] QMap<QString, QString> catalogNextCursors() const override { return m_catalogCursors; }
+
+    void filterPosts(const std::function<bool(const PostItem&)>& keep) override;
+    void filterClips(const std::function<bool(const ShortItem&)>& keep) override;
+    void filterStories(const std::function<bool(const StoryItem&)>& keep) override;
+    void filterStoryHighlights(const std::function<bool(const StoryHighlightItem&)>& keep) override;
+    void filterChannelPosts(const std::function<bool(const CreatorChannelPostItem&)>& keep) override;
+    void liftPostDeletion(const QString& postId) override;
+
+    [[nodiscard]] QCoro::Task<std::optional<PostItem>> resolveSharedPost(QString id, QString repostId) override;
+    [[nodiscard]] QCoro::Task<std::optional<ShortItem>> resolveSharedShort(QString id, QString repostId) override;
+    [[nodiscard]] QCoro::Task<std::optional<StoryItem>> resolveSharedStory(QString id) override;
+    void pauseNotificationPulse() override {}
+    [[nodiscard]] QCoro::Task<void> ensureFreshNativeAds(bool force) override;
+    using AppStateContent::ensureFreshNativeAds;
+
+    // ---- the home feed and the clip feeds ----
+    // The clip feed of the selected mode; true when a list was applied.
+    [[nodiscard]] QCoro::Task<bool> loadShortFeed(std::optional<OneShot<void>> veskMetadataReady);
+    // "following", else "for_you"; a failed load puts mode and list back.
+    [[nodiscard]] QCoro::Task<void> setShortFeedMode(QString mode);
+    // The clips of both modes with a repost after every third clip.
+    [[nodiscard]] QList<ShortItem> homeClips() const;
+    // Fresher copies of these clips reach every clip list.
+    void rememberShortPublications(const QList<ShortItem>& clips);
+
+    [[nodiscard]] const RevisedList<PostItem>& posts() const noexcept { return m_posts; }
+    [[nodiscard]] const RevisedList<PostItem>& veskPosts() const noexcept { return m_veskPosts; }
+    [[nodiscard]] const RevisedList<PostItem>& catalogPosts() const noexcept { return m_catalogPosts; }
+    [[nodiscard]] const RevisedList<ShortItem>& homeShortReposts() const noexcept { return m_homeShortReposts; }
+    [[nodiscard]] const std::optional<RevisedList<ShortItem>>& homeClipsForYou() const noexcept
+    {
+        return m_homeClipsForYou;
+    }
+    [[nodiscard]] const RevisedList<ShortItem>& homeClipsFollowing() const noexcept { return m_homeClipsFollowing; }
+    [[nodiscard]] int recentUnseenHours() const noexcept { return m_recentUnseenHours; }
+    [[nodiscard]] bool homeFeedUnavailable() const noexcept { return m_homeFeedUnavailable; }
+    [[nodiscard]] const QString& loadedShortFeedMode() const noexcept { return m_loadedShortFeedMode; }
+    [[nodiscard]] const QSet<QString>& deletedPostIds() const noexcept { return m_deletedPostIds; }
+    [[nodiscard]] const QSet<QString>& deletedPostKeys() const noexcept { return m_deletedPostKeys; }
+    [[nodiscard]] qint64 shortsLoadGeneration() const noexcept { return m_shortsLoadGeneration; }
+    [[nodiscard]] qint64 homeCompanionClipsGeneration() const noexcept { return m_homeCompanionClipsGeneration; }
+
+    // ---- creator loads ----
+    // Each works for `boundary` (the account current now when none is
+    // given) and drops an answer that arrives after a switch; `api` is the
+    // caller's view, else the state's client. None fails or notifies.
+    [[nodiscard]] QCoro::Task<void> loadCreatorStudioFor(std::optional<AppAccountBoundary> boundary,
+                                                         std::shared_ptr<TolvaneApi> api);
+    [[nodiscard]] QCoro::Task<void> loadInsightsFor(std::optional<AppAccountBoundary> boundary,
+                                                    std::shared_ptr<TolvaneApi> api);
+    [[nodiscard]] QCoro::Task<void> loadAdsFor(std::optional<AppAccountBoundary> boundary,
+                                               std::shared_ptr<TolvaneApi> api);
+    [[nodiscard]] const CreatorInsights& creatorInsights() const noexcept { return m_creatorInsights; }
+    [[nodiscard]] const WalletSnapshot& wallet() const noexcept { return m_wallet; }
+
+    // ---- every copy of one publication ----
+    // `change` applied to each post with that id in the post lists (each
+    // list replaced only when it held one); no notification.
+    void updatePostCopies(const QString& postId, const std::function<PostItem(const PostItem&)>& change);
+    // The same for clips, the remembered and home clip lists included.
+    void updateShortCopies(const QString& clipId, const std::function<ShortItem(const ShortItem&)>& change);
+    // The counters and viewer flags of an action's answer on every copy: the
+    // copies of `repostId` take likes, views and liked; the post's own
+    // copies take the reposts; then notifies.
+    void applyPostMetrics(const QString& postId, const JsonObject& answer, const QString& repostId = {});
+    void applyShortMetrics(const QString& clipId, const JsonObject& answer, const QString& repostId = {},
+                           std::optional<bool> likedOverride = std::nullopt, bool updateLikes = true);
+
+    // ---- reports ----
+    // True when the service accepted the report; inputs outside the limits
+    // send nothing. The target leaves every list at once and stays hidden
+    // for this account across restarts.
+    [[nodiscard]] QCoro::Task<bool> reportContent(QString kind, QString targetId, bool blockAuthor,
+                                                  QString copyrightScope, QString description,
+                                                  QString messageExcerpt, QString reason);
+    void hideReportedContent(const QString& kind, const QString& id);
+    // Takes one target out of the lists it can stand in; no notification.
+    void removeHiddenReportedContent(const QString& kind, const QString& id);
+    [[nodiscard]] std::optional<TolvaneUser> reportTargetAuthor(const QString& kind, const QString& id) const;
+    void removeHomeClips(const std::function<bool(const ShortItem&)>& remove);
+    void saveReportedContentPrefs();
+    [[nodiscard]] const QMap<QString, QSet<QString>>& reportedContentHidden() const noexcept
+    {
+        return m_reportedContentHidden;
+    }
+    // Kind → ids a vesk manager hid in this run; hidden like reports.
+    [[nodiscard]] QMap<QString, QSet<QString>>& hiddenPublications() noexcept { return m_hiddenPublications; }
+    // What blocking a reported author does beyond the content lists: the
+    // purge everywhere and the block list (AppState wires it).
+    void setBlockedAuthorHandler(std::function<void(const TolvaneUser&)> handler)
+    {
+        m_blockedAuthor = std::move(handler);
+    }
+
+    // Marks posts deleted in this run (the deletions set them).
+    void markPostDeleted(const QString& postId, const QString& publicationKey);
+    // Lists the other loads fill; also the tests' way in.
+    void setVeskPosts(QList<PostItem> posts) { m_veskPosts = std::move(posts); }
+    void setCatalogPosts(QList<PostItem> posts) { m_catalogPosts = std::move(posts); }
+
+private:
+    void applyHomeFeed(const JsonObject& answer);
+    [[nodiscard]] QList<ShortItem> readClips(const JsonObject& answer, bool following) const;
+    [[nodiscard]] bool shortLoadCurrent(const AppAccountBoundary& boundary, qint64 generation,
+                                        const QString& mode) const;
+
+    StateHost& m_host;
+    const AppStateVesks& m_vesks;
+
+    AppStateClipLists m_clips;
+    RevisedList<PostItem> m_posts;
+    RevisedList<PostItem> m_veskPosts;
+    RevisedList<PostItem> m_catalogPosts;
+    RevisedList<ShortItem> m_homeShortReposts;
+    std::optional<RevisedList<ShortItem>> m_homeClipsForYou;
+    RevisedList<ShortItem> m_homeClipsFollowing;
+    RevisedList<StoryItem> m_stories;
+    RevisedList<StoryHighlightItem> m_highlights;
+    RevisedList<CreatorChannelPostItem> m_channelPosts;
+    QSet<QString> m_deletedPostIds;
+    QSet<QString> m_deletedPostKeys;
+
+    int m_recentUnseenHours = 48;
+    bool m_homeFeedUnavailable = false;
+    QString m_shortFeedMode = QStringLiteral("for_you");
+    QString m_loadedShortFeedMode = QStringLiteral("for_you");
+    qint64 m_shortsLoadGeneration = 0;
+    qint64 m_homeCompanionClipsGeneration = 0;
+    std::optional<AppAccountBoundary> m_shortFeedLoadingBoundary;
+    QMap<QString, QString> m_catalogCursors;
+    CreatorInsights m_creatorInsights;
+    WalletSnapshot m_wallet;
+    QMap<QString, QSet<QString>> m_reportedContentHidden;
+    QMap<QString, QSet<QString>> m_hiddenPublications;
+    std::function<void(const TolvaneUser&)> m_blockedAuthor;
+};
+
+} // namespace vesk

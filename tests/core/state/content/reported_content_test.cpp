@@ -1,0 +1,169 @@
+#include "tests/core/state/content/content_fixture.h"
+
+#include "core/json/json_parser.h"
+
+namespace vesk::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+PostItem post(const QString& id, const QString& repostId = {}, const QString& authorId = u"u1"_s)
+{
+    PostItem::Fields f;
+    f.id = id;
+    f.repostId = repostId;
+    f.author = makeUser(authorId, u"author"_s + authorId);
+    return PostItem(f);
+}
+
+class ReportedContentTest : public ContentFixture {
+protected:
+    QCoro::Task<bool> report(const QString& kind, const QString& id, const QString& description = {},
+                             bool block = false, const QString& excerpt = {}, const QString& reason = u"spam"_s)
+    {
+        return content.reportContent(kind, id, block, {}, description, excerpt, reason);
+    }
+};
+
+TEST_F(ReportedContentTest, APostReportRemovesThePostAndItsRepostCopiesFromThePostLists)
+{
+    service.on("POST", u"/api/reports/post/p1/"_s, ScriptedResponse::json(201, "{}"));
+    content.setVeskPosts({post(u"p1"_s, u"u9:r"_s), post(u"p2"_s)});
+    content.setCatalogPosts({post(u"p1"_s)});
+    TaskProbe<bool> sent(report(u" POST "_s, u" p1 "_s, u"  Навязчивая реклама  "_s));
+    ASSERT_TRUE(sent.wait());
+    EXPECT_TRUE(sent.value());
+    EXPECT_EQ(postIds(content.veskPosts()), QStringList{u"p2"_s});
+    EXPECT_TRUE(content.catalogPosts().isEmpty());
+    const QList<RecordedRequest> sentReports = service.requestsTo(u"/api/reports/post/p1/"_s);
+    ASSERT_EQ(sentReports.size(), 1);
+    const JsonObject body = parseJson(sentReports[0].body).toObject();
+    EXPECT_EQ(body.value(u"reason").toString(), u"spam"_s);
+    EXPECT_EQ(body.value(u"description").toString(), u"Навязчивая реклама"_s);
+    EXPECT_FALSE(body.contains(u"block_author"));
+    EXPECT_FALSE(body.contains(u"message_excerpt"));
+
+    // A second part of the same account, as after a restart, hides it again
+    // once its lists load and the change is published.
+    ContentPart restarted(host, vesks);
+    ASSERT_TRUE(TaskProbe<void>(restarted.loadReportedContentPrefs(host.preferences())).wait());
+    service.on("GET", kFeedPath, ScriptedResponse::json(200, R"({"posts":[
+        {"id":"p1","vesk":{"id":"news","slug":"news","title":"Новости"}},
+        {"id":"p3","vesk":{"id":"news","slug":"news","title":"Новости"}}]})"));
+    ASSERT_TRUE(TaskProbe<void>(restarted.loadFeed()).wait());
+    restarted.applyReportedContentVisibility();
+    EXPECT_EQ(postIds(restarted.posts()), QStringList{u"p3"_s});
+}
+
+TEST_F(ReportedContentTest, ReportsOutsideTheLimitsSendNothing)
+{
+    struct Case {
+        const char* name;
+        QString kind;
+        QString id;
+        QString description;
+        QString excerpt;
+        QString reason;
+    };
+    const QString longDescription = QString(2001, u'д');
+    const Case cases[] = {
+        {"long description", u"post"_s, u"p1"_s, longDescription, {}, u"spam"_s},
+        {"long excerpt", u"post"_s, u"p1"_s, {}, QString(1001, u'x'), u"spam"_s},
+        {"long id", u"post"_s, QString(129, u'a'), {}, {}, u"spam"_s},
+        {"local id", u"post"_s, u"local-7"_s, {}, {}, u"spam"_s},
+        {"unknown kind", u"message"_s, u"p1"_s, {}, {}, u"spam"_s},
+        {"unknown reason", u"post"_s, u"p1"_s, {}, {}, u"boring"_s},
+        {"dot dot id", u"post"_s, u".."_s, {}, {}, u"spam"_s},
+    };
+    for (const Case& c : cases) {
+        TaskProbe<bool> sent(report(c.kind, c.id, c.description, false, c.excerpt, c.reason));
+        ASSERT_TRUE(sent.wait()) << c.name;
+        EXPECT_FALSE(sent.value()) << c.name;
+    }
+    // The limits themselves are allowed.
+    service.on("POST", u"/api/reports/post/p1/"_s, ScriptedResponse::json(201, "{}"));
+    TaskProbe<bool> atLimit(report(u"post"_s, u"p1"_s, QString(2000, u'д'), false, QString(1000, u'x')));
+    ASSERT_TRUE(atLimit.wait());
+    EXPECT_TRUE(atLimit.value());
+    EXPECT_EQ(service.requests().size(), 1);
+    EXPECT_FALSE(host.error().has_value());
+}
+
+TEST_F(ReportedContentTest, AnIdIsOneEncodedSegment)
+{
+    service.on("POST", u"/api/reports/short/*"_s, ScriptedResponse::json(201, "{}"));
+    TaskProbe<bool> sent(report(u"short"_s, u"a?b/../c"_s));
+    ASSERT_TRUE(sent.wait());
+    EXPECT_TRUE(sent.value());
+    ASSERT_EQ(service.requests().size(), 1);
+    EXPECT_EQ(service.requests()[0].rawPath, QByteArray("/api/reports/short/a%3Fb%2F..%2Fc/"));
+}
+
+TEST_F(ReportedContentTest, BlockingWithoutABlockedUserHandsOnTheLocalAuthor)
+{
+    std::optional<TolvaneUser> blocked;
+    content.setBlockedAuthorHandler([&blocked](const TolvaneUser& user) { blocked = user; });
+    content.setVeskPosts({post(u"p1"_s, {}, u"u42"_s)});
+    service.on("POST", u"/api/reports/post/p1/"_s, ScriptedResponse::json(201, R"({"blocked_user":"nobody"})"));
+    TaskProbe<bool> sent(report(u"post"_s, u"p1"_s, {}, true));
+    ASSERT_TRUE(sent.wait());
+    EXPECT_TRUE(sent.value());
+    ASSERT_TRUE(blocked.has_value());
+    EXPECT_EQ(blocked->id(), u"u42"_s);
+    EXPECT_EQ(host.securityMessage(), u"Автор заблокирован. Его материалы удалены из ленты, модерация уведомлена."_s);
+    EXPECT_TRUE(parseJson(service.requests()[0].body).toObject().value(u"block_author").toBool());
+
+    // The answer's user wins when it names one.
+    content.setVeskPosts({post(u"p2"_s, {}, u"u42"_s)});
+    service.on("POST", u"/api/reports/post/p2/"_s,
+               ScriptedResponse::json(201, R"({"blocked_user":{"id":"u43","username":"other"}})"));
+    ASSERT_TRUE(TaskProbe<bool>(report(u"post"_s, u"p2"_s, {}, true)).wait());
+    EXPECT_EQ(blocked->id(), u"u43"_s);
+}
+
+TEST_F(ReportedContentTest, AFailedReportShowsItsErrorAndHidesNothing)
+{
+    content.setVeskPosts({post(u"p1"_s)});
+    service.on("POST", u"/api/reports/post/p1/"_s, ScriptedResponse::json(500, R"({"detail":"nope"})"));
+    TaskProbe<bool> sent(report(u"post"_s, u"p1"_s));
+    ASSERT_TRUE(sent.wait());
+    EXPECT_FALSE(sent.value());
+    EXPECT_EQ(host.error(), std::optional<QString>(u"TolvaneApiException(500): nope"_s));
+    EXPECT_EQ(content.veskPosts().size(), 1);
+    EXPECT_TRUE(content.reportedContentHidden().isEmpty());
+}
+
+TEST_F(ReportedContentTest, AStoredPreferenceThatIsNotAnObjectOfArraysReadsAsEmpty)
+{
+    const QString key = host.accountPrefsKey(u"vesk_reported_content_hidden_v1");
+    struct Case {
+        const char* stored;
+        int kinds;
+    };
+    const Case cases[] = {
+        {"", 0}, {"[1,2]", 0}, {"not json", 0}, {R"({"post":"p1"})", 0}, {R"({"post":["p1", " ", 3],"short":{}})", 1},
+    };
+    for (const Case& c : cases) {
+        host.prefs().setString(key, QString::fromUtf8(c.stored));
+        ASSERT_TRUE(TaskProbe<void>(content.loadReportedContentPrefs(host.preferences())).wait());
+        EXPECT_EQ(content.reportedContentHidden().size(), c.kinds) << c.stored;
+    }
+    EXPECT_EQ(content.reportedContentHidden().value(u"post"_s), (QSet<QString>{u"p1"_s, u"3"_s}));
+}
+
+TEST_F(ReportedContentTest, PublishingWithNothingHiddenThereKeepsEveryList)
+{
+    content.hiddenPublications()[u"post"_s] = {u"gone"_s};
+    content.hiddenPublications()[u"user"_s] = {u"u1"_s};
+    content.setVeskPosts({post(u"p1"_s), post(u"p2"_s)});
+    const quint64 revision = content.veskPosts().revision();
+    content.applyReportedContentVisibility();
+    EXPECT_EQ(content.veskPosts().revision(), revision);
+    content.hiddenPublications()[u"profile"_s] = {u"u1"_s};
+    content.applyReportedContentVisibility();
+    EXPECT_TRUE(content.veskPosts().isEmpty());
+    EXPECT_GT(content.veskPosts().revision(), revision);
+}
+
+} // namespace
+} // namespace vesk::test

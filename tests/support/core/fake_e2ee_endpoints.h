@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/json/json_value.h"
+#include "tests/support/recorded_request.h"
+#include "tests/support/scripted_response.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+#include <optional>
+
+namespace vesk::test {
+
+class FakeService;
+
+// The service's chat-encryption endpoints as a stateful fake over the fake
+// service: per user (found by the request's token) it keeps the
+// registered device with its signed pre-key expiry, the account identity
+// key, the device list and the recovery envelope; registrations and resets
+// change that state the way the service does. Any answer can be scripted to
+// fail, to stall, or to apply and then lose its answer.
+class FakeE2eeEndpoints {
+public:
+    enum class Endpoint { Status, Register, Recovery, Reset };
+    enum class Fault {
+        Fail,          // an error status; nothing applied
+        Stall,         // applied, the answer held until released
+        ApplyThenLose, // applied, the connection reset before the answer
+    };
+
+    struct Device {
+        QString id;
+        // The signed pre-key's `expires_at` exactly as the service gives it;
+        // none leaves the key out.
+        std::optional<JsonValue> expiresAt;
+    };
+
+    struct UserState {
+        bool registered = false;
+        std::optional<Device> device;
+        // Empty while the account has no encryption identity.
+        QString accountKey;
+        JsonArray devices;
+        JsonObject recoveryEnvelope;
+        QList<JsonObject> registrations;
+        QList<JsonObject> resets;
+    };
+
+    // Routes under `basePath` (the API's path prefix).
+    explicit FakeE2eeEndpoints(FakeService& service, QString basePath = QStringLiteral("/api"));
+
+    // Requests authorised with this token act for this user; others get 401.
+    void bindToken(const QString& token, qint64 userId);
+    [[nodiscard]] UserState& user(qint64 userId) { return m_users[userId]; }
+
+    // The next answers of an endpoint, in order. The API client tries a GET
+    // again after 502-504 and a lost answer: script a fault for each try.
+    void script(Endpoint endpoint, Fault fault, int status = 500);
+    // The next status answer is this body, whatever the state says.
+    void answerNextStatusWith(const QByteArray& body);
+    // A registration that is stored but then reported under another device.
+    bool reportOtherDevice = false;
+
+    [[nodiscard]] int requests(Endpoint endpoint) const { return m_counts.value(endpoint); }
+
+    static const QString kDevicesMe;
+    static const QString kRecovery;
+    static const QString kReset;
+
+private:
+    struct Scripted {
+        Fault fault;
+        int status;
+    };
+
+    [[nodiscard]] ScriptedResponse answer(Endpoint endpoint, const RecordedRequest& request);
+    [[nodiscard]] ScriptedResponse apply(Endpoint endpoint, UserState& state, const JsonObject& body);
+    [[nodiscard]] static JsonObject statusOf(const UserState& state);
+
+    QHash<QString, qint64> m_tokens;
+    QHash<qint64, UserState> m_users;
+    QHash<Endpoint, QQueue<Scripted>> m_faults;
+    QHash<Endpoint, int> m_counts;
+    QQueue<QByteArray> m_statusBodies;
+};
+
+} // namespace vesk::test

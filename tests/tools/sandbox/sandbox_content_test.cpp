@@ -1,0 +1,50 @@
+#include "tests/tools/sandbox/sandbox_fixture.h"
+
+#include "core/state/app_state.h"
+#include "core/state/content/content_part.h"
+#include "core/state/vesks/app_state_vesks.h"
+#include "tests/support/task_probe.h"
+
+namespace vesk::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The content part over the signed-in state reads the sandbox's feeds.
+TEST_F(SandboxTest, TheDemoFeedsReachTheContentPart)
+{
+    startSandbox();
+    startClient();
+    ASSERT_TRUE(waitHome(RootHome::EmailAuth));
+    ASSERT_TRUE(signInByCode(u"anna@vesk.sandbox.test"_s)) << state().authMessage().toStdString();
+    ASSERT_TRUE(waitHome(RootHome::Shell));
+
+    ContentPart content(state(), state().vesks());
+    TaskProbe<void> feed(content.loadFeed());
+    ASSERT_TRUE(feed.wait());
+    ASSERT_FALSE(feed.failed()) << feed.errorText().toStdString();
+    ASSERT_FALSE(content.posts().isEmpty());
+    EXPECT_EQ(content.posts()[0].id(), u"p-baikal"_s);
+    ASSERT_NE(content.posts()[0].vesk(), nullptr);
+    EXPECT_EQ(content.posts()[0].vesk()->title(), u"Путешествия по России"_s);
+    EXPECT_EQ(content.recentUnseenHours(), 48);
+
+    ASSERT_TRUE(TaskProbe<void>(content.loadShorts()).wait());
+    EXPECT_EQ(content.clipLists().shorts.size(), 3);
+    EXPECT_FALSE(content.clipLists().shorts[0].author().displayName().isEmpty());
+    TaskProbe<void> following(content.setShortFeedMode(u"following"_s));
+    ASSERT_TRUE(following.wait());
+    EXPECT_EQ(content.shortFeedMode(), u"following"_s);
+    EXPECT_EQ(content.homeClipsFollowing().size(), 3);
+
+    ASSERT_TRUE(TaskProbe<void>(content.loadInsights()).wait());
+    EXPECT_EQ(content.creatorInsights().followers(), 12480);
+    EXPECT_EQ(content.creatorInsights().shorts(), 3);
+    ASSERT_TRUE(TaskProbe<void>(content.loadAds()).wait());
+    EXPECT_EQ(content.wallet().adBalance(), 320);
+    ASSERT_TRUE(TaskProbe<void>(content.loadCreatorStudio()).wait());
+    EXPECT_EQ(requestLog().count(u"/social/creator/studio/"_s), 1);
+}
+
+} // namespace
+} // namespace vesk::test
