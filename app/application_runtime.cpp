@@ -9,8 +9,10 @@
 #include "app/root/tolvane_app_state.h"
 #include "core/api/proxy/app_info_proxy_query.h"
 #include "core/api/proxy/windows_system_proxy.h"
+#include "core/media/cache/media_runtime.h"
 #include "core/media/media_playback_priority.h"
 #include "core/state/failure_text.h"
+#include "core/state/media_cache/media_runtime_caches.h"
 #include "core/storage/in_memory_preferences_store.h"
 #include "core/storage/json_file_preferences_store.h"
 #include "core/storage/plugin_secure_store.h"
@@ -179,6 +181,8 @@ TolvaneAppState* ApplicationRuntime::startRoot(const VeskAppHost& host, const Ap
     services.state.secureStore = std::make_shared<PluginSecureStore>(
         host.plugins->component<SecureStoreComponent>(QString(plugin_keys::kSecureStore)));
     services.state.timers = m_timers;
+    m_mediaRuntime = std::make_shared<MediaRuntime>(MediaRuntime::Options{services.state.secureStore, m_timers.get()});
+    services.state.mediaCaches = std::make_shared<MediaRuntimeCaches>(m_mediaRuntime, *m_runtime);
     services.state.clock = &SystemClock::system();
     services.state.random = &SecureRandom::secure();
     services.state.runtime = m_runtime.get();

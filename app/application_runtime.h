@@ -14,6 +14,7 @@ class AppErrorHooks;
 class AsyncRuntime;
 class LocalReleaseDiagnostics;
 class MediaPlaybackPriority;
+class MediaRuntime;
 class PreferencesStore;
 class QtTimerSource;
 class TolvaneAppState;
@@ -50,6 +51,9 @@ public:
         return m_mediaPlaybackPriority;
     }
     [[nodiscard]] TolvaneAppState* root() const { return m_root; }
+    // The media pipeline's process-wide parts (caches, download gate); made
+    // with the root.
+    [[nodiscard]] const std::shared_ptr<MediaRuntime>& mediaRuntime() const { return m_mediaRuntime; }
 
 private:
     void installHooks(const VeskAppHost& host);
@@ -65,6 +69,7 @@ private:
     std::unique_ptr<LocalReleaseDiagnostics> m_diagnostics;
     std::shared_ptr<WindowsSystemProxy> m_proxy;
     std::shared_ptr<MediaPlaybackPriority> m_mediaPlaybackPriority;
+    std::shared_ptr<MediaRuntime> m_mediaRuntime;
     AppErrorHooks* m_hooks = nullptr;
     TolvaneAppState* m_root = nullptr;
 };

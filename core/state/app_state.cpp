@@ -100,7 +100,8 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
     m_security = std::make_unique<AppStateSecurity>(*this, *m_services.runtime);
     m_moderation = std::make_unique<ModerationRights>(*m_services.clock);
     m_accountParts =
-        std::make_unique<AccountParts>(*this, AccountPartsNeighbours{*m_content, *m_chat, *m_vesks, *m_community, *m_security});
+        std::make_unique<AccountParts>(*this, AccountPartsNeighbours{*m_content, *m_chat, *m_vesks, *m_community,
+                                                                      *m_security, m_services.mediaCaches.get()});
     if (auto* part = dynamic_cast<ContentPart*>(m_content.get())) {
         part->setBlockedAuthorHandler([this](const TolvaneUser& user) { enterReportedAuthorBlock(user); });
     }

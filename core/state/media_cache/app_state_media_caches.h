@@ -6,6 +6,9 @@
 
 namespace vesk {
 
+class PostImageDisk;
+class PublicMediaCache;
+
 // The media caches that outlive one state (the public media cache and the
 // per-account post-image disk), as logout uses them.
 class AppStateMediaCaches {
@@ -20,6 +23,11 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> resetSession() = 0;
     // Deletes the account's sealed post images; done at once for "".
     [[nodiscard]] virtual QCoro::Task<void> clearPostImageAccount(QString accountKey) = 0;
+
+    // The pipeline's caches the account parts use; none: neutral ones that
+    // keep nothing.
+    [[nodiscard]] virtual PublicMediaCache* publicMediaCache() { return nullptr; }
+    [[nodiscard]] virtual PostImageDisk* postImageDisk() { return nullptr; }
 };
 
 } // namespace vesk

@@ -1,19 +1,10 @@
 #pragma once
 
+#include "core/media/cache/app_media_cache_stats.h"
+
 #include <QtGlobal>
 
 namespace vesk {
-
-// What a media cache folder holds (".json" and ".part" files not counted).
-struct AppMediaCacheStats {
-    qint64 totalBytes = 0;
-    qint64 imageBytes = 0;
-    qint64 videoBytes = 0;
-    qint64 otherBytes = 0;
-    qint64 fileCount = 0;
-
-    friend bool operator==(const AppMediaCacheStats&, const AppMediaCacheStats&) = default;
-};
 
 // An account's chat media: cached encrypted media, and live decrypted files
 // with partial downloads.

@@ -6,6 +6,7 @@
 #include "core/state/feeds/neutral_post_image_disk.h"
 #include "core/state/feeds/scoped_image_registry.h"
 #include "core/state/host/state_host.h"
+#include "core/state/media_cache/app_state_media_caches.h"
 #include "core/state/media_cache/app_state_music.h"
 #include "core/state/media_cache/media_cache_clearing.h"
 #include "core/state/media_cache/neutral_chat_attachment_storage.h"
@@ -25,12 +26,22 @@ namespace vesk {
 
 AccountParts::AccountParts(StateHost& host, AccountPartsNeighbours neighbours, QObject* parent)
     : QObject(parent)
-    , m_publicMediaCache(std::make_unique<NeutralPublicMediaCache>())
     , m_chatAttachments(std::make_unique<NeutralChatAttachmentStorage>())
-    , m_postImageDisk(std::make_unique<NeutralPostImageDisk>())
     , m_leases(std::make_unique<ApiScopedImageLeaseFactory>(host.api(), FeedImages::kBudgetBytes))
     , m_registry(std::make_shared<ScopedImageRegistry>())
 {
+    if (neighbours.mediaCaches) {
+        m_publicMediaCache = neighbours.mediaCaches->publicMediaCache();
+        m_postImageDisk = neighbours.mediaCaches->postImageDisk();
+    }
+    if (!m_publicMediaCache) {
+        m_neutralPublicMediaCache = std::make_unique<NeutralPublicMediaCache>();
+        m_publicMediaCache = m_neutralPublicMediaCache.get();
+    }
+    if (!m_postImageDisk) {
+        m_neutralPostImageDisk = std::make_unique<NeutralPostImageDisk>();
+        m_postImageDisk = m_neutralPostImageDisk.get();
+    }
     m_contacts = std::make_unique<ContactBook>(host);
     m_people = std::make_unique<PeopleDirectory>(host, *m_contacts, neighbours.chat, neighbours.vesks);
     m_friends = std::make_unique<FriendOperations>(host, *m_contacts, *m_people);

@@ -12,6 +12,7 @@ class AccountTrash;
 class AppStateChat;
 class AppStateCommunity;
 class AppStateContent;
+class AppStateMediaCaches;
 class AppStateMusic;
 class AppStateVesks;
 class BlockList;
@@ -41,14 +42,16 @@ struct AccountPartsNeighbours {
     AppStateVesks& vesks;
     AppStateCommunity& community;
     SecurityAccess& security;
+    // The pipeline's caches; none (or a port without them): neutral ones.
+    AppStateMediaCaches* mediaCaches = nullptr;
 };
 
 // Known users and lookups, friends and aliases, blocking, people search,
 // saved vesks and recents, owned vesks and trash, feed refresh, feed images
 // and media-cache clearing of one AppState, built over its host and its
 // content, chat, vesk, community and security parts. The media
-// caches of the pipeline and the chat transfer part are neutral until those
-// exist; the feed images come through a lease over the state's API client.
+// caches come from the pipeline's port when it has them; the chat transfer
+// part is neutral until it exists; the feed images come through a lease over the state's API client.
 class AccountParts : public QObject {
 public:
     AccountParts(StateHost& host, AccountPartsNeighbours neighbours, QObject* parent = nullptr);
@@ -77,9 +80,11 @@ public:
     void handleStateChange();
 
 private:
-    std::unique_ptr<PublicMediaCache> m_publicMediaCache;
+    std::unique_ptr<PublicMediaCache> m_neutralPublicMediaCache;
     std::unique_ptr<ChatAttachmentStorage> m_chatAttachments;
-    std::unique_ptr<PostImageDisk> m_postImageDisk;
+    std::unique_ptr<PostImageDisk> m_neutralPostImageDisk;
+    PublicMediaCache* m_publicMediaCache = nullptr;
+    PostImageDisk* m_postImageDisk = nullptr;
     std::unique_ptr<ScopedImageLeaseFactory> m_leases;
     std::shared_ptr<ScopedImageRegistry> m_registry;
 

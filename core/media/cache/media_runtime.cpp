@@ -1,0 +1,64 @@
+#include "core/media/cache/media_runtime.h"
+
+#include "core/media/cache/decoded_image_cache.h"
+#include "core/media/media_download_gate.h"
+#include "core/media/post_image_disk_cache.h"
+
+#include <QPointer>
+
+namespace vesk {
+
+namespace {
+
+// Forwards to whichever decoded-image cache is plugged in now.
+class ForwardingDecodedImages final : public DecodedImageCache {
+public:
+    explicit ForwardingDecodedImages(DecodedImageCache*& target) : m_target(target) {}
+    void clear() override
+    {
+        if (m_target) {
+            m_target->clear();
+        }
+    }
+
+private:
+    DecodedImageCache*& m_target;
+};
+
+} // namespace
+
+MediaRuntime::MediaRuntime(Options options)
+    : m_forwardedDecodedImages(std::make_unique<ForwardingDecodedImages>(m_decodedImages))
+    , m_gate(std::make_unique<MediaDownloadGate>(kDownloadSlots))
+{
+    AppMediaCache::Options cache;
+    cache.gate = m_gate.get();
+    cache.timers = options.timers;
+    cache.clock = options.clock;
+    cache.decodedImages = m_forwardedDecodedImages.get();
+    cache.clientFactory = std::move(options.clientFactory);
+    cache.base = options.base;
+    m_mediaCache = std::make_unique<AppMediaCache>(std::move(cache));
+    m_postImageDisk = std::make_unique<PostImageDiskCache>(
+        PostImageDiskCache::Options{std::move(options.secureStore), options.random, options.clock, options.base});
+}
+
+MediaRuntime::~MediaRuntime() = default;
+
+void MediaRuntime::setDecodedImageCache(DecodedImageCache* cache)
+{
+    m_decodedImages = cache;
+}
+
+DeviceMediaExporter::RemoteMediaFiles MediaRuntime::remoteMediaFiles() const
+{
+    QPointer<AppMediaCache> cache(m_mediaCache.get());
+    return [cache](QString url) -> QCoro::Task<std::optional<QString>> {
+        if (!cache) {
+            return DeviceMediaExporter::noRemoteMediaFiles()(std::move(url));
+        }
+        return cache->fileForUrl(std::move(url));
+    };
+}
+
+} // namespace vesk

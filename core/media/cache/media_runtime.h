@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/media/cache/app_media_cache.h"
+#include "core/media/device_media_exporter.h"
+
+#include <memory>
+
+namespace vesk {
+
+class Clock;
+class MediaDownloadGate;
+class PostImageDiskCache;
+class RandomSource;
+class SecureStore;
+class TimerSource;
+
+// The media pipeline's process-wide parts, owned once by the application
+// runtime and handed to whoever needs them (never statics, so every test
+// starts from fresh ones): the download gate the cache shares with the
+// content-media lease, the public media cache and the sealed post-image
+// cache.
+class MediaRuntime {
+public:
+    struct Options {
+        std::shared_ptr<SecureStore> secureStore;
+        TimerSource* timers = nullptr; // must outlive the runtime
+        const Clock* clock = nullptr;  // the system clock by default
+        RandomSource* random = nullptr; // the secure source by default
+        // Where both cache folders are made; the user's cache folder by default.
+        QString base{};
+        AppMediaCache::ClientFactory clientFactory{};
+    };
+
+    static constexpr int kDownloadSlots = 4;
+
+    explicit MediaRuntime(Options options);
+    ~MediaRuntime();
+    MediaRuntime(const MediaRuntime&) = delete;
+    MediaRuntime& operator=(const MediaRuntime&) = delete;
+
+    [[nodiscard]] MediaDownloadGate& publicationMediaDownloadGate() const noexcept { return *m_gate; }
+    [[nodiscard]] AppMediaCache& mediaCache() const noexcept { return *m_mediaCache; }
+    [[nodiscard]] PostImageDiskCache& postImageDisk() const noexcept { return *m_postImageDisk; }
+    // The image provider's decoded images, once it exists; until then a
+    // neutral cache stands in. Must outlive the runtime.
+    void setDecodedImageCache(DecodedImageCache* cache);
+    // Remote files for the device exporter, through the public cache.
+    [[nodiscard]] DeviceMediaExporter::RemoteMediaFiles remoteMediaFiles() const;
+
+private:
+    std::unique_ptr<DecodedImageCache> m_forwardedDecodedImages;
+    std::unique_ptr<MediaDownloadGate> m_gate;
+    std::unique_ptr<AppMediaCache> m_mediaCache;
+    std::unique_ptr<PostImageDiskCache> m_postImageDisk;
+    DecodedImageCache* m_decodedImages = nullptr;
+};
+
+} // namespace vesk
