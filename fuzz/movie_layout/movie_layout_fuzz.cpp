@@ -1,18 +1,13 @@
 // Feeds each input as a whole file to the MP4 structure reader and checks
 // what it promises: at most 64 tracks, first samples inside the file.
 #include "desktop/video_editor/movie_layout.h"
-
-#include <cstdio>
-#include <cstdlib>
+#include "fuzz/e2ee_fuzz_check.h"
 
 namespace {
 
 void check(bool ok, const char* what)
 {
-    if (!ok) {
-        std::fprintf(stderr, "movie layout fuzz: %s\n", what);
-        std::abort();
-    }
+    vesk::fuzz::require(ok, "movie layout", what);
 }
 
 } // namespace
