@@ -2,12 +2,14 @@
 #include "core/crypto/chat_key_transparency.h"
 #include "core/crypto/chat_key_transparency_release_key.h"
 #include "core/crypto/primitives/ed25519.h"
+#include "core/json/json_parser.h"
 #include "core/json/json_writer.h"
 #include "tests/core/crypto/crypto_test_support.h"
 #include "tests/core/crypto/key_transparency_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <functional>
@@ -377,6 +379,71 @@ TEST(KeyTransparencyCheckpoint, ReadsLenientlyAndSignsNumericTextsAsNumbers)
     EXPECT_EQ(record.toJson().keys().last(), QStringLiteral("signature"));
     EXPECT_EQ(ChatKeyTransparencyVerifier::publicKeyId(u"not a key"), QStringLiteral("invalid"));
 }
+
+} // namespace
+} // namespace vesk
+
+namespace vesk {
+namespace {
+
+struct CorpusOutcome {
+    const char* file;
+    const char* code; // empty: verified
+};
+
+// The fuzz corpus the reference wrote: each damaged part ends in its code.
+const CorpusOutcome kCorpusOutcomes[] = {
+    {"first", ""},
+    {"grown_4_8", ""},
+    {"grown_6_11", ""},
+    {"same_8", ""},
+    {"single", ""},
+    {"leaf_index_text", ""},
+    {"checkpoint_size_text", ""},
+    {"rollback_8_7", "key_transparency_rollback_detected"},
+    {"leaf_extra_key", "key_transparency_leaf_hash_mismatch"},
+    {"leaf_user_number", "key_transparency_leaf_hash_mismatch"},
+    {"leaf_index_out", "key_transparency_leaf_mismatch"},
+    {"leaf_missing", "key_transparency_leaf_mismatch"},
+    {"leaf_double", "key_transparency_leaf_mismatch"},
+    {"checkpoint_text", "invalid_key_transparency_base64"},
+    {"checkpoint_root_short", "invalid_key_transparency_base64"},
+    {"checkpoint_signature_padded", "invalid_key_transparency_base64"},
+    {"checkpoint_size_huge", "invalid_key_transparency_checkpoint_signature"},
+    {"checkpoint_key_id", "invalid_key_transparency_checkpoint"},
+    {"inclusion_long", "key_transparency_inclusion_failed"},
+    {"inclusion_numbers", "invalid_key_transparency_base64"},
+    {"from_missing", "invalid_key_transparency_base64"},
+    {"consistency_empty", "key_transparency_consistency_failed"},
+    {"consistency_object", "key_transparency_consistency_failed"},
+    {"stored_size_negative", "key_transparency_checkpoint_mismatch"},
+    {"stored_root_bad", "key_transparency_checkpoint_mismatch"},
+};
+
+class KeyTransparencyCorpus : public testing::TestWithParam<CorpusOutcome> {};
+
+TEST_P(KeyTransparencyCorpus, EndsInItsCode)
+{
+    QFile file(qEnvironmentVariable("VESK_SOURCE_DIR") + QStringLiteral("/fuzz/e2ee_key_transparency/corpus/") +
+               QString::fromLatin1(GetParam().file) + QStringLiteral(".json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const JsonObject input = parseJson(file.readAll()).toObject();
+    std::optional<ChatKeyTransparencyCheckpoint> stored;
+    if (input.contains(u"stored"))
+        stored = ChatKeyTransparencyCheckpoint::fromJson(input.value(u"stored").toObject());
+    const ChatKeyTransparencyVerifier verifier(keyTransparencyReleaseKey());
+    QString code;
+    try {
+        (void)verifier.verify(input.value(u"fingerprint").toString(), input.value(u"public_key").toString(),
+                              input.value(u"user_id").toInt(), stored, input.value(u"response").toObject());
+    } catch (const ChatKeyTransparencyException& error) {
+        code = error.code();
+    }
+    EXPECT_EQ(code.toStdString(), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KeyTransparencyCorpus, testing::ValuesIn(kCorpusOutcomes),
+                         [](const testing::TestParamInfo<CorpusOutcome>& info) { return std::string(info.param.file); });
 
 } // namespace
 } // namespace vesk

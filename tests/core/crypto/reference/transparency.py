@@ -122,3 +122,91 @@ def log_of(size, seed):
             "consistency": [[b64(h) for h in proof(m, prefix)] for m in range(1, n)],
         })
     return {"leaves": leaves, "leaf_hashes": [b64(h) for h in hashes], "trees": trees}
+
+
+def _response(log, size, index, from_size=0):
+    tree = log["trees"][size - 1]
+    response = {
+        "leaf": log["leaves"][index],
+        "leaf_index": index,
+        "leaf_hash": log["leaf_hashes"][index],
+        "checkpoint": tree["checkpoint"],
+        "inclusion_proof": tree["inclusion"][index],
+    }
+    if 0 < from_size < size:
+        response["from_checkpoint"] = log["trees"][from_size - 1]["checkpoint"]
+        response["consistency_proof"] = tree["consistency"][from_size - 1]
+    return response
+
+
+def fuzz_corpus():
+    """Inputs of the verifier's fuzz target: what the caller expects of
+    leaf 5, a stored checkpoint (or none) and a proof response, sound and
+    damaged one part at a time."""
+    import copy
+    import json
+
+    log = log_of(12, None)
+    leaf = log["leaves"][5]
+    expected = {"fingerprint": leaf["account_identity_fingerprint"],
+                "public_key": leaf["account_identity_public_key"], "user_id": 1005}
+
+    def case(size, from_size=0, stored=None):
+        value = dict(expected, response=_response(log, size, 5, from_size))
+        if stored:
+            value["stored"] = log["trees"][stored - 1]["checkpoint"]
+        # no part shared, so a damage touches one place only
+        return copy.deepcopy(value)
+
+    def text(value):
+        return json.dumps(value, separators=(",", ":")).encode("utf-8")
+
+    cases = {
+        "first": case(8), "grown_4_8": case(8, 4, 4), "grown_6_11": case(11, 6, 6), "same_8": case(8, 0, 8),
+        "rollback_8_7": case(7, 0, 8),
+    }
+    one = log_of(1, None)
+    cases["single"] = {"fingerprint": one["leaves"][0]["account_identity_fingerprint"],
+                       "public_key": one["leaves"][0]["account_identity_public_key"], "user_id": 1000,
+                       "response": _response(one, 1, 0)}
+    for name, value in cases.items():
+        yield name + ".json", text(value)
+
+    sound = case(11, 6, 6)
+
+    def damaged(path, new):
+        value = copy.deepcopy(sound)
+        target = value
+        for key in path[:-1]:
+            target = target[key]
+        if new is None:
+            del target[path[-1]]
+        else:
+            target[path[-1]] = new
+        return value
+
+    damages = {
+        "leaf_extra_key": (["response", "leaf", "note"], "x"),
+        "leaf_user_number": (["response", "leaf", "user_id"], 1005),
+        "leaf_index_text": (["response", "leaf_index"], "5"),
+        "leaf_index_out": (["response", "leaf_index"], 40),
+        "leaf_missing": (["response", "leaf"], None),
+        "checkpoint_text": (["response", "checkpoint"], "x"),
+        "checkpoint_root_short": (["response", "checkpoint", "root_hash"], b64(bytes(31))),
+        "checkpoint_size_text": (["response", "checkpoint", "tree_size"], "11"),
+        "checkpoint_size_huge": (["response", "checkpoint", "tree_size"], 9223372036854775807),
+        "checkpoint_signature_padded": (["response", "checkpoint", "signature"],
+                                        sound["response"]["checkpoint"]["signature"] + "="),
+        "checkpoint_key_id": (["response", "checkpoint", "signing_key_id"], "invalid"),
+        "inclusion_long": (["response", "inclusion_proof"], sound["response"]["inclusion_proof"] * 2),
+        "inclusion_numbers": (["response", "inclusion_proof"], [1, 2, 3]),
+        "from_missing": (["response", "from_checkpoint"], None),
+        "consistency_empty": (["response", "consistency_proof"], []),
+        "consistency_object": (["response", "consistency_proof"], {"a": 1}),
+        "stored_size_negative": (["stored", "tree_size"], -3),
+        "stored_root_bad": (["stored", "root_hash"], "!!"),
+        "leaf_double": (["response", "leaf", "version"], 1.5e300),
+    }
+    for name, (path, new) in damages.items():
+        yield name + ".json", text(damaged(path, new))
+    yield "not_object.json", b"[]"

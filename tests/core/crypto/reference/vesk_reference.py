@@ -19,7 +19,7 @@ role, ratchet_turn decrypts a peer's envelopes and encrypts replies.
 
 the corpus of one other reader (KIND: recovery_envelope, recovery_code,
 cloud_draft, account_identity, reset_stage, ratchet_envelope, ratchet_state,
-x3dh_initial, remote_bundle).
+x3dh_initial, remote_bundle, key_transparency).
 """
 
 import base64
