@@ -152,11 +152,11 @@ def fuzz_corpus():
                 "public_key": leaf["account_identity_public_key"], "user_id": 1005}
 
     def case(size, from_size=0, stored=None):
-        value = dict(expected, response=_response(log, size, 5, from_size))
+        # each part a copy of its own, so a damage touches one place only
+        value = dict(expected, response=copy.deepcopy(_response(log, size, 5, from_size)))
         if stored:
-            value["stored"] = log["trees"][stored - 1]["checkpoint"]
-        # no part shared, so a damage touches one place only
-        return copy.deepcopy(value)
+            value["stored"] = copy.deepcopy(log["trees"][stored - 1]["checkpoint"])
+        return value
 
     def text(value):
         return json.dumps(value, separators=(",", ":")).encode("utf-8")
