@@ -151,6 +151,13 @@ std::optional<ChatKeyTransparencyCheckpoint> storedOf(qint64 size)
     return ChatKeyTransparencyCheckpoint::fromJson(referenceCheckpoint(size));
 }
 
+// Stored the tree of `fromSize` leaves; the response shows growth to 8.
+void grownFrom(qint64 fromSize, JsonObject& response, std::optional<ChatKeyTransparencyCheckpoint>& stored)
+{
+    response = referenceResponse(8, 5, fromSize);
+    stored = storedOf(fromSize);
+}
+
 const Tamper kTampers[] = {
     {"sound, the user id as a text",
      [](JsonObject& r, auto&, auto&) { ASSERT_TRUE(r[u"leaf"][u"user_id"].isString()); }, ""},
@@ -270,55 +277,48 @@ const Tamper kTampers[] = {
      "key_transparency_equivocation_detected"},
     {"stored 4, grown to 8",
      [](JsonObject& r, auto& stored, auto&) {
-         r = referenceResponse(8, 5, 4);
-         stored = storedOf(4);
+         grownFrom(4, r, stored);
      },
      ""},
     {"from checkpoint of another size",
      [](JsonObject& r, auto& stored, auto&) {
-         r = referenceResponse(8, 5, 4);
+         grownFrom(4, r, stored);
          r.insert(QStringLiteral("from_checkpoint"), referenceCheckpoint(5));
-         stored = storedOf(4);
      },
      "key_transparency_checkpoint_mismatch"},
     {"from checkpoint with another root",
      [](JsonObject& r, auto& stored, auto&) {
-         r = referenceResponse(8, 5, 4);
+         grownFrom(4, r, stored);
          setCheckpoint(r, QStringLiteral("root_hash"), referenceCheckpoint(3).value(u"root_hash"),
                        QStringLiteral("from_checkpoint"));
-         stored = storedOf(4);
      },
      "key_transparency_checkpoint_mismatch"},
     {"from checkpoint by another key",
      [](JsonObject& r, auto& stored, auto&) {
-         r = referenceResponse(8, 5, 4);
+         grownFrom(4, r, stored);
          r.insert(QStringLiteral("from_checkpoint"), test::resignedCheckpoint(referenceCheckpoint(4), otherKeyPair()));
-         stored = storedOf(4);
      },
      "key_transparency_checkpoint_mismatch"},
     {"no from checkpoint",
      [](JsonObject& r, auto& stored, auto&) {
-         r = referenceResponse(8, 5, 4);
+         grownFrom(4, r, stored);
          r.remove(u"from_checkpoint");
-         stored = storedOf(4);
      },
      "invalid_key_transparency_base64"},
     {"broken consistency path",
      [](JsonObject& r, auto& stored, auto&) {
-         r = referenceResponse(8, 5, 6);
+         grownFrom(6, r, stored);
          JsonArray path = r.value(u"consistency_proof").toArray();
          JsonArray swapped;
          for (qsizetype i = path.size() - 1; i >= 0; --i)
              swapped.append(path.at(i));
          r.insert(QStringLiteral("consistency_proof"), swapped);
-         stored = storedOf(6);
      },
      "key_transparency_consistency_failed"},
     {"no consistency path",
      [](JsonObject& r, auto& stored, auto&) {
-         r = referenceResponse(8, 5, 6);
+         grownFrom(6, r, stored);
          r.remove(u"consistency_proof");
-         stored = storedOf(6);
      },
      "key_transparency_consistency_failed"},
 };

@@ -172,18 +172,9 @@ def fuzz_corpus():
     for name, value in cases.items():
         yield name + ".json", text(value)
 
-    sound = case(11, 6, 6)
+    from pairwise_corpus import _DELETE, _changed
 
-    def damaged(path, new):
-        value = copy.deepcopy(sound)
-        target = value
-        for key in path[:-1]:
-            target = target[key]
-        if new is None:
-            del target[path[-1]]
-        else:
-            target[path[-1]] = new
-        return value
+    sound = case(11, 6, 6)
 
     damages = {
         "leaf_extra_key": (["response", "leaf", "note"], "x"),
@@ -208,5 +199,5 @@ def fuzz_corpus():
         "leaf_double": (["response", "leaf", "version"], 1.5e300),
     }
     for name, (path, new) in damages.items():
-        yield name + ".json", text(damaged(path, new))
+        yield name + ".json", text(_changed(sound, path, _DELETE if new is None else new))
     yield "not_object.json", b"[]"
