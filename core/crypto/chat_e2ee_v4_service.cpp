@@ -41,13 +41,14 @@ JsonObject storedObject(const QString& text)
 
 ChatE2EEV4Service::ChatE2EEV4Service(std::shared_ptr<TolvaneChatE2EEV4Transport> transport,
                                      std::shared_ptr<SecureStore> secureStore, RandomSource& random,
-                                     const Clock& clock)
+                                     const Clock& clock, QString releaseKey)
     : m_transport(std::move(transport)),
       m_secureStore(std::move(secureStore)),
       m_random(random),
       m_clock(clock),
       m_recovery(std::make_unique<ChatRecoveryService>(random)),
-      m_readinessRuns(std::make_unique<ReadinessRuns>())
+      m_readinessRuns(std::make_unique<ReadinessRuns>()),
+      m_releaseKey(std::move(releaseKey))
 {
 }
 

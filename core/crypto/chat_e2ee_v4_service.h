@@ -2,6 +2,7 @@
 
 #include "core/crypto/chat_e2ee_v4_boundary.h"
 #include "core/crypto/chat_e2ee_v4_ready_result.h"
+#include "core/crypto/chat_key_transparency_release_key.h"
 #include "core/json/json_value.h"
 
 #include <QLatin1StringView>
@@ -38,8 +39,11 @@ public:
 
     // `random` must outlive the service (the process's secure source), and
     // so must `clock` (it dates signed pre-keys and judges their freshness).
+    // `releaseKey` signs the key transparency checkpoints: the build's own
+    // unless a test passes another (a blank one included).
     ChatE2EEV4Service(std::shared_ptr<TolvaneChatE2EEV4Transport> transport, std::shared_ptr<SecureStore> secureStore,
-                      RandomSource& random, const Clock& clock);
+                      RandomSource& random, const Clock& clock,
+                      QString releaseKey = keyTransparencyReleaseKey());
     ~ChatE2EEV4Service();
     ChatE2EEV4Service(const ChatE2EEV4Service&) = delete;
     ChatE2EEV4Service& operator=(const ChatE2EEV4Service&) = delete;
@@ -141,6 +145,19 @@ public:
     // Runs still pending (for tests of the run map).
     [[nodiscard]] int pendingReadinessRuns() const;
 
+    // ---- key transparency and peer pins ----
+    // Checks the peer's account identity key against the key log: the
+    // proofs since this account's stored checkpoint, which is replaced by
+    // the verified one (never by a smaller tree). Fails with
+    // "key_transparency_release_key_not_configured" before anything is
+    // read when the build has no release key; with a
+    // ChatKeyTransparencyException when a check fails, storing nothing.
+    [[nodiscard]] QCoro::Task<void> verifyKeyTransparency(QString expectedFingerprint, QString expectedPublicKey,
+                                                          Boundary boundary, qint64 peerUserId);
+    // Pins the peer's account identity key; a changed key replaces the pin
+    // and drops the peer's verification mark. Never fails on a change.
+    [[nodiscard]] QCoro::Task<void> pinAccountIdentity(QString publicKey, qint64 peerUserId, qint64 userId);
+
 private:
     struct ReadinessRuns;
 
@@ -165,6 +182,7 @@ private:
     const Clock& m_clock;
     std::unique_ptr<ChatRecoveryService> m_recovery;
     std::unique_ptr<ReadinessRuns> m_readinessRuns;
+    QString m_releaseKey;
 };
 
 } // namespace vesk

@@ -27,6 +27,7 @@ QString text(const JsonValue& value)
 const QString FakeE2eeEndpoints::kDevicesMe = QStringLiteral("/messages/e2ee/v4/devices/me/");
 const QString FakeE2eeEndpoints::kRecovery = QStringLiteral("/messages/e2ee/v4/recovery/");
 const QString FakeE2eeEndpoints::kReset = QStringLiteral("/messages/e2ee/v4/recovery/reset/");
+const QString FakeE2eeEndpoints::kTransparencyUsers = QStringLiteral("/messages/e2ee/v4/transparency/users/");
 
 FakeE2eeEndpoints::FakeE2eeEndpoints(FakeService& service, QString basePath)
 {
@@ -38,6 +39,7 @@ FakeE2eeEndpoints::FakeE2eeEndpoints(FakeService& service, QString basePath)
     route("POST", kDevicesMe, Endpoint::Register);
     route("GET", kRecovery, Endpoint::Recovery);
     route("POST", kReset, Endpoint::Reset);
+    route("GET", kTransparencyUsers + u'*', Endpoint::Transparency);
 }
 
 void FakeE2eeEndpoints::bindToken(const QString& token, qint64 userId)
@@ -75,7 +77,9 @@ ScriptedResponse FakeE2eeEndpoints::answer(Endpoint endpoint, const RecordedRequ
     }
     const std::optional<JsonValue> body = tryParseJson(request.body);
     ScriptedResponse response =
-        apply(endpoint, m_users[*user], body && body->isObject() ? body->toObject() : JsonObject());
+        endpoint == Endpoint::Transparency
+            ? transparencyAnswer(request)
+            : apply(endpoint, *user, m_users[*user], body && body->isObject() ? body->toObject() : JsonObject());
     if (endpoint == Endpoint::Status && !m_statusBodies.isEmpty()) {
         response = ScriptedResponse::json(200, m_statusBodies.dequeue());
     }
@@ -88,7 +92,7 @@ ScriptedResponse FakeE2eeEndpoints::answer(Endpoint endpoint, const RecordedRequ
     return response;
 }
 
-ScriptedResponse FakeE2eeEndpoints::apply(Endpoint endpoint, UserState& state, const JsonObject& body)
+ScriptedResponse FakeE2eeEndpoints::apply(Endpoint endpoint, qint64 userId, UserState& state, const JsonObject& body)
 {
     switch (endpoint) {
     case Endpoint::Status:
@@ -99,6 +103,7 @@ ScriptedResponse FakeE2eeEndpoints::apply(Endpoint endpoint, UserState& state, c
         }
         return jsonAnswer(200, JsonObject{{QStringLiteral("account_identity_public_key"), state.accountKey},
                                           {QStringLiteral("recovery"), state.recoveryEnvelope}});
+    case Endpoint::Transparency: // answered by transparencyAnswer, which reads the path
     case Endpoint::Register:
     case Endpoint::Reset:
         break;
@@ -116,6 +121,7 @@ ScriptedResponse FakeE2eeEndpoints::apply(Endpoint endpoint, UserState& state, c
         }
         state.resets.append(body);
         state.accountKey = accountKey;
+        keyLog.publish(userId, accountKey);
         state.recoveryEnvelope = recovery.toObject();
         state.devices = JsonArray();
     } else {
@@ -126,6 +132,7 @@ ScriptedResponse FakeE2eeEndpoints::apply(Endpoint endpoint, UserState& state, c
         state.registrations.append(body);
         if (state.accountKey.isEmpty()) {
             state.accountKey = accountKey;
+            keyLog.publish(userId, accountKey);
             if (recovery.isObject() && !recovery.toObject().isEmpty()) {
                 state.recoveryEnvelope = recovery.toObject();
             }
@@ -144,6 +151,26 @@ ScriptedResponse FakeE2eeEndpoints::apply(Endpoint endpoint, UserState& state, c
     devices.append(JsonObject{{QStringLiteral("id"), deviceId}, {QStringLiteral("platform"), body.value(u"platform")}});
     state.devices = devices;
     return jsonAnswer(endpoint == Endpoint::Reset ? 200 : 201, JsonObject{{QStringLiteral("ok"), true}});
+}
+
+ScriptedResponse FakeE2eeEndpoints::transparencyAnswer(const RecordedRequest& request)
+{
+    // ".../transparency/users/<id>/"
+    const QString rest = request.path.mid(request.path.indexOf(kTransparencyUsers) + kTransparencyUsers.size());
+    bool ok = false;
+    const qint64 userId = rest.endsWith(u'/') ? rest.chopped(1).toLongLong(&ok) : 0;
+    const qint64 size = servedLogSize > 0 ? std::min(servedLogSize, keyLog.size()) : keyLog.size();
+    const qint64 fromSize = request.query.queryItemValue(QStringLiteral("from_size")).toLongLong();
+    const std::optional<JsonObject> found =
+        ok ? keyLog.response(userId, size, fromSize, transparencySignerSeed) : std::nullopt;
+    if (!found) {
+        return errorAnswer(404, "transparency_entry_not_found");
+    }
+    JsonObject answer = *found;
+    if (tamperTransparency) {
+        tamperTransparency(answer);
+    }
+    return jsonAnswer(200, answer);
 }
 
 JsonObject FakeE2eeEndpoints::statusOf(const UserState& state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json_value.h"
+#include "tests/support/core/fake_key_log.h"
 #include "tests/support/recorded_request.h"
 #include "tests/support/scripted_response.h"
 
@@ -10,6 +11,7 @@
 #include <QQueue>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vesk::test {
@@ -24,7 +26,7 @@ class FakeService;
 // fail, to stall, or to apply and then lose its answer.
 class FakeE2eeEndpoints {
 public:
-    enum class Endpoint { Status, Register, Recovery, Reset };
+    enum class Endpoint { Status, Register, Recovery, Reset, Transparency };
     enum class Fault {
         Fail,          // an error status; nothing applied
         Stall,         // applied, the answer held until released
@@ -66,9 +68,20 @@ public:
 
     [[nodiscard]] int requests(Endpoint endpoint) const { return m_counts.value(endpoint); }
 
+    // The key log: a registration that sets the account key and every reset
+    // publish it; the transparency endpoint answers from the log, its
+    // checkpoints signed with this Ed25519 seed.
+    FakeKeyLog keyLog;
+    QByteArray transparencySignerSeed;
+    // Answers as if the log held only this many leaves (0: all of them).
+    qint64 servedLogSize = 0;
+    // Changes each transparency answer before it leaves.
+    std::function<void(JsonObject&)> tamperTransparency;
+
     static const QString kDevicesMe;
     static const QString kRecovery;
     static const QString kReset;
+    static const QString kTransparencyUsers;
 
 private:
     struct Scripted {
@@ -77,8 +90,10 @@ private:
     };
 
     [[nodiscard]] ScriptedResponse answer(Endpoint endpoint, const RecordedRequest& request);
-    [[nodiscard]] ScriptedResponse apply(Endpoint endpoint, UserState& state, const JsonObject& body);
+    [[nodiscard]] ScriptedResponse apply(Endpoint endpoint, qint64 userId, UserState& state,
+                                         const JsonObject& body);
     [[nodiscard]] static JsonObject statusOf(const UserState& state);
+    [[nodiscard]] ScriptedResponse transparencyAnswer(const RecordedRequest& request);
 
     QHash<QString, qint64> m_tokens;
     QHash<qint64, UserState> m_users;

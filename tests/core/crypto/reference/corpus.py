@@ -255,3 +255,12 @@ def _pairwise_corpora():
 
 
 CORPORA.update(_pairwise_corpora())
+
+
+def _transparency_corpus():
+    import transparency
+
+    return transparency.fuzz_corpus()
+
+
+CORPORA["key_transparency"] = _transparency_corpus

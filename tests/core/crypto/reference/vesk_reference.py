@@ -19,7 +19,7 @@ role, ratchet_turn decrypts a peer's envelopes and encrypts replies.
 
 the corpus of one other reader (KIND: recovery_envelope, recovery_code,
 cloud_draft, account_identity, reset_stage, ratchet_envelope, ratchet_state,
-x3dh_initial, remote_bundle).
+x3dh_initial, remote_bundle, key_transparency).
 """
 
 import base64
@@ -33,6 +33,7 @@ import device_keys  # noqa: E402
 import drafts  # noqa: E402
 import pairwise  # noqa: E402
 import recovery  # noqa: E402
+import transparency  # noqa: E402
 from canonical import canonical_json, compact_json  # noqa: E402
 
 
@@ -169,7 +170,12 @@ def op_pairwise_differential(request):
     return {"bundles": bundles, "initials": initials, "responder_key_set": responder, "user_id": pairwise_corpus.USER_ID}
 
 
+def op_transparency_log(request):
+    return transparency.log_of(int(request["size"]), request.get("signing_seed"))
+
+
 OPS = {
+    "transparency_log": op_transparency_log,
     "pairwise_differential": op_pairwise_differential,
     "x3dh_initiate": op_x3dh_initiate,
     "x3dh_accept": op_x3dh_accept,
