@@ -94,6 +94,12 @@ bool present(const std::optional<QString>& value) { return value && !trimmed(*va
 
 } // namespace
 
+ChatCryptoRuntime& ChatCryptoRuntime::process()
+{
+    static ChatCryptoRuntime runtime;
+    return runtime;
+}
+
 ChatCryptoService::ChatCryptoService(Dependencies dependencies)
     : m_secureStore(dependencies.secureStore),
       m_clock(dependencies.clock),

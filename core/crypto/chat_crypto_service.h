@@ -30,6 +30,9 @@ class OneShot;
 struct ChatCryptoRuntime {
     QHash<QString, std::shared_ptr<OneShot<QString>>> identityInitializers;
     QHash<QString, std::shared_ptr<OneShot<void>>> peerPinTails;
+
+    // The one of this process, for the services the application makes.
+    [[nodiscard]] static ChatCryptoRuntime& process();
 };
 
 // The chat encryption object of the older P-256 message scheme and the
@@ -48,7 +51,7 @@ class ChatCryptoService {
 public:
     struct Dependencies {
         SecureStore& secureStore;
-        Clock& clock;
+        const Clock& clock;
         TimerSource& timers;
         RandomSource& random;
         ChatCryptoRuntime& runtime;
@@ -122,7 +125,7 @@ private:
     void reapTemporaryPlaintext();
 
     SecureStore& m_secureStore;
-    Clock& m_clock;
+    const Clock& m_clock;
     TimerSource& m_timers;
     RandomSource& m_random;
     ChatCryptoRuntime& m_runtime;
