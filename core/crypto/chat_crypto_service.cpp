@@ -2,18 +2,16 @@
 
 #include "core/api/manifest/base64url.h"
 #include "core/crypto/chat_crypto_protocol.h"
+#include "core/crypto/chat_legacy_public_jwk.h"
 #include "core/crypto/primitives/p256.h"
-#include "core/crypto/primitives/p256_point_check.h"
 #include "core/json/json_parser.h"
 #include "core/json/json_writer.h"
 #include "core/storage/secure_store.h"
 #include "core/util/async/one_shot.h"
 #include "core/util/errors.h"
 #include "core/util/random_source.h"
-#include "core/util/sha256.h"
 #include "core/util/white_space.h"
 
-#include <QRegularExpression>
 
 namespace vesk {
 
@@ -34,19 +32,6 @@ QByteArray fixed(const QByteArray& bytes)
         return bytes.right(32);
     }
     return QByteArray(32 - bytes.size(), '\0') + bytes;
-}
-
-QString canonicalCoordinate(const JsonValue& value)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{43}$"));
-    const QString text = trimmed(textOf(value));
-    if (pattern.match(text).hasMatch()) {
-        const QByteArray bytes = b64decodeLoose(text);
-        if (bytes.size() == 32 && b64(bytes) == text) {
-            return text;
-        }
-    }
-    throw FormatError(QStringLiteral("invalid public key coordinate"));
 }
 
 QString storageKey(const QString& scope)
@@ -112,72 +97,22 @@ ChatCryptoService::ChatCryptoService(Dependencies dependencies)
 
 ChatCryptoService::~ChatCryptoService() = default;
 
-QByteArray ChatCryptoService::b64decode(QStringView text) { return b64decodeLoose(text); }
+QByteArray ChatCryptoService::b64decode(QStringView text) { return legacy_jwk::b64decode(text); }
 
-JsonObject ChatCryptoService::asMap(const JsonValue& value)
-{
-    if (value.isObject()) {
-        return value.toObject();
-    }
-    if (value.isString() && !trimmed(value.toString()).isEmpty()) {
-        const auto parsed = tryParseJson(value.toString().toUtf8());
-        if (parsed && parsed->isObject()) {
-            return parsed->toObject();
-        }
-    }
-    return {};
-}
+JsonObject ChatCryptoService::asMap(const JsonValue& value) { return legacy_jwk::asMap(value); }
 
-JsonObject ChatCryptoService::normalizePublicJwk(const JsonObject& jwk)
-{
-    if (trimmed(textOf(jwk.value(u"kty"))) != u"EC" || trimmed(textOf(jwk.value(u"crv"))) != u"P-256") {
-        throw FormatError(QStringLiteral("unsupported public key"));
-    }
-    if (const JsonValue* ext = jwk.find(u"ext"); ext && !(ext->isBool() && ext->toBool())) {
-        throw FormatError(QStringLiteral("invalid public key usage"));
-    }
-    if (const JsonValue* ops = jwk.find(u"key_ops"); ops && !ops->isNull() && !(ops->isArray() && ops->toArray().isEmpty())) {
-        throw FormatError(QStringLiteral("invalid public key usage"));
-    }
-    const QString x = canonicalCoordinate(jwk.value(u"x"));
-    const QString y = canonicalCoordinate(jwk.value(u"y"));
-    validateP256Point(b64decodeLoose(x), b64decodeLoose(y));
-    return JsonObject{{QStringLiteral("crv"), QStringLiteral("P-256")},
-                      {QStringLiteral("ext"), true},
-                      {QStringLiteral("key_ops"), JsonArray{}},
-                      {QStringLiteral("kty"), QStringLiteral("EC")},
-                      {QStringLiteral("x"), x},
-                      {QStringLiteral("y"), y}};
-}
+JsonObject ChatCryptoService::normalizePublicJwk(const JsonObject& jwk) { return legacy_jwk::normalizePublicJwk(jwk); }
 
-QString ChatCryptoService::publicFingerprint(const JsonObject& jwk)
-{
-    return QString::fromLatin1(sha256(writeJson(normalizePublicJwk(jwk))).toHex());
-}
+QString ChatCryptoService::publicFingerprint(const JsonObject& jwk) { return legacy_jwk::publicFingerprint(jwk); }
 
-P256PublicKey ChatCryptoService::publicFromJwk(const JsonObject& jwk)
-{
-    const JsonObject normal = normalizePublicJwk(jwk);
-    return P256PublicKey::fromCoordinates(b64decodeLoose(normal.value(u"x").toString()),
-                                          b64decodeLoose(normal.value(u"y").toString()));
-}
+P256PublicKey ChatCryptoService::publicFromJwk(const JsonObject& jwk) { return legacy_jwk::publicFromJwk(jwk); }
 
 JsonObject ChatCryptoService::extractPublicJwk(const JsonObject& reference)
 {
-    const JsonObject inner = asMap(reference.value(u"public_key_jwk"));
-    return inner.isEmpty() ? reference : inner;
+    return legacy_jwk::extractPublicJwk(reference);
 }
 
-QString ChatCryptoService::keyFingerprint(const JsonObject& reference)
-{
-    try {
-        const QString fingerprint = publicFingerprint(extractPublicJwk(reference));
-        const QString stated = trimmed(textOf(reference.value(u"public_key_fingerprint")));
-        return !stated.isEmpty() && stated != fingerprint ? QString() : fingerprint;
-    } catch (const VeskError&) {
-        return {};
-    }
-}
+QString ChatCryptoService::keyFingerprint(const JsonObject& reference) { return legacy_jwk::keyFingerprint(reference); }
 
 bool ChatCryptoService::verifySignedPayload(const JsonObject& senderKey, const JsonObject& bundle,
                                             const QString& ciphertext, const QString& iv) const

@@ -1,5 +1,7 @@
 #include "core/crypto/chat_plaintext_store.h"
 
+#include "core/crypto/chat_plaintext_markers.h"
+
 #include "core/json/json_parser.h"
 #include "core/json/json_writer.h"
 #include "core/storage/storage_io_error.h"
@@ -28,24 +30,7 @@ const QString kContainerName = QStringLiteral("vesk-chat-plaintext-v1");
 const QString kSweepFile = QStringLiteral("sweep.json");
 const QString kLeaseFile = QStringLiteral("lease.lock");
 const QString kMarkerFile = QStringLiteral("owner.json");
-const QString kOwnerSchema = QStringLiteral("vesk-chat-plaintext-owner-v1");
-const QString kSweepSchema = QStringLiteral("vesk-chat-plaintext-sweep-v1");
-constexpr qint64 kMarkerLimit = 1024;
-constexpr qint64 kSweepLimit = 512;
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-
-const QRegularExpression& ownerPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("^owner-[0-9a-f]{32}$"));
-    return pattern;
-}
-
-const QRegularExpression& filePattern()
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^(?:vesk-chat-clear|vesk-dm-plain)-[0-9a-f]{32}(?:\\.[a-zA-Z0-9]{1,16})?$"));
-    return pattern;
-}
 
 QByteArray local(const QString& path) { return path.toLocal8Bit(); }
 
@@ -191,7 +176,7 @@ void removePlaintext(const QString& folder)
     }
     for (const QString& name : names) {
         const QString path = folder + u'/' + name;
-        if (ChatPlaintextStore::isPlaintextFileName(name) && isRealFile(path)) {
+        if (plaintext_markers::isPlaintextFileName(name) && isRealFile(path)) {
             ::unlink(local(path).constData());
         }
     }
@@ -219,11 +204,11 @@ void removeEmptyNamespace(const QString& folder)
 
 std::optional<JsonObject> markerOf(const QString& folder, const QString& name)
 {
-    const auto bytes = readSmallFile(folder + u'/' + kMarkerFile, kMarkerLimit);
+    const auto bytes = readSmallFile(folder + u'/' + kMarkerFile, plaintext_markers::kMarkerFileLimit);
     if (!bytes) {
         return std::nullopt;
     }
-    return ChatPlaintextStore::readOwnerMarker(*bytes, name);
+    return plaintext_markers::readOwnerMarker(*bytes, name);
 }
 
 } // namespace
@@ -234,47 +219,6 @@ ChatPlaintextStore::ChatPlaintextStore(FolderProvider folderProvider, RandomSour
 }
 
 ChatPlaintextStore::~ChatPlaintextStore() { releaseLease(); }
-
-bool ChatPlaintextStore::isOwnerName(QStringView name) { return ownerPattern().match(name.toString()).hasMatch(); }
-
-bool ChatPlaintextStore::isPlaintextFileName(QStringView name) { return filePattern().match(name.toString()).hasMatch(); }
-
-std::optional<JsonObject> ChatPlaintextStore::readOwnerMarker(QByteArrayView bytes, QStringView folderName)
-{
-    if (bytes.size() > kMarkerLimit) {
-        return std::nullopt;
-    }
-    const auto parsed = tryParseJson(bytes);
-    if (!parsed || !parsed->isObject()) {
-        return std::nullopt;
-    }
-    const JsonObject& marker = parsed->toObject();
-    const JsonValue& owner = marker.value(u"owner");
-    const JsonValue& processId = marker.value(u"process_id");
-    if (marker.size() != 3 || marker.value(u"schema") != JsonValue(kOwnerSchema) || !processId.isInt()
-        || processId.toInt() <= 0 || !owner.isString() || QStringLiteral("owner-") + owner.toString() != folderName) {
-        return std::nullopt;
-    }
-    return marker;
-}
-
-std::optional<QString> ChatPlaintextStore::readSweepCursor(QByteArrayView bytes)
-{
-    if (bytes.size() > kSweepLimit) {
-        return std::nullopt;
-    }
-    const auto parsed = tryParseJson(bytes);
-    if (!parsed || !parsed->isObject()) {
-        return std::nullopt;
-    }
-    const JsonObject& cursor = parsed->toObject();
-    const JsonValue& after = cursor.value(u"after");
-    if (cursor.size() != 2 || cursor.value(u"schema") != JsonValue(kSweepSchema) || !after.isString()
-        || !isOwnerName(after.toString())) {
-        return std::nullopt;
-    }
-    return after.toString();
-}
 
 QString ChatPlaintextStore::nonce() { return QString::fromLatin1(m_random.bytes(16).toHex()); }
 
@@ -342,7 +286,7 @@ QCoro::Task<QString> ChatPlaintextStore::createOwner()
         if (marker < 0) {
             throwErrno(QStringLiteral("Cannot write the owner marker"), markerPath);
         }
-        const JsonObject record{{QStringLiteral("schema"), kOwnerSchema},
+        const JsonObject record{{QStringLiteral("schema"), QString::fromLatin1(plaintext_markers::kOwnerSchema)},
                                 {QStringLiteral("owner"), folder.mid(root.size() + 7)},
                                 {QStringLiteral("process_id"), m_processId}};
         try {
@@ -387,7 +331,7 @@ std::optional<QString> ChatPlaintextStore::canonicalOwnedFile(const QString& fil
         return std::nullopt;
     }
     const qsizetype slash = file.lastIndexOf(u'/');
-    if (slash <= 0 || !isPlaintextFileName(QStringView(file).mid(slash + 1))) {
+    if (slash <= 0 || !plaintext_markers::isPlaintextFileName(QStringView(file).mid(slash + 1))) {
         return std::nullopt;
     }
     if (file.left(slash) != *m_ownerFolder || !isPrivateRealFolder(*m_ownerFolder) || !isRealFile(file)) {
@@ -444,8 +388,8 @@ QCoro::Task<void> ChatPlaintextStore::close()
 
 QStringList ChatPlaintextStore::sweepPage(const QString& root)
 {
-    if (const auto bytes = readSmallFile(root + u'/' + kSweepFile, kSweepLimit)) {
-        if (const auto after = readSweepCursor(*bytes)) {
+    if (const auto bytes = readSmallFile(root + u'/' + kSweepFile, plaintext_markers::kSweepFileLimit)) {
+        if (const auto after = plaintext_markers::readSweepCursor(*bytes)) {
             m_sweepCursor = *after;
         }
     }
@@ -453,7 +397,7 @@ QStringList ChatPlaintextStore::sweepPage(const QString& root)
     QStringList later;
     for (const QString& name : listNames(root)) {
         const auto info = entry(root + u'/' + name);
-        if (!info || !S_ISDIR(info->st_mode) || !isOwnerName(name)) {
+        if (!info || !S_ISDIR(info->st_mode) || !plaintext_markers::isOwnerName(name)) {
             continue;
         }
         all.append(name);
@@ -480,7 +424,7 @@ void ChatPlaintextStore::saveSweepCursor(const QString& root, const QString& nam
     if (fd < 0) {
         return;
     }
-    const JsonObject record{{QStringLiteral("schema"), kSweepSchema}, {QStringLiteral("after"), name}};
+    const JsonObject record{{QStringLiteral("schema"), QString::fromLatin1(plaintext_markers::kSweepSchema)}, {QStringLiteral("after"), name}};
     bool saved = false;
     try {
         writeAll(fd, writeJson(record), temporary);

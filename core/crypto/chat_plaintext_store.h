@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/json/json_value.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,6 +35,7 @@ public:
 
     static constexpr int kSweepPageSize = 256;
 
+
     // `processId` is the id written into the marker; folders whose marker
     // names it are never swept (every store of this process).
     ChatPlaintextStore(FolderProvider folderProvider, RandomSource& random, qint64 processId);
@@ -66,13 +66,6 @@ public:
     [[nodiscard]] std::optional<QString> ownerFolder() const { return m_ownerFolder; }
     [[nodiscard]] QString sweepCursor() const { return m_sweepCursor; }
     [[nodiscard]] bool isClosed() const { return m_closed; }
-
-    // The readers of the two files other processes write; none for anything
-    // that is not exactly the expected record.
-    [[nodiscard]] static std::optional<JsonObject> readOwnerMarker(QByteArrayView bytes, QStringView folderName);
-    [[nodiscard]] static std::optional<QString> readSweepCursor(QByteArrayView bytes);
-    [[nodiscard]] static bool isOwnerName(QStringView name);
-    [[nodiscard]] static bool isPlaintextFileName(QStringView name);
 
 private:
     [[nodiscard]] QCoro::Task<QString> open();

@@ -2,6 +2,7 @@
 // lease held by a child process, the orphan sweep and its cursor, the
 // markers it trusts, the container checks and what the store accepts as
 // its own. What the cross-process test saw goes to artifacts/crypto/plaintext.
+#include "core/crypto/chat_plaintext_markers.h"
 #include "core/crypto/chat_plaintext_store.h"
 #include "core/json/json_writer.h"
 #include "core/storage/storage_io_error.h"
@@ -198,7 +199,7 @@ TEST(PlaintextStore, ThreeHundredLivingOwnersAreLookedAtOnePageAtATime)
         EXPECT_EQ(f.store.sweepCursor(), cursor);
         QFile saved(f.container + QStringLiteral("/sweep.json"));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        EXPECT_EQ(ChatPlaintextStore::readSweepCursor(saved.readAll()), cursor);
+        EXPECT_EQ(plaintext_markers::readSweepCursor(saved.readAll()), cursor);
     }
     EXPECT_EQ(QDir(f.container).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 301);
     for (const int fd : leases) {
