@@ -103,6 +103,16 @@ QStringList listNames(const QString& folder)
     return names;
 }
 
+// The cleaning passes stop silently on a folder they cannot list.
+std::optional<QStringList> namesOrNone(const QString& folder)
+{
+    try {
+        return listNames(folder);
+    } catch (const StorageIoError&) {
+        return std::nullopt;
+    }
+}
+
 // A small regular file read without following a link; none above `limit`.
 std::optional<QByteArray> readSmallFile(const QString& path, qint64 limit)
 {
@@ -168,13 +178,8 @@ void removePlaintext(const QString& folder)
     if (!isRealFolder(folder)) {
         return;
     }
-    QStringList names;
-    try {
-        names = listNames(folder);
-    } catch (const StorageIoError&) {
-        return;
-    }
-    for (const QString& name : names) {
+    const std::optional<QStringList> names = namesOrNone(folder);
+    for (const QString& name : names.value_or(QStringList())) {
         const QString path = folder + u'/' + name;
         if (plaintext_markers::isPlaintextFileName(name) && isRealFile(path)) {
             ::unlink(local(path).constData());
@@ -184,19 +189,17 @@ void removePlaintext(const QString& folder)
 
 void removeEmptyNamespace(const QString& folder)
 {
-    QStringList names;
-    try {
-        names = listNames(folder);
-    } catch (const StorageIoError&) {
+    const std::optional<QStringList> names = namesOrNone(folder);
+    if (!names) {
         return;
     }
-    for (const QString& name : names) {
+    for (const QString& name : *names) {
         const auto info = entry(folder + u'/' + name);
         if (!info || !S_ISREG(info->st_mode) || (name != kMarkerFile && name != kLeaseFile)) {
             return;
         }
     }
-    for (const QString& name : names) {
+    for (const QString& name : *names) {
         ::unlink(local(folder + u'/' + name).constData());
     }
     ::rmdir(local(folder).constData());
