@@ -2,6 +2,7 @@
 
 #include "core/api/account_bound_tolvane_api.h"
 #include "core/api/recommendations/recommendation_client.h"
+#include "core/crypto/chat_crypto_service.h"
 #include "core/state/account_keys.h"
 #include "core/state/app_realtime_events.h"
 #include "core/state/chat/app_state_chat.h"
@@ -31,6 +32,7 @@
 #include "core/util/errors.h"
 #include "core/util/random_source.h"
 
+#include <QCoreApplication>
 #include <QMetaMethod>
 #include <QPointer>
 
@@ -92,7 +94,17 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
     if (!m_content) {
         m_content = std::make_unique<ContentPart>(*this, *m_vesks);
     }
-    m_chat = makeFacet<AppStateChat, NeutralAppStateChat>(m_services.chat, *this);
+    m_chatCrypto = std::make_shared<ChatCryptoService>(ChatCryptoService::Dependencies{
+        *m_services.secureStore, *m_services.clock, *m_services.timers, *m_services.random,
+        m_services.chatCryptoRuntime ? *m_services.chatCryptoRuntime : ChatCryptoRuntime::process(),
+        m_services.chatPlaintextFolder ? m_services.chatPlaintextFolder : ChatCryptoService::defaultTemporaryDirectory(),
+        QCoreApplication::applicationPid()});
+    if (m_services.chat) {
+        m_chat = m_services.chat(*this);
+    }
+    if (!m_chat) {
+        m_chat = std::make_unique<NeutralAppStateChat>(*this, m_chatCrypto.get());
+    }
     m_community = makeFacet<AppStateCommunity, NeutralAppStateCommunity>(m_services.community, *this);
     m_auth = std::make_unique<AppStateAuth>(*this, m_services.frames, *m_services.runtime);
     m_appPasscode =

@@ -34,6 +34,7 @@ class TolvaneApiException;
 class AppStateAuth;
 class AppStatePasscode;
 class AppStateSecurity;
+class ChatCryptoService;
 class ChatE2EEV4Service;
 struct ChatE2EEV4Boundary;
 class ModerationRights;
@@ -100,6 +101,10 @@ public:
     // The v4 chat encryption service, made on first use over this state's
     // API client and secure store.
     [[nodiscard]] ChatE2EEV4Service& chatE2EEV4();
+    // The chat crypto service of the older scheme and of temporary
+    // plaintext files, made with the state and kept for its whole life.
+    [[nodiscard]] ChatCryptoService& chatCrypto() const noexcept { return *m_chatCrypto; }
+    [[nodiscard]] std::shared_ptr<ChatCryptoService> sharedChatCrypto() const noexcept { return m_chatCrypto; }
     // The signed-in account as the encryption service checks it: current
     // while isCurrentAccountBoundary holds for the account captured now.
     [[nodiscard]] ChatE2EEV4Boundary captureChatE2EEV4Boundary() const;
@@ -324,6 +329,8 @@ private:
     std::shared_ptr<TolvaneApi> m_api;
     std::unique_ptr<AppRealtimeEvents> m_realtimeEvents;
     std::unique_ptr<AppStateContent> m_content;
+    // Before the chat part, which clears its temporary plaintext.
+    std::shared_ptr<ChatCryptoService> m_chatCrypto;
     std::unique_ptr<AppStateChat> m_chat;
     std::unique_ptr<AppStateVesks> m_vesks;
     std::unique_ptr<AppStateCommunity> m_community;

@@ -15,6 +15,8 @@ class AppStateCommunity;
 class AppStateContent;
 class AppStateMediaCaches;
 class AppStateVesks;
+class ChatCryptoService;
+struct ChatCryptoRuntime;
 class AsyncRuntime;
 class Clock;
 class FrameClock;
@@ -40,6 +42,12 @@ struct AppStateServices {
     // "After the next frame" for the sign-in display stages; without one the
     // next event-loop turn stands in. Must outlive the state.
     FrameClock* frames = nullptr;
+
+    // The chat crypto service's identity loads and pin queues, shared by the
+    // process (ChatCryptoRuntime::process() when none), and the folder of its
+    // plaintext container (ChatCryptoService::defaultTemporaryDirectory()).
+    ChatCryptoRuntime* chatCryptoRuntime = nullptr;
+    std::function<QCoro::Task<QString>()> chatPlaintextFolder;
 
     // Each facet is made once, after the state's own fields.
     std::function<std::unique_ptr<AppStateContent>(AppState&)> content;

@@ -1,4 +1,5 @@
 #include "core/state/chat/neutral_app_state_chat.h"
+#include "core/crypto/chat_crypto_service.h"
 
 #include "core/state/host/state_host.h"
 #include "core/util/list_filter.h"
@@ -54,7 +55,10 @@ QString ensureStoredDirectCallDeviceId(StateHost& state)
     return made;
 }
 
-QCoro::Task<void> NeutralAppStateChat::clearTemporaryChatPlaintext(bool) { return nothing(); }
+QCoro::Task<void> NeutralAppStateChat::clearTemporaryChatPlaintext(bool releaseOwner)
+{
+    return m_crypto ? m_crypto->clearTemporaryPlaintextFiles(releaseOwner) : nothing();
+}
 QCoro::Task<void> NeutralAppStateChat::persistChatAttachmentOutbox() { return nothing(); }
 QCoro::Task<void> NeutralAppStateChat::clearAttachmentCacheAccount(QString) { return nothing(); }
 QCoro::Task<void> NeutralAppStateChat::clearUploadSourcesAccount(QString) { return nothing(); }

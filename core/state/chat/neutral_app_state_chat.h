@@ -9,6 +9,7 @@
 
 namespace vesk {
 
+class ChatCryptoService;
 class StateHost;
 
 // The chat parts until they are built: threads, histories, pins, topics and
@@ -16,7 +17,8 @@ class StateHost;
 // or written, and the direct-call device identifier kept in the preferences.
 class NeutralAppStateChat : public AppStateChat {
 public:
-    explicit NeutralAppStateChat(StateHost& host) : m_host(host) {}
+    // With a crypto service, clearing the temporary chat plaintext clears its files.
+    explicit NeutralAppStateChat(StateHost& host, ChatCryptoService* crypto = nullptr) : m_host(host), m_crypto(crypto) {}
 
     void resetAccountStep(AccountResetStep) override {}
     void scheduleChatHistoryPersistence() override {}
@@ -90,6 +92,7 @@ public:
 
 private:
     StateHost& m_host;
+    ChatCryptoService* m_crypto = nullptr;
     std::shared_ptr<RestrictedCallSession> m_restrictedCall;
 };
 

@@ -31,6 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import device_keys  # noqa: E402
 import drafts  # noqa: E402
+import legacy_p256  # noqa: E402
 import pairwise  # noqa: E402
 import recovery  # noqa: E402
 import transparency  # noqa: E402
@@ -188,6 +189,7 @@ OPS = {
     "seal_draft": op_seal_draft,
     "open_draft": op_open_draft,
     "canonical_json": op_canonical_json,
+    "legacy_sign_bundle": legacy_p256.sign_bundle,
     "generate_key_set": op_generate_key_set,
     "public_bundle": op_public_bundle,
     "registration_body": op_registration_body,
