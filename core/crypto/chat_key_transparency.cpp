@@ -5,8 +5,8 @@
 #include "core/crypto/crypto_json_fields.h"
 #include "core/crypto/primitives/ed25519.h"
 #include "core/util/number_text.h"
+#include "core/util/sha256.h"
 
-#include <QCryptographicHash>
 
 namespace vesk {
 
@@ -57,11 +57,6 @@ QStringList toStrings(const JsonValue& value)
     for (const JsonValue& element : list)
         out.append(fieldText(element));
     return out;
-}
-
-QByteArray sha256(QByteArrayView data)
-{
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
 }
 
 QByteArray nodeHash(const QByteArray& left, const QByteArray& right)
