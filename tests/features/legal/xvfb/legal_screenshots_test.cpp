@@ -10,26 +10,19 @@
 #include "tests/core/state/state_harness.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
-#include "tests/support/private_user_folders.h"
-#include "tests/support/test_pki.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
-#include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
-#include <QSslConfiguration>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <functional>
 #include <memory>
 
@@ -157,23 +150,3 @@ TEST_F(LegalScreenshots, CentreViewerNoticeAndReconsentInBothPalettes)
 
 } // namespace
 } // namespace vesk::test
-
-// Isolated first (before any thread), then as the other Tier C programs:
-// private user folders, the OpenGL scene graph, the test CA trusted alone.
-int main(int argc, char** argv)
-{
-    vesk::test::isolateProcess();
-    const vesk::test::PrivateUserFolders privateFolders;
-    if (!privateFolders.isValid()) {
-        return 1;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setCaCertificates({vesk::test::testPki().caCertificate()});
-    QSslConfiguration::setDefaultConfiguration(configuration);
-    return RUN_ALL_TESTS();
-}
