@@ -34,16 +34,6 @@ QString platformIdOf(const QString& id)
     return aliases.value(lowered, lowered);
 }
 
-JsonObject byId(const JsonArray& records, const QString& id)
-{
-    for (const JsonValue& record : records) {
-        if (record[u"id"].toString() == id) {
-            return record.toObject();
-        }
-    }
-    return {};
-}
-
 // The demo vesks whose owner has the account's username.
 QStringList managedVeskIds(const SandboxContext& context, const Account& account)
 {
