@@ -297,14 +297,25 @@ protected:
         form.start();
     }
 
-    void fillValid()
+    void fillValid() { fill(form); }
+
+    // Values that pass every rule, on the first platform (vk) and vesk.
+    static void fill(ChallengeSubmissionScreenState& screen)
     {
-        form.setExternalChannelName(QStringLiteral("  альфа   веск "));
-        form.setMetricClaimed(QStringLiteral("10000"));
-        form.setMaterialUrl(QStringLiteral(" https://vk.com/wall-1_2 "));
-        form.setNameConfirmed(true);
-        form.setRequiredTextConfirmed(true);
-        form.setLinkConfirmed(true);
+        screen.setExternalChannelName(QStringLiteral("  альфа   веск "));
+        screen.setMetricClaimed(QStringLiteral("10000"));
+        screen.setMaterialUrl(QStringLiteral(" https://vk.com/wall-1_2 "));
+        screen.setNameConfirmed(true);
+        screen.setRequiredTextConfirmed(true);
+        screen.setLinkConfirmed(true);
+    }
+
+    void openFilled(ChallengeSubmissionScreenState& screen)
+    {
+        screen.setAppState(state.state.get());
+        screen.setValues(challengeRouteValue({challengeOf(kFormChallenge), {}, {}}));
+        screen.start();
+        fill(screen);
     }
 
     void send() { blockingWait(form.send()); }
@@ -428,15 +439,7 @@ TEST_F(ChallengeForm, AnswerShapes)
         SCOPED_TRACE(c.answer);
         api.enqueue("POST", kSubmit, ScriptedResponse::json(200, c.answer));
         ChallengeSubmissionScreenState screen;
-        screen.setAppState(state.state.get());
-        screen.setValues(challengeRouteValue({challengeOf(kFormChallenge), {}, {}}));
-        screen.start();
-        screen.setExternalChannelName(QStringLiteral("Альфа Веск"));
-        screen.setMetricClaimed(QStringLiteral("10000"));
-        screen.setMaterialUrl(QStringLiteral("https://vk.com/wall-1_2"));
-        screen.setNameConfirmed(true);
-        screen.setRequiredTextConfirmed(true);
-        screen.setLinkConfirmed(true);
+        openFilled(screen);
         QSignalSpy closed(&screen, &ChallengeSubmissionScreenState::submitted);
         blockingWait(screen.send());
         EXPECT_EQ(closed.size(), c.closes ? 1 : 0);
@@ -487,15 +490,7 @@ TEST_F(ChallengeForm, AnUnchangedRetryKeepsTheKeyAnyEditMakesANewOne)
         api.enqueue("POST", kSubmit, reset);
         api.enqueue("POST", kSubmit, reset);
         ChallengeSubmissionScreenState screen;
-        screen.setAppState(state.state.get());
-        screen.setValues(challengeRouteValue({challengeOf(kFormChallenge), {}, {}}));
-        screen.start();
-        screen.setExternalChannelName(QStringLiteral("Альфа Веск"));
-        screen.setMetricClaimed(QStringLiteral("10000"));
-        screen.setMaterialUrl(QStringLiteral("https://vk.com/wall-1_2"));
-        screen.setNameConfirmed(true);
-        screen.setRequiredTextConfirmed(true);
-        screen.setLinkConfirmed(true);
+        openFilled(screen);
         blockingWait(screen.send());
         ASSERT_FALSE(screen.submitting());
         ASSERT_FALSE(screen.error().isEmpty());

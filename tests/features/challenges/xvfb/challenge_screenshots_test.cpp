@@ -2,27 +2,19 @@
 #include "features/challenges/challenge_card_models.h"
 #include "features/challenges/challenge_submission_screen_state.h"
 #include "features/challenges/challenges_screen_state.h"
-#include "shared/services/ui_services.h"
-#include "shared/theme/tolvane_theme.h"
+#include "shared/testing/page_shot.h"
 #include "tests/core/state/state_harness.h"
 #include "tests/features/challenges/challenge_fixtures.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
 #include "tests/support/wait_until.h"
 
-#include <QDir>
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Vesk_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vesk_ChallengesPlugin)
@@ -55,34 +47,16 @@ protected:
                                    vesk("v-kitchen", "Домашняя кухня", "admin")};
     }
 
-    // The page in a real window, once `ready` holds; kept in the artifacts folder.
     QImage shoot(const QString& file, const QVariantMap& properties, bool dark, const QString& name,
-                 const std::function<bool(QObject*)>& ready)
+                 std::function<bool(QObject*)> ready)
     {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        UiServices::forEngine(&engine)->theme().setDark(dark);
-        AppStateScope::install(engine, state.state.get());
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vesk/Challenges/") + file));
-        EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
-        if (!component.isReady()) {
-            return {};
-        }
-        std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
-        auto* item = qobject_cast<QQuickItem*>(root.get());
-        QQuickWindow window;
-        window.resize(520, 1150);
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(520, 1150));
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
-        EXPECT_TRUE(waitUntil([&] { return ready(root.get()); }));
-        QTest::qWait(400);
-        const QImage image = window.grabWindow();
-        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-        EXPECT_TRUE(image.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name
-                               + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
-        return image;
+        const PageShot shot{.url = QUrl(QStringLiteral("qrc:/Vesk/Challenges/") + file),
+                            .properties = properties,
+                            .state = state.state.get(),
+                            .dark = dark,
+                            .size = QSize(520, 1150),
+                            .ready = std::move(ready)};
+        return shootPage(shot, QStringLiteral(VESK_ARTIFACT_DIR), name);
     }
 
     FakeService api{FakeService::Options{.host = QStringLiteral("api.vesk.test")}};
@@ -106,7 +80,7 @@ TEST_F(ChallengeScreenshots, ListDetailAndFormInBothPalettes)
         };
         EXPECT_FALSE(shoot(QStringLiteral("ChallengesScreen.qml"), {}, dark, QStringLiteral("challenges-list"), listed).isNull());
         EXPECT_FALSE(shoot(QStringLiteral("ChallengeDetailScreen.qml"), {{QStringLiteral("values"), detail}}, dark,
-                           QStringLiteral("challenge-detail"), [](QObject*) { return true; })
+                           QStringLiteral("challenge-detail"), {})
                          .isNull());
         const auto withErrors = [](QObject* root) {
             auto* state = qobject_cast<ChallengeSubmissionScreenState*>(root->property("formState").value<QObject*>());

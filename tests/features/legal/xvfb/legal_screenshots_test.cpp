@@ -5,8 +5,7 @@
 #include "features/legal/legal_document_state.h"
 #include "features/legal/legal_navigation.h"
 #include "features/legal/legal_reconsent_gate_state.h"
-#include "shared/services/ui_services.h"
-#include "shared/theme/tolvane_theme.h"
+#include "shared/testing/page_shot.h"
 #include "tests/core/state/state_harness.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
@@ -60,33 +59,15 @@ protected:
 
     // The page in a real window; the shot is kept in the artifacts folder.
     QImage shoot(const QString& file, QVariantMap properties, bool dark, const QString& name,
-                 const std::function<bool(QObject*)>& ready = {})
+                 std::function<bool(QObject*)> ready = {})
     {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        UiServices::forEngine(&engine)->theme().setDark(dark);
-        AppStateScope::install(engine, state.state.get());
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vesk/Legal/") + file));
-        EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
-        if (!component.isReady()) {
-            return {};
-        }
-        std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
-        auto* item = qobject_cast<QQuickItem*>(root.get());
-        QQuickWindow window;
-        window.resize(520, 900);
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(520, 900));
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
-        if (ready) {
-            EXPECT_TRUE(waitUntil([&] { return ready(root.get()); }));
-        }
-        QTest::qWait(400);
-        const QImage image = window.grabWindow();
-        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-        EXPECT_TRUE(image.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
-        return image;
+        const PageShot shot{.url = QUrl(QStringLiteral("qrc:/Vesk/Legal/") + file),
+                            .properties = std::move(properties),
+                            .state = state.state.get(),
+                            .dark = dark,
+                            .size = QSize(520, 900),
+                            .ready = std::move(ready)};
+        return shootPage(shot, QStringLiteral(VESK_ARTIFACT_DIR), name);
     }
 
     static bool documentShown(QObject* root)
