@@ -5,31 +5,23 @@
 #include "features/legal/legal_document_state.h"
 #include "features/legal/legal_navigation.h"
 #include "features/legal/legal_reconsent_gate_state.h"
-#include "shared/services/ui_services.h"
-#include "shared/theme/tolvane_theme.h"
+#include "shared/testing/page_shot.h"
 #include "tests/core/state/state_harness.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
-#include "tests/support/private_user_folders.h"
-#include "tests/support/test_pki.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
-#include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
-#include <QSslConfiguration>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <functional>
 #include <memory>
 
@@ -67,33 +59,15 @@ protected:
 
     // The page in a real window; the shot is kept in the artifacts folder.
     QImage shoot(const QString& file, QVariantMap properties, bool dark, const QString& name,
-                 const std::function<bool(QObject*)>& ready = {})
+                 std::function<bool(QObject*)> ready = {})
     {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        UiServices::forEngine(&engine)->theme().setDark(dark);
-        AppStateScope::install(engine, state.state.get());
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vesk/Legal/") + file));
-        EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
-        if (!component.isReady()) {
-            return {};
-        }
-        std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
-        auto* item = qobject_cast<QQuickItem*>(root.get());
-        QQuickWindow window;
-        window.resize(520, 900);
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(520, 900));
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
-        if (ready) {
-            EXPECT_TRUE(waitUntil([&] { return ready(root.get()); }));
-        }
-        QTest::qWait(400);
-        const QImage image = window.grabWindow();
-        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-        EXPECT_TRUE(image.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
-        return image;
+        const PageShot shot{.url = QUrl(QStringLiteral("qrc:/Vesk/Legal/") + file),
+                            .properties = std::move(properties),
+                            .state = state.state.get(),
+                            .dark = dark,
+                            .size = QSize(520, 900),
+                            .ready = std::move(ready)};
+        return shootPage(shot, QStringLiteral(VESK_ARTIFACT_DIR), name);
     }
 
     static bool documentShown(QObject* root)
@@ -157,23 +131,3 @@ TEST_F(LegalScreenshots, CentreViewerNoticeAndReconsentInBothPalettes)
 
 } // namespace
 } // namespace vesk::test
-
-// Isolated first (before any thread), then as the other Tier C programs:
-// private user folders, the OpenGL scene graph, the test CA trusted alone.
-int main(int argc, char** argv)
-{
-    vesk::test::isolateProcess();
-    const vesk::test::PrivateUserFolders privateFolders;
-    if (!privateFolders.isValid()) {
-        return 1;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setCaCertificates({vesk::test::testPki().caCertificate()});
-    QSslConfiguration::setDefaultConfiguration(configuration);
-    return RUN_ALL_TESTS();
-}
