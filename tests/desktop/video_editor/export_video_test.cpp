@@ -1,0 +1,332 @@
+// Exports of ffmpeg-made sources, every result read back by ffprobe and
+// ffmpeg: timing, ranges, profiles, colour, sound, and that a failure
+// leaves no file behind.
+#include "tests/desktop/video_editor/export_fixture.h"
+
+#include "desktop/video_editor/export_video.h"
+#include "tests/desktop/video_editor/ffmpeg_frames.h"
+#include "tests/desktop/video_editor/render_fixtures.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vesk::test {
+namespace {
+
+using ExportVideoTest = ExportFiles;
+
+QString text(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+int number(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isString() ? value.toString().toInt() : value.toInt();
+}
+
+double seconds(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString().toDouble();
+}
+
+TEST_F(ExportVideoTest, TrimmedAndSpedUpRangeKeepsTheSourceSizeAtTwiceItsFrameRate)
+{
+    const QString source = pattern(QStringLiteral("ten.mp4"), QStringLiteral("320x240"), 30, 10);
+    const JobResult result =
+        exportVideo(source, exportOptions({{"startMs", 2000}, {"endMs", 5000}, {"speed", 2}}));
+    ASSERT_TRUE(result.success) << result.errorMessage.toStdString();
+    EXPECT_EQ(result.durationMs, 1500);
+    EXPECT_EQ(result.width, 320u);
+    EXPECT_EQ(result.height, 240u);
+    EXPECT_EQ(result.paths, QStringList{output()});
+    EXPECT_EQ(QFileInfo(output()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions{});
+
+    const Probe probe = ExportFiles::probe(output());
+    ASSERT_EQ(probe.videoStreams.size(), 1u);
+    ASSERT_EQ(probe.audioStreams.size(), 1u);
+    const QJsonObject& video = probe.videoStreams[0];
+    EXPECT_EQ(text(video, "codec_name"), QStringLiteral("h264"));
+    EXPECT_EQ(text(video, "profile"), QStringLiteral("Constrained Baseline"));
+    EXPECT_EQ(text(video, "pix_fmt"), QStringLiteral("yuv420p"));
+    EXPECT_EQ(text(video, "color_space"), QStringLiteral("bt709"));
+    EXPECT_EQ(text(video, "color_primaries"), QStringLiteral("bt709"));
+    EXPECT_EQ(text(video, "color_transfer"), QStringLiteral("bt709"));
+    EXPECT_EQ(text(video, "color_range"), QStringLiteral("tv"));
+    EXPECT_EQ(text(video, "time_base"), QStringLiteral("1/10000000"));
+    EXPECT_EQ(number(video, "width"), 320);
+    EXPECT_EQ(number(video, "height"), 240);
+    EXPECT_NEAR(seconds(video, "duration"), 1.5, 0.02);
+    ASSERT_EQ(probe.videoTimes.size(), 90u);
+    for (std::size_t i = 1; i < probe.videoTimes.size(); ++i) {
+        EXPECT_NEAR(probe.videoTimes[i] - probe.videoTimes[i - 1], 1.0 / 60, 1e-4) << i;
+    }
+    const QJsonObject& audio = probe.audioStreams[0];
+    EXPECT_EQ(text(audio, "codec_name"), QStringLiteral("aac"));
+    EXPECT_EQ(number(audio, "sample_rate"), 48000);
+    EXPECT_EQ(number(audio, "channels"), 2);
+    // Exactly round(48000 × 1.5) frames; the decoder leaves the last
+    // frame's padding in (it does so for ffmpeg's own files too).
+    EXPECT_EQ(text(audio, "time_base"), QStringLiteral("1/48000"));
+    EXPECT_EQ(number(audio, "duration_ts"), 72000);
+    const std::size_t decoded = decodedAudio(output()).size() / 2;
+    EXPECT_GE(decoded, 72000u);
+    EXPECT_LT(decoded, 72000u + 1024);
+}
+
+struct RangeCase {
+    const char* name;
+    EditOptions options;
+    const char* error; // nullptr: exports
+    std::int64_t durationMs;
+};
+
+class ExportRangeTest : public ExportFiles, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(ExportRangeTest, ClampsOrRefusesTheRange)
+{
+    const RangeCase& c = GetParam();
+    const QString source = pattern(QStringLiteral("small.mp4"), QStringLiteral("160x120"), 30, 10);
+    const JobResult result = exportVideo(source, c.options);
+    if (c.error != nullptr) {
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.errorMessage.toStdString(), c.error);
+        EXPECT_TRUE(result.paths.isEmpty());
+        EXPECT_EQ(leftInFolder(), QStringList{});
+        return;
+    }
+    ASSERT_TRUE(result.success) << result.errorMessage.toStdString();
+    EXPECT_EQ(result.durationMs, c.durationMs);
+    EXPECT_NEAR(seconds(probe(output()).format, "duration"), double(c.durationMs) / 1000, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, ExportRangeTest,
+    ::testing::Values(
+        RangeCase{"EndPastTheSourceIsClamped", exportOptions({{"startMs", 9000}, {"endMs", 20000}}), nullptr, 1000},
+        RangeCase{"EqualEnds", exportOptions({{"startMs", 5000}, {"endMs", 5000}}), "Invalid selected video range", 0},
+        RangeCase{"StartPastTheDefaultEnd", exportOptions({{"startMs", 20000}}), "Invalid selected video range", 0},
+        RangeCase{"NegativeStart", exportOptions({{"startMs", -1}}), "Invalid selected video range", 0},
+        RangeCase{"BothPastTheEnd", exportOptions({{"startMs", 20000}, {"endMs", 30000}}),
+                  "The selected video range is empty", 0},
+        RangeCase{"SpeedTenActsAsFour", exportOptions({{"startMs", 0}, {"endMs", 2000}, {"speed", 10}}), nullptr, 500},
+        RangeCase{"SlowestSpeedIsAnEighth", exportOptions({{"startMs", 0}, {"endMs", 200}, {"speed", 0.01}}), nullptr,
+                  1600},
+        RangeCase{"ProfileThree", exportOptions({{"chatVideoProfile", 3}}), "Invalid chat video profile", 0},
+        RangeCase{"ProfileMinusOne", exportOptions({{"chatVideoProfile", -1}}), "Invalid chat video profile", 0},
+        RangeCase{"HugeProfile", exportOptions({{"chatVideoProfile", 1e300}}), "Invalid chat video profile", 0},
+        RangeCase{"NonFinite", exportOptions({{"zoom", INFINITY}}), "Video edit contains a non-finite value", 0}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ExportVideoTest, MutedExportHasOnlyAVideoStream)
+{
+    const QString source = pattern(QStringLiteral("small.mp4"), QStringLiteral("160x120"), 30, 10);
+    const JobResult result = exportVideo(source, exportOptions({{"endMs", 1000}}, true));
+    ASSERT_TRUE(result.success) << result.errorMessage.toStdString();
+    const Probe probe = ExportFiles::probe(output());
+    EXPECT_EQ(probe.videoStreams.size(), 1u);
+    EXPECT_EQ(probe.audioStreams.size(), 0u);
+}
+
+TEST_F(ExportVideoTest, LoudVolumeActsAsFullAndHalfVolumeHalvesTheSound)
+{
+    const QString source = pattern(QStringLiteral("small.mp4"), QStringLiteral("160x120"), 30, 10);
+    ASSERT_TRUE(exportVideo(source, exportOptions({{"endMs", 2000}})).success);
+    const std::vector<std::int16_t> full = decodedAudio(output());
+    ASSERT_TRUE(exportVideo(source, exportOptions({{"endMs", 2000}, {"volume", 2}})).success);
+    EXPECT_EQ(decodedAudio(output()), full);
+    ASSERT_TRUE(exportVideo(source, exportOptions({{"endMs", 2000}, {"volume", 0.5}})).success);
+    const std::vector<std::int16_t> half = decodedAudio(output());
+    ASSERT_EQ(half.size(), full.size());
+    const double ratio = rms(half, 4800, 91200) / rms(full, 4800, 91200);
+    EXPECT_NEAR(ratio, 0.5, 0.02);
+}
+
+TEST_F(ExportVideoTest, ChatProfilesLimitSizeRateAndBitrate)
+{
+    const QString source = pattern(QStringLiteral("wide60.mp4"), QStringLiteral("1280x960"), 60, 2);
+    JobResult result = exportVideo(source, exportOptions({{"chatVideoProfile", 1.9}}));
+    ASSERT_TRUE(result.success) << result.errorMessage.toStdString();
+    EXPECT_EQ(result.width, 960u);
+    EXPECT_EQ(result.height, 720u);
+    Probe probe = ExportFiles::probe(output());
+    ASSERT_EQ(probe.videoStreams.size(), 1u);
+    ASSERT_EQ(probe.videoTimes.size(), 60u);
+    for (std::size_t i = 0; i < probe.videoTimes.size(); ++i) {
+        EXPECT_NEAR(probe.videoTimes[i], double(i) / 30, 1e-6) << i;
+    }
+    // 960 × 720 × 30 × 0.12 is above the profile's 1.8 Mb/s cap.
+    EXPECT_NEAR(number(probe.videoStreams[0], "bit_rate"), 1800000, 1800000 * 0.35);
+    ASSERT_EQ(probe.audioStreams.size(), 1u);
+    EXPECT_LE(number(probe.audioStreams[0], "bit_rate"), 96000 * 1.1);
+    EXPECT_GE(number(probe.audioStreams[0], "bit_rate"), 20000);
+
+    result = exportVideo(source, exportOptions({{"chatVideoProfile", 2}}));
+    ASSERT_TRUE(result.success) << result.errorMessage.toStdString();
+    EXPECT_EQ(result.width, 1280u);
+    EXPECT_EQ(result.height, 960u);
+    probe = ExportFiles::probe(output());
+    ASSERT_EQ(probe.videoTimes.size(), 120u);
+    EXPECT_NEAR(probe.videoTimes[119], 119.0 / 60, 1e-6);
+    // Above 35 frames/s the cap is 6.125 Mb/s.
+    EXPECT_NEAR(number(probe.videoStreams[0], "bit_rate"), 6125000, 6125000 * 0.35);
+    EXPECT_LE(number(probe.audioStreams[0], "bit_rate"), 128000 * 1.1);
+}
+
+TEST_F(ExportVideoTest, ChatProfilesRefuseHdrThatThePlainExportTakes)
+{
+    const QString source = ExportFiles::source(
+        QStringLiteral("pq.mp4"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc2=size=160x120:rate=30:duration=1"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p10le"), QStringLiteral("-color_trc"),
+         QStringLiteral("smpte2084"), QStringLiteral("-color_primaries"), QStringLiteral("bt2020"),
+         QStringLiteral("-colorspace"), QStringLiteral("bt2020nc")});
+    for (double profile : {1.0, 2.0}) {
+        const JobResult refused = exportVideo(source, exportOptions({{"chatVideoProfile", profile}}));
+        EXPECT_EQ(refused.errorMessage, QStringLiteral("hdr_original_required"));
+        EXPECT_EQ(leftInFolder(), QStringList{});
+    }
+    const JobResult plain = exportVideo(source, exportOptions({}));
+    EXPECT_TRUE(plain.success) << plain.errorMessage.toStdString();
+}
+
+TEST_F(ExportVideoTest, VideoNoteIsASquareAtAConstantThirtyFramesPerSecond)
+{
+    const QString source = pattern(QStringLiteral("pal.mp4"), QStringLiteral("320x240"), 25, 2);
+    const JobResult result = exportVideo(source, exportOptions({}, false, true));
+    ASSERT_TRUE(result.success) << result.errorMessage.toStdString();
+    EXPECT_EQ(result.width, 360u);
+    EXPECT_EQ(result.height, 360u);
+    const Probe probe = ExportFiles::probe(output());
+    ASSERT_EQ(probe.videoTimes.size(), 60u);
+    EXPECT_EQ(result.videoSamples, 60u);
+    EXPECT_EQ(result.durationMs, std::int64_t(probe.videoTimes.size()) * 1000 / 30);
+    for (std::size_t i = 0; i < probe.videoTimes.size(); ++i) {
+        EXPECT_NEAR(probe.videoTimes[i], double(i) / 30, 1e-6) << i;
+    }
+    // 25 pictures fill 30 slots a second: some are shown twice.
+    const auto frames = vesk::test::ffmpegFrames({QStringLiteral("-i"), output()}, 360, 360);
+    ASSERT_TRUE(frames.has_value());
+    int repeated = 0;
+    for (std::size_t i = 1; i < frames->size(); ++i) {
+        repeated += largestColourDifference((*frames)[i], (*frames)[i - 1]) <= 3 ? 1 : 0;
+    }
+    EXPECT_GE(repeated, 8);
+    EXPECT_LE(repeated, 12);
+}
+
+// Mean of the colour bytes of a frame.
+double brightness(const video_editor::VideoFrame& frame)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < frame.bytes.size(); i += 4) {
+        sum += frame.bytes[i] + frame.bytes[i + 1] + frame.bytes[i + 2];
+    }
+    return sum / (double(frame.bytes.size()) / 4 * 3);
+}
+
+TEST_F(ExportVideoTest, TimeBeforeTheFirstFrameIsBlackAndARangeBeforeItHasNoFrames)
+{
+    const QString late = ExportFiles::source(
+        QStringLiteral("late.mp4"), {QStringLiteral("-itsoffset"), QStringLiteral("0.5"), QStringLiteral("-f"),
+                                     QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("testsrc2=size=160x120:rate=30:duration=2"),
+                                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                     QStringLiteral("yuv420p")});
+    const JobResult result = exportVideo(late, exportOptions({{"startMs", 0}, {"endMs", 1500}}));
+    ASSERT_TRUE(result.success) << result.errorMessage.toStdString();
+    const Probe probe = ExportFiles::probe(output());
+    ASSERT_GE(probe.videoTimes.size(), 2u);
+    EXPECT_NEAR(probe.videoTimes[0], 0.0, 1e-6);
+    EXPECT_NEAR(probe.videoTimes[1], 0.5, 1e-3);
+    const auto frames = vesk::test::ffmpegFrames({QStringLiteral("-i"), output()}, 160, 120);
+    ASSERT_TRUE(frames.has_value());
+    ASSERT_GE(frames->size(), 2u);
+    EXPECT_LT(brightness(frames->front()), 20);
+    EXPECT_GT(brightness(frames->back()), 60);
+
+    const JobResult none = exportVideo(late, exportOptions({{"startMs", 0}, {"endMs", 400}}));
+    EXPECT_EQ(none.errorMessage, QStringLiteral("No video frames in the selected range"));
+    EXPECT_EQ(leftInFolder(), QStringList{});
+}
+
+TEST_F(ExportVideoTest, RangeAfterTheLastFrameShowsThatFrameThroughout)
+{
+    // One second of pictures, three of sound: the source lasts three.
+    const QString source = ExportFiles::source(
+        QStringLiteral("short_video.mp4"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc2=size=160x120:rate=30:duration=1"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+         QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000:duration=3"),
+         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+         QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-ac"), QStringLiteral("2")});
+    const JobResult result = exportVideo(source, exportOptions({{"startMs", 2000}, {"endMs", 3000}}));
+    ASSERT_TRUE(result.success) << result.errorMessage.toStdString();
+    EXPECT_EQ(result.durationMs, 1000);
+    const auto ours = vesk::test::ffmpegFrames({QStringLiteral("-i"), output()}, 160, 120);
+    const auto last = vesk::test::ffmpegFrames(
+        {QStringLiteral("-sseof"), QStringLiteral("-0.5"), QStringLiteral("-i"), source, QStringLiteral("-update"),
+         QStringLiteral("1"), QStringLiteral("-frames:v"), QStringLiteral("100")},
+        160, 120);
+    ASSERT_TRUE(ours.has_value() && last.has_value());
+    ASSERT_FALSE(ours->empty());
+    ASSERT_FALSE(last->empty());
+    for (const video_editor::VideoFrame& frame : *ours) {
+        EXPECT_LE(largestColourDifference(frame, last->back()), 24);
+    }
+}
+
+// PSNR of a against b by ffmpeg's psnr filter (the average over frames).
+double psnr(const QString& a, const QString& b)
+{
+    QByteArray log;
+    ExportFiles::run(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-i"), a, QStringLiteral("-i"), b,
+                      QStringLiteral("-lavfi"), QStringLiteral("psnr"), QStringLiteral("-f"), QStringLiteral("null"),
+                      QStringLiteral("-")},
+                     nullptr, &log);
+    const qsizetype at = log.lastIndexOf("average:");
+    return at < 0 ? 0.0 : log.mid(at + 8).split(' ').front().toDouble();
+}
+
+TEST_F(ExportVideoTest, IdentityExportKeepsColour)
+{
+    const QString source = pattern(QStringLiteral("colour.mp4"), QStringLiteral("640x360"), 30, 2);
+    ASSERT_TRUE(exportVideo(source, exportOptions({})).success);
+    EXPECT_GE(psnr(output(), source), 40.0);
+
+    const QString bars = ExportFiles::source(
+        QStringLiteral("bars.mp4"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("smptehdbars=size=640x360:rate=30:duration=1"), QStringLiteral("-c:v"),
+         QStringLiteral("libx264"), QStringLiteral("-qp"), QStringLiteral("0"), QStringLiteral("-pix_fmt"),
+         QStringLiteral("yuv420p"), QStringLiteral("-colorspace"), QStringLiteral("bt709"),
+         QStringLiteral("-color_primaries"), QStringLiteral("bt709"), QStringLiteral("-color_trc"),
+         QStringLiteral("bt709")});
+    ASSERT_TRUE(exportVideo(bars, exportOptions({})).success);
+    const auto theirs = vesk::test::ffmpegFrames({QStringLiteral("-i"), bars, QStringLiteral("-frames:v"), QStringLiteral("1")}, 640, 360);
+    const auto ours = vesk::test::ffmpegFrames({QStringLiteral("-i"), output(), QStringLiteral("-frames:v"), QStringLiteral("1")}, 640, 360);
+    ASSERT_TRUE(theirs.has_value() && ours.has_value());
+    ASSERT_FALSE(theirs->empty());
+    ASSERT_FALSE(ours->empty());
+    // Probe the middle of each bar, away from edges the chroma blurs.
+    const video_editor::VideoFrame& a = theirs->front();
+    const video_editor::VideoFrame& b = ours->front();
+    for (std::uint32_t x = 20; x < 640; x += 40) {
+        for (std::uint32_t y : {60u, 250u}) {
+            const std::size_t at = (std::size_t(y) * 640 + x) * 4;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(int(a.bytes[at + c]), int(b.bytes[at + c]), 6) << x << "," << y << " channel " << c;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vesk::test
