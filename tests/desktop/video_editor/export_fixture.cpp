@@ -65,8 +65,9 @@ QString ExportFiles::pattern(const QString& name, const QString& size, double ra
                   << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)
                   << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-c:a") << QStringLiteral("aac");
     }
-    arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-pix_fmt")
-              << QStringLiteral("yuv420p") << QStringLiteral("-colorspace") << QStringLiteral("bt709")
+    // The pattern is RGB: converted by the BT.709 matrix it is tagged with.
+    arguments << QStringLiteral("-vf") << QStringLiteral("scale=out_color_matrix=bt709:out_range=tv,format=yuv420p")
+              << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-colorspace") << QStringLiteral("bt709")
               << QStringLiteral("-color_primaries") << QStringLiteral("bt709") << QStringLiteral("-color_trc")
               << QStringLiteral("bt709");
     return source(name, arguments);

@@ -46,7 +46,7 @@ protected:
 
     // ffmpeg arguments → a source file in the suite's folder, made once.
     static QString source(const QString& name, const QStringList& arguments);
-    // testsrc2 at size and rate for seconds, libx264 yuv420p tagged BT.709,
+    // testsrc2 at size and rate for seconds, libx264 yuv420p in BT.709,
     // with a 440 Hz sine unless silent.
     static QString pattern(const QString& name, const QString& size, double rate, double seconds, bool sound = true);
 

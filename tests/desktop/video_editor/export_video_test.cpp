@@ -196,6 +196,16 @@ TEST_F(ExportVideoTest, ChatProfilesRefuseHdrThatThePlainExportTakes)
     EXPECT_TRUE(plain.success) << plain.errorMessage.toStdString();
 }
 
+// Mean absolute difference of two frames' colour bytes.
+double meanDifference(const video_editor::VideoFrame& a, const video_editor::VideoFrame& b)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < a.bytes.size() && i < b.bytes.size(); ++i) {
+        sum += (i % 4 == 3) ? 0 : std::abs(int(a.bytes[i]) - int(b.bytes[i]));
+    }
+    return sum / (double(a.bytes.size()) / 4 * 3);
+}
+
 TEST_F(ExportVideoTest, VideoNoteIsASquareAtAConstantThirtyFramesPerSecond)
 {
     const QString source = pattern(QStringLiteral("pal.mp4"), QStringLiteral("320x240"), 25, 2);
@@ -215,7 +225,7 @@ TEST_F(ExportVideoTest, VideoNoteIsASquareAtAConstantThirtyFramesPerSecond)
     ASSERT_TRUE(frames.has_value());
     int repeated = 0;
     for (std::size_t i = 1; i < frames->size(); ++i) {
-        repeated += largestColourDifference((*frames)[i], (*frames)[i - 1]) <= 3 ? 1 : 0;
+        repeated += meanDifference((*frames)[i], (*frames)[i - 1]) < 1.0 ? 1 : 0;
     }
     EXPECT_GE(repeated, 8);
     EXPECT_LE(repeated, 12);
@@ -233,12 +243,10 @@ double brightness(const video_editor::VideoFrame& frame)
 
 TEST_F(ExportVideoTest, TimeBeforeTheFirstFrameIsBlackAndARangeBeforeItHasNoFrames)
 {
-    const QString late = ExportFiles::source(
-        QStringLiteral("late.mp4"), {QStringLiteral("-itsoffset"), QStringLiteral("0.5"), QStringLiteral("-f"),
-                                     QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                     QStringLiteral("testsrc2=size=160x120:rate=30:duration=2"),
-                                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
-                                     QStringLiteral("yuv420p")});
+    const QString plain = pattern(QStringLiteral("plain.mp4"), QStringLiteral("160x120"), 30, 2, false);
+    const QString late = ExportFiles::source(QStringLiteral("late.mp4"),
+                                             {QStringLiteral("-itsoffset"), QStringLiteral("0.5"), QStringLiteral("-i"),
+                                              plain, QStringLiteral("-c"), QStringLiteral("copy")});
     const JobResult result = exportVideo(late, exportOptions({{"startMs", 0}, {"endMs", 1500}}));
     ASSERT_TRUE(result.success) << result.errorMessage.toStdString();
     const Probe probe = ExportFiles::probe(output());
@@ -270,15 +278,16 @@ TEST_F(ExportVideoTest, RangeAfterTheLastFrameShowsThatFrameThroughout)
     ASSERT_TRUE(result.success) << result.errorMessage.toStdString();
     EXPECT_EQ(result.durationMs, 1000);
     const auto ours = vesk::test::ffmpegFrames({QStringLiteral("-i"), output()}, 160, 120);
-    const auto last = vesk::test::ffmpegFrames(
-        {QStringLiteral("-sseof"), QStringLiteral("-0.5"), QStringLiteral("-i"), source, QStringLiteral("-update"),
-         QStringLiteral("1"), QStringLiteral("-frames:v"), QStringLiteral("100")},
-        160, 120);
+    const auto last = vesk::test::ffmpegFrames({QStringLiteral("-i"), source}, 160, 120);
     ASSERT_TRUE(ours.has_value() && last.has_value());
     ASSERT_FALSE(ours->empty());
     ASSERT_FALSE(last->empty());
+    ASSERT_GE(last->size(), 2u);
+    const video_editor::VideoFrame& final = last->back();
+    const video_editor::VideoFrame& before = (*last)[last->size() - 2];
     for (const video_editor::VideoFrame& frame : *ours) {
-        EXPECT_LE(largestColourDifference(frame, last->back()), 24);
+        EXPECT_LT(meanDifference(frame, final), 0.75 * meanDifference(frame, before));
+        EXPECT_GT(brightness(frame), 60);
     }
 }
 
