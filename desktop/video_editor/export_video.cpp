@@ -11,6 +11,7 @@
 #include "desktop/video_editor/work_directory.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -93,13 +94,25 @@ std::int64_t ExportAudioBytesPerSecond(const ExportPlan& plan, bool videoNote)
 
 namespace {
 
+// One renderer thread per processor the job may run on (an affinity mask,
+// a container's limit), not per processor the machine has.
+unsigned renderThreads(const ExportTuning& tuning)
+{
+    if (tuning.renderThreads != 0) {
+        return tuning.renderThreads;
+    }
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? unsigned(std::max(1, CPU_COUNT(&cpus))) : 0;
+}
+
 // One export from the open reader to the finished file.
 class ExportRun {
 public:
     ExportRun(const VerifiedSource& source, const QString& outputPath, const EditOptions& options,
               const std::atomic<bool>& cancelled, const ExportTuning& tuning)
         : m_source(source), m_outputPath(outputPath), m_options(options), m_cancelled(cancelled), m_tuning(tuning),
-          m_renderer(FrameRenderer::Settings{.threads = tuning.renderThreads})
+          m_renderer(FrameRenderer::Settings{.threads = renderThreads(tuning)})
     {
     }
 
