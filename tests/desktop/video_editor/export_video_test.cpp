@@ -4,11 +4,14 @@
 #include "tests/desktop/video_editor/export_fixture.h"
 
 #include "desktop/video_editor/export_video.h"
+#include "desktop/video_editor/pcm_track.h"
+#include "desktop/video_editor/work_directory.h"
 #include "tests/desktop/video_editor/ffmpeg_frames.h"
 #include "tests/desktop/video_editor/render_fixtures.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -335,6 +338,127 @@ TEST_F(ExportVideoTest, IdentityExportKeepsColour)
             }
         }
     }
+}
+
+// A copy of path with only its first `keep` bytes.
+QString cutCopy(const QString& path, double keep)
+{
+    QFile in(path);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QString cut = path + QStringLiteral(".cut.mp4");
+    QFile out(cut);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes.left(qsizetype(double(bytes.size()) * keep)));
+    return cut;
+}
+
+TEST_F(ExportVideoTest, BrokenSourcesFailWithTheirTextAndLeaveNoFile)
+{
+    const QString first = ExportFiles::source(
+        QStringLiteral("first.h264"), {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                       QStringLiteral("testsrc2=size=320x240:rate=30:duration=1"),
+                                       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                       QStringLiteral("yuv420p"), QStringLiteral("-f"), QStringLiteral("h264")});
+    const QString second = ExportFiles::source(
+        QStringLiteral("second.h264"), {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                        QStringLiteral("testsrc2=size=352x288:rate=30:duration=1"),
+                                        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                        QStringLiteral("yuv420p"), QStringLiteral("-f"), QStringLiteral("h264")});
+    // One stream whose pictures grow half-way: the second part's parameter
+    // sets travel in its samples.
+    const QString sizes = ExportFiles::source(
+        QStringLiteral("sizes.mp4"),
+        {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-i"),
+         QStringLiteral("concat:%1|%2").arg(first, second), QStringLiteral("-c"), QStringLiteral("copy")});
+    const QString whole = ExportFiles::source(
+        QStringLiteral("whole.mp4"), {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                      QStringLiteral("testsrc2=size=320x240:rate=30:duration=4"),
+                                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                      QStringLiteral("yuv420p"), QStringLiteral("-movflags"),
+                                      QStringLiteral("+faststart")});
+    const struct {
+        const char* name;
+        QString path;
+        const char* error; // nullptr: any text
+    } cases[] = {
+        {"size change", sizes, "Video dimensions or decoded pixel format changed during export"},
+        {"ends mid-sample", cutCopy(whole, 0.5), nullptr},
+        {"ends inside the index", cutCopy(whole, 0.001), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JobResult result = exportVideo(c.path, exportOptions({}));
+        EXPECT_FALSE(result.success);
+        EXPECT_FALSE(result.errorMessage.isEmpty());
+        if (c.error != nullptr) {
+            EXPECT_EQ(result.errorMessage.toStdString(), c.error);
+        }
+        EXPECT_EQ(leftInFolder(), QStringList{});
+    }
+}
+
+TEST_F(ExportVideoTest, OutputMustBeANewFile)
+{
+    const QString source = pattern(QStringLiteral("small.mp4"), QStringLiteral("160x120"), 30, 10);
+    std::optional<video_editor::VerifiedSource> verified = video_editor::openVerifiedSource(source);
+    ASSERT_TRUE(verified.has_value());
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("existing.mp4"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+    file.close();
+    const QString link = dir.filePath(QStringLiteral("link.mp4"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere.mp4")), link));
+    const std::atomic<bool> cancelled{false};
+    for (const QString& path : {existing, source, link, QStringLiteral("relative.mp4"), QString()}) {
+        const JobResult result = video_editor::ExportVideo(*verified, path, exportOptions({}), cancelled);
+        EXPECT_EQ(result.errorMessage, QStringLiteral("Export requires a new local output file")) << path.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nowhere.mp4"))));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArrayLiteral("keep"));
+}
+
+TEST_F(ExportVideoTest, SoundGoneAtTheSecondOpenIsReported)
+{
+    const QString silent = pattern(QStringLiteral("silent.mp4"), QStringLiteral("160x120"), 30, 1, false);
+    std::optional<video_editor::VerifiedSource> verified = video_editor::openVerifiedSource(silent);
+    ASSERT_TRUE(verified.has_value());
+    QTemporaryDir dir;
+    video_editor::PcmTrackFile track;
+    const std::atomic<bool> cancelled{false};
+    std::string error;
+    EXPECT_FALSE(video_editor::ExtractPcmTrack(track, *verified, dir.path(), 0, 10'000'000, cancelled, error));
+    EXPECT_EQ(error, "Audio track disappeared");
+    EXPECT_FALSE(track.handle.isOpen());
+}
+
+TEST(ExportPlanTest, SevenDaySourcesPlanWithoutOverflow)
+{
+    const std::int64_t week = 6'048'000'000'000LL;
+    std::string error;
+    std::optional<video_editor::ExportPlan> plan =
+        video_editor::PlanExport(exportOptions({{"speed", 0.125}}), week, 240, 1, error);
+    ASSERT_TRUE(plan.has_value()) << error;
+    EXPECT_EQ(plan->start, 0);
+    EXPECT_EQ(plan->end, week);
+    EXPECT_EQ(plan->length, week * 8);
+    EXPECT_EQ(plan->frameRate, 30.0);
+    EXPECT_FALSE(plan->constantRate);
+    EXPECT_EQ(plan->spacingRate, 60.0);
+    plan = video_editor::PlanExport(exportOptions({{"startMs", 1e300}, {"endMs", 2e300}}), week, 30, 1, error);
+    EXPECT_FALSE(plan.has_value());
+    EXPECT_EQ(error, "The selected video range is empty");
+    plan = video_editor::PlanExport(exportOptions({{"chatVideoProfile", 1}, {"speed", 4}}), week, 60, 1, error);
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(plan->frameRate, 30.0);
+    EXPECT_TRUE(plan->constantRate);
+    EXPECT_EQ(plan->spacingRate, 30.0);
+    EXPECT_EQ(video_editor::ExportVideoBitRate(*plan, false, 1280, 720), 1800000);
+    EXPECT_EQ(video_editor::ExportVideoBitRate(*plan, true, 360, 360), 800000);
+    EXPECT_EQ(video_editor::ExportAudioBytesPerSecond(*plan, false), 12000);
 }
 
 } // namespace
