@@ -54,29 +54,7 @@ int writeOutput(void* opaque, std::uint8_t* buffer, int size)
 std::int64_t seekOutput(void* opaque, std::int64_t offset, int whence)
 {
     auto* out = static_cast<OutputFile*>(opaque);
-    struct stat st {};
-    if (::fstat(out->fd, &st) != 0) {
-        return AVERROR(errno);
-    }
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return st.st_size;
-    case SEEK_SET:
-        break;
-    case SEEK_CUR:
-        offset += out->position;
-        break;
-    case SEEK_END:
-        offset += st.st_size;
-        break;
-    default:
-        return AVERROR(EINVAL);
-    }
-    if (offset < 0) {
-        return AVERROR(EINVAL);
-    }
-    out->position = offset;
-    return offset;
+    return SeekOnDescriptor(out->fd, out->position, offset, whence);
 }
 
 } // namespace
@@ -226,6 +204,28 @@ AVCodecContext* openEncoder(const char* name, AVFormatContext* format, std::stri
     return context;
 }
 
+// Opens the encoder and adds its stream to the file.
+AVStream* startStream(AVFormatContext* format, AVCodecContext* encoder, const AVCodec* codec, std::string& error)
+{
+    int result = avcodec_open2(encoder, codec, nullptr);
+    if (result < 0) {
+        error = FormatFailure("avcodec_open2", result);
+        return nullptr;
+    }
+    AVStream* stream = avformat_new_stream(format, nullptr);
+    if (stream == nullptr) {
+        error = FormatFailure("avformat_new_stream", AVERROR(ENOMEM));
+        return nullptr;
+    }
+    result = avcodec_parameters_from_context(stream->codecpar, encoder);
+    if (result < 0) {
+        error = FormatFailure("avcodec_parameters_from_context", result);
+        return nullptr;
+    }
+    stream->time_base = encoder->time_base;
+    return stream;
+}
+
 } // namespace
 
 bool ExportWriter::open(const QString& path, const ExportStreams& streams, std::string& error)
@@ -291,22 +291,10 @@ bool ExportWriter::open(const QString& path, const ExportStreams& streams, std::
     v->color_range = AVCOL_RANGE_MPEG;
     av_opt_set(v->priv_data, "preset", streams.preset.c_str(), 0);
     av_opt_set(v->priv_data, "profile", "baseline", 0);
-    result = avcodec_open2(v, codec, nullptr);
-    if (result < 0) {
-        error = FormatFailure("avcodec_open2", result);
-        return false;
-    }
-    s.videoStream = avformat_new_stream(s.format, nullptr);
+    s.videoStream = startStream(s.format, v, codec, error);
     if (s.videoStream == nullptr) {
-        error = FormatFailure("avformat_new_stream", AVERROR(ENOMEM));
         return false;
     }
-    result = avcodec_parameters_from_context(s.videoStream->codecpar, v);
-    if (result < 0) {
-        error = FormatFailure("avcodec_parameters_from_context", result);
-        return false;
-    }
-    s.videoStream->time_base = v->time_base;
     s.videoStream->avg_frame_rate = v->framerate;
     s.videoStream->sample_aspect_ratio = v->sample_aspect_ratio;
 
@@ -339,22 +327,10 @@ bool ExportWriter::open(const QString& path, const ExportStreams& streams, std::
         a->sample_fmt = AV_SAMPLE_FMT_FLTP;
         a->bit_rate = streams.audioBitRate;
         a->time_base = AVRational{1, int(streams.audioRate)};
-        result = avcodec_open2(a, codec, nullptr);
-        if (result < 0) {
-            error = FormatFailure("avcodec_open2", result);
-            return false;
-        }
-        s.audioStream = avformat_new_stream(s.format, nullptr);
+        s.audioStream = startStream(s.format, a, codec, error);
         if (s.audioStream == nullptr) {
-            error = FormatFailure("avformat_new_stream", AVERROR(ENOMEM));
             return false;
         }
-        result = avcodec_parameters_from_context(s.audioStream->codecpar, a);
-        if (result < 0) {
-            error = FormatFailure("avcodec_parameters_from_context", result);
-            return false;
-        }
-        s.audioStream->time_base = a->time_base;
         s.fifo = av_audio_fifo_alloc(a->sample_fmt, a->ch_layout.nb_channels, a->frame_size * 4);
         if (s.fifo == nullptr) {
             error = FormatFailure("av_audio_fifo_alloc", AVERROR(ENOMEM));

@@ -84,31 +84,7 @@ int readPacket(void* opaque, std::uint8_t* buffer, int size)
 std::int64_t seekInput(void* opaque, std::int64_t offset, int whence)
 {
     auto* io = static_cast<IoSource*>(opaque);
-    struct stat st {};
-    if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE || whence == SEEK_END) {
-        if (::fstat(io->fd, &st) != 0) {
-            return AVERROR(errno);
-        }
-    }
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return st.st_size;
-    case SEEK_SET:
-        break;
-    case SEEK_CUR:
-        offset += io->position;
-        break;
-    case SEEK_END:
-        offset += st.st_size;
-        break;
-    default:
-        return AVERROR(EINVAL);
-    }
-    if (offset < 0) {
-        return AVERROR(EINVAL);
-    }
-    io->position = offset;
-    return offset;
+    return SeekOnDescriptor(io->fd, io->position, offset, whence);
 }
 
 std::int64_t toEditorTime(std::int64_t value, AVRational timeBase)
@@ -143,6 +119,35 @@ int clockwiseRotation(const AVStream* stream)
 }
 
 } // namespace
+
+std::int64_t SeekOnDescriptor(int fd, std::int64_t& position, std::int64_t offset, int whence)
+{
+    struct stat st {};
+    if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE || whence == SEEK_END) {
+        if (::fstat(fd, &st) != 0) {
+            return AVERROR(errno);
+        }
+    }
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return st.st_size;
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        offset += position;
+        break;
+    case SEEK_END:
+        offset += st.st_size;
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (offset < 0) {
+        return AVERROR(EINVAL);
+    }
+    position = offset;
+    return offset;
+}
 
 std::string FormatFailure(const char* call, int code)
 {
@@ -651,6 +656,23 @@ std::vector<DecodedAudio> VideoReader::takeAudio()
     return audio;
 }
 
+namespace {
+
+// To the key frame (any audio packet) at or before readerTime on stream.
+bool seekStream(VideoReader::State& state, int index, std::int64_t readerTime, std::string& error)
+{
+    const AVStream* stream = state.format->streams[index];
+    const std::int64_t target = av_rescale_q(std::max<std::int64_t>(readerTime, 0), kEditorTimeBase, stream->time_base);
+    const int result = av_seek_frame(state.format, index, target, AVSEEK_FLAG_BACKWARD);
+    if (result < 0) {
+        error = FormatFailure("av_seek_frame", result);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool VideoReader::seekTo(std::int64_t presentationTime, std::string& error, bool skipEarlier)
 {
     if (!m_state || m_state->video == nullptr) {
@@ -658,12 +680,7 @@ bool VideoReader::seekTo(std::int64_t presentationTime, std::string& error, bool
         return false;
     }
     State& state = *m_state;
-    const std::int64_t position = std::max<std::int64_t>(presentationTime + layout.video.timeline_offset, 0);
-    const AVStream* stream = state.format->streams[video_stream];
-    const std::int64_t target = av_rescale_q(position, kEditorTimeBase, stream->time_base);
-    const int result = av_seek_frame(state.format, video_stream, target, AVSEEK_FLAG_BACKWARD);
-    if (result < 0) {
-        error = FormatFailure("av_seek_frame", result);
+    if (!seekStream(state, video_stream, presentationTime + layout.video.timeline_offset, error)) {
         return false;
     }
     avcodec_flush_buffers(state.video);
@@ -738,12 +755,7 @@ bool VideoReader::seekAudioTo(std::int64_t presentationTime, std::string& error)
         return false;
     }
     State& state = *m_state;
-    const std::int64_t position = std::max<std::int64_t>(presentationTime + layout.audio.timeline_offset, 0);
-    const AVStream* stream = state.format->streams[audio_stream];
-    const std::int64_t target = av_rescale_q(position, kEditorTimeBase, stream->time_base);
-    const int result = av_seek_frame(state.format, audio_stream, target, AVSEEK_FLAG_BACKWARD);
-    if (result < 0) {
-        error = FormatFailure("av_seek_frame", result);
+    if (!seekStream(state, audio_stream, presentationTime + layout.audio.timeline_offset, error)) {
         return false;
     }
     avcodec_flush_buffers(state.audio);

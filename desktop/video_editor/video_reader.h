@@ -19,6 +19,11 @@ namespace vesk::video_editor {
 // A call's name, " (0x", the FFmpeg error code as 32-bit upper-case hex, ")".
 [[nodiscard]] std::string FormatFailure(const char* call, int code);
 
+// An FFmpeg I/O seek (whence with AVSEEK_SIZE or AVSEEK_FORCE) on a
+// descriptor read or written with pread/pwrite at position: the new
+// position, the size, or an FFmpeg error code.
+std::int64_t SeekOnDescriptor(int fd, std::int64_t& position, std::int64_t offset, int whence);
+
 // What anchoring knows of the first sample the decoder delivers for a kind:
 // its timestamp (editor time), its bytes, and how many streams of the kind
 // the demuxer exposes with the delivering one's ordinal among them.
