@@ -435,6 +435,24 @@ TEST_F(ExportVideoTest, SoundGoneAtTheSecondOpenIsReported)
     EXPECT_FALSE(track.handle.isOpen());
 }
 
+TEST_F(ExportVideoTest, CancelledBeforeItBeginsDecodesNothingAndLeavesNothing)
+{
+    const QString source = pattern(QStringLiteral("small.mp4"), QStringLiteral("160x120"), 30, 10);
+    std::optional<video_editor::VerifiedSource> verified = video_editor::openVerifiedSource(source);
+    ASSERT_TRUE(verified.has_value());
+    const std::atomic<bool> cancelled{true};
+    QTemporaryDir dir;
+    video_editor::PcmTrackFile track;
+    std::string error;
+    EXPECT_FALSE(video_editor::ExtractPcmTrack(track, *verified, dir.path(), 0, 10'000'000, cancelled, error));
+    EXPECT_EQ(error, "Video editing cancelled");
+
+    const JobResult result = exportVideo(source, exportOptions({}), cancelled);
+    EXPECT_EQ(result.errorMessage, QStringLiteral("Video editing cancelled"));
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(leftInFolder(), QStringList{});
+}
+
 TEST(ExportPlanTest, SevenDaySourcesPlanWithoutOverflow)
 {
     const std::int64_t week = 6'048'000'000'000LL;
