@@ -84,31 +84,7 @@ int readPacket(void* opaque, std::uint8_t* buffer, int size)
 std::int64_t seekInput(void* opaque, std::int64_t offset, int whence)
 {
     auto* io = static_cast<IoSource*>(opaque);
-    struct stat st {};
-    if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE || whence == SEEK_END) {
-        if (::fstat(io->fd, &st) != 0) {
-            return AVERROR(errno);
-        }
-    }
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return st.st_size;
-    case SEEK_SET:
-        break;
-    case SEEK_CUR:
-        offset += io->position;
-        break;
-    case SEEK_END:
-        offset += st.st_size;
-        break;
-    default:
-        return AVERROR(EINVAL);
-    }
-    if (offset < 0) {
-        return AVERROR(EINVAL);
-    }
-    io->position = offset;
-    return offset;
+    return SeekOnDescriptor(io->fd, io->position, offset, whence);
 }
 
 std::int64_t toEditorTime(std::int64_t value, AVRational timeBase)
@@ -143,6 +119,35 @@ int clockwiseRotation(const AVStream* stream)
 }
 
 } // namespace
+
+std::int64_t SeekOnDescriptor(int fd, std::int64_t& position, std::int64_t offset, int whence)
+{
+    struct stat st {};
+    if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE || whence == SEEK_END) {
+        if (::fstat(fd, &st) != 0) {
+            return AVERROR(errno);
+        }
+    }
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return st.st_size;
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        offset += position;
+        break;
+    case SEEK_END:
+        offset += st.st_size;
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (offset < 0) {
+        return AVERROR(EINVAL);
+    }
+    position = offset;
+    return offset;
+}
 
 std::string FormatFailure(const char* call, int code)
 {
@@ -428,16 +433,25 @@ bool openAudio(VideoReader& reader, VideoReader::State& state, std::string& erro
 
 bool OpenVideoReader(VideoReader& reader, const QString& path, bool include_audio, std::string& error)
 {
-    routeFfmpegLog();
     std::optional<VerifiedSource> source =
         isLocalAbsolutePath(path) ? openVerifiedSource(path) : std::optional<VerifiedSource>();
     if (!source) {
         error = "Input is not an existing local video file";
         return false;
     }
+    return OpenVideoReader(reader, std::move(*source), include_audio, error);
+}
+
+bool OpenVideoReader(VideoReader& reader, VerifiedSource source, bool include_audio, std::string& error)
+{
+    routeFfmpegLog();
+    if (!source.fd.isOpen()) {
+        error = "Input is not an existing local video file";
+        return false;
+    }
     reader.m_state = std::make_unique<VideoReader::State>();
     VideoReader::State& state = *reader.m_state;
-    state.source = std::move(*source);
+    state.source = std::move(source);
     MovieLayout layout;
     if (!ReadMovieLayout(state.source.fd.get(), layout, error)) {
         return false;
@@ -623,7 +637,7 @@ VideoReader::Read VideoReader::readVideoFrame(DecodedVideoFrame& out, std::strin
                 return Read::Failed;
             }
         } else {
-            if (has_audio && state.packet->stream_index == audio_stream) {
+            if (state.audio != nullptr && state.packet->stream_index == audio_stream) {
                 decodeAudio(*this, state, state.packet);
             }
             av_packet_unref(state.packet);
@@ -642,19 +656,31 @@ std::vector<DecodedAudio> VideoReader::takeAudio()
     return audio;
 }
 
-bool VideoReader::seekTo(std::int64_t presentationTime, std::string& error)
+namespace {
+
+// To the key frame (any audio packet) at or before readerTime on stream.
+bool seekStream(VideoReader::State& state, int index, std::int64_t readerTime, std::string& error)
+{
+    const AVStream* stream = state.format->streams[index];
+    const std::int64_t target = av_rescale_q(std::max<std::int64_t>(readerTime, 0), kEditorTimeBase, stream->time_base);
+    const int result = av_seek_frame(state.format, index, target, AVSEEK_FLAG_BACKWARD);
+    if (result < 0) {
+        error = FormatFailure("av_seek_frame", result);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool VideoReader::seekTo(std::int64_t presentationTime, std::string& error, bool skipEarlier)
 {
     if (!m_state || m_state->video == nullptr) {
         error = "Video stream is unavailable";
         return false;
     }
     State& state = *m_state;
-    const std::int64_t position = std::max<std::int64_t>(presentationTime + layout.video.timeline_offset, 0);
-    const AVStream* stream = state.format->streams[video_stream];
-    const std::int64_t target = av_rescale_q(position, kEditorTimeBase, stream->time_base);
-    const int result = av_seek_frame(state.format, video_stream, target, AVSEEK_FLAG_BACKWARD);
-    if (result < 0) {
-        error = FormatFailure("av_seek_frame", result);
+    if (!seekStream(state, video_stream, presentationTime + layout.video.timeline_offset, error)) {
         return false;
     }
     avcodec_flush_buffers(state.video);
@@ -663,7 +689,79 @@ bool VideoReader::seekTo(std::int64_t presentationTime, std::string& error)
     }
     state.audioQueue.clear();
     state.drained = false;
-    state.skipBefore = presentationTime;
+    state.skipBefore = skipEarlier ? presentationTime : std::numeric_limits<std::int64_t>::min();
+    return true;
+}
+
+void VideoReader::stopAudio()
+{
+    if (m_state) {
+        avcodec_free_context(&m_state->audio);
+        m_state->audioQueue.clear();
+        if (audio_stream >= 0) {
+            m_state->format->streams[audio_stream]->discard = AVDISCARD_ALL;
+        }
+    }
+}
+
+void VideoReader::stopVideo()
+{
+    if (m_state) {
+        avcodec_free_context(&m_state->video);
+        if (video_stream >= 0) {
+            m_state->format->streams[video_stream]->discard = AVDISCARD_ALL;
+        }
+    }
+}
+
+VideoReader::Read VideoReader::readAudio(DecodedAudio& out, std::string& error)
+{
+    if (!m_state || m_state->audio == nullptr) {
+        error = "Audio stream is unavailable";
+        return Read::Failed;
+    }
+    State& state = *m_state;
+    for (;;) {
+        if (!state.audioQueue.empty()) {
+            out = std::move(state.audioQueue.front());
+            state.audioQueue.pop_front();
+            return Read::Frame;
+        }
+        if (state.drained) {
+            return Read::End;
+        }
+        const int read = av_read_frame(state.format, state.packet);
+        if (read == AVERROR_EOF) {
+            // The decoder's last frames come out on a flush.
+            state.drained = true;
+            decodeAudio(*this, state, nullptr);
+            continue;
+        }
+        if (read < 0) {
+            error = FormatFailure("av_read_frame", read);
+            return Read::Failed;
+        }
+        if (state.packet->stream_index == audio_stream) {
+            decodeAudio(*this, state, state.packet);
+        }
+        av_packet_unref(state.packet);
+    }
+}
+
+bool VideoReader::seekAudioTo(std::int64_t presentationTime, std::string& error)
+{
+    if (!m_state || m_state->audio == nullptr) {
+        error = "Audio stream is unavailable";
+        return false;
+    }
+    State& state = *m_state;
+    if (!seekStream(state, audio_stream, presentationTime + layout.audio.timeline_offset, error)) {
+        return false;
+    }
+    avcodec_flush_buffers(state.audio);
+    swr_init(state.resampler);
+    state.audioQueue.clear();
+    state.drained = false;
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "desktop/video_editor/movie_layout.h"
 #include "desktop/video_editor/video_frame.h"
+#include "desktop/video_editor/work_directory.h"
 
 #include <QString>
 
@@ -17,6 +18,11 @@ namespace vesk::video_editor {
 
 // A call's name, " (0x", the FFmpeg error code as 32-bit upper-case hex, ")".
 [[nodiscard]] std::string FormatFailure(const char* call, int code);
+
+// An FFmpeg I/O seek (whence with AVSEEK_SIZE or AVSEEK_FORCE) on a
+// descriptor read or written with pread/pwrite at position: the new
+// position, the size, or an FFmpeg error code.
+std::int64_t SeekOnDescriptor(int fd, std::int64_t& position, std::int64_t offset, int whence);
 
 // What anchoring knows of the first sample the decoder delivers for a kind:
 // its timestamp (editor time), its bytes, and how many streams of the kind
@@ -81,18 +87,32 @@ public:
     // The audio decoded so far, in order.
     std::vector<DecodedAudio> takeAudio();
     // Positions on the key frame at or before presentationTime, flushes the
-    // decoders, and skips frames that end before it.
-    bool seekTo(std::int64_t presentationTime, std::string& error);
+    // decoders, and skips frames that end before it (unless skipEarlier is
+    // off: an export shows the last frame before its range at the start).
+    bool seekTo(std::int64_t presentationTime, std::string& error, bool skipEarlier = true);
+
+    // Stops decoding sound; readVideoFrame then queues no audio. has_audio
+    // keeps telling whether the source has it.
+    void stopAudio();
+    // For a reader that only extracts sound: the demuxer skips the video
+    // stream, and readAudio hands over the decoded audio in order.
+    void stopVideo();
+    Read readAudio(DecodedAudio& out, std::string& error);
+    // Positions the audio stream on the packet at or before presentationTime
+    // (audio presentation time) and flushes its decoder.
+    bool seekAudioTo(std::int64_t presentationTime, std::string& error);
 
     struct State;
 
 private:
-    friend bool OpenVideoReader(VideoReader&, const QString&, bool, std::string&);
+    friend bool OpenVideoReader(VideoReader&, VerifiedSource, bool, std::string&);
     std::unique_ptr<State> m_state;
 };
 
 // Opens path (a local absolute path of an existing regular file) through
 // the verified descriptor. On false only destroy the reader.
 bool OpenVideoReader(VideoReader& reader, const QString& path, bool include_audio, std::string& error);
+// The same on a source already verified; the reader keeps the descriptor.
+bool OpenVideoReader(VideoReader& reader, VerifiedSource source, bool include_audio, std::string& error);
 
 } // namespace vesk::video_editor
