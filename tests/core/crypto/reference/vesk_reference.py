@@ -171,12 +171,30 @@ def op_pairwise_differential(request):
     return {"bundles": bundles, "initials": initials, "responder_key_set": responder, "user_id": pairwise_corpus.USER_ID}
 
 
+def op_verify_direct_bundle(request):
+    """Whether a direct message bundle's sender_signature verifies under the
+    sending device's signing key, over the canonical bundle without it."""
+    import nacl.exceptions
+    import nacl.signing
+    from b64 import b64decode_strict
+
+    bundle = dict(request["bundle"])
+    signature = b64decode_strict(bundle.pop("sender_signature"))
+    key = nacl.signing.VerifyKey(b64decode_strict(request["signing_public_key"]))
+    try:
+        key.verify(canonical_json(bundle), signature)
+    except nacl.exceptions.BadSignatureError:
+        return {"verified": False}
+    return {"verified": True}
+
+
 def op_transparency_log(request):
     return transparency.log_of(int(request["size"]), request.get("signing_seed"))
 
 
 OPS = {
     "transparency_log": op_transparency_log,
+    "verify_direct_bundle": op_verify_direct_bundle,
     "pairwise_differential": op_pairwise_differential,
     "x3dh_initiate": op_x3dh_initiate,
     "x3dh_accept": op_x3dh_accept,
