@@ -252,11 +252,12 @@ ScriptedResponse FakeE2eeEndpoints::revokeAnswer(const RecordedRequest& request,
                                                  const JsonObject& body)
 {
     // ".../devices/<encoded id>/revoke/", the id as it was encoded.
-    const QString rest = request.path.mid(request.path.indexOf(kDevices) + kDevices.size());
-    if (!rest.endsWith(u"/revoke/")) {
+    const QString rawPath = QString::fromLatin1(request.rawPath);
+    const QString rest = rawPath.mid(rawPath.indexOf(kDevices) + kDevices.size());
+    if (!rest.endsWith(u"/revoke/") || rest.chopped(8).contains(u'/')) {
         return errorAnswer(404, "not_found");
     }
-    state.revocations.append({request.path, body});
+    state.revocations.append({rawPath, body});
     const QString deviceId = QUrl::fromPercentEncoding(rest.chopped(8).toUtf8());
     QList<UserState::Claimable> claimable;
     for (const UserState::Claimable& listed : state.claimable) {

@@ -57,7 +57,7 @@ public:
             JsonArray oneTimePreKeys;
         };
         QList<Claimable> claimable;
-        // Revocations: the path as sent and the body.
+        // Revocations: the path as sent (still percent-encoded) and the body.
         QList<std::pair<QString, JsonObject>> revocations;
     };
 
