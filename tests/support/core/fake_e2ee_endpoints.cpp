@@ -107,8 +107,11 @@ ScriptedResponse FakeE2eeEndpoints::apply(Endpoint endpoint, qint64 userId, User
 {
     switch (endpoint) {
     case Endpoint::Status: {
+        // The session's own device when another one registered since;
+        // otherwise the user's device as the test may have arranged it.
         const auto own = m_sessionDevices.constFind(m_token);
-        return jsonAnswer(200, statusOf(state, own == m_sessionDevices.cend() ? state.device : *own));
+        const bool another = own != m_sessionDevices.cend() && m_lastRegisteringToken.value(userId) != m_token;
+        return jsonAnswer(200, statusOf(state, another ? std::optional<Device>(*own) : state.device));
     }
     case Endpoint::Recovery:
         if (state.accountKey.isEmpty() || state.recoveryEnvelope.isEmpty()) {
@@ -167,6 +170,7 @@ ScriptedResponse FakeE2eeEndpoints::apply(Endpoint endpoint, qint64 userId, User
     devices.append(JsonObject{{QStringLiteral("id"), deviceId}, {QStringLiteral("platform"), body.value(u"platform")}});
     state.devices = devices;
     m_sessionDevices.insert(m_token, *state.device);
+    m_lastRegisteringToken.insert(userId, m_token);
 
     // What other devices claim: the public bundle, and its one-time pre-keys.
     JsonObject bundle = body;

@@ -129,6 +129,7 @@ private:
     QQueue<QByteArray> m_statusBodies;
     // The device each token's session registered: its status names that one.
     QHash<QString, Device> m_sessionDevices;
+    QHash<qint64, QString> m_lastRegisteringToken;
     QString m_token;
 };
 
