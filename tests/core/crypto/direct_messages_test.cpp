@@ -5,6 +5,8 @@
 #include "core/crypto/canonical_json.h"
 #include "core/crypto/chat_device_key_material.h"
 #include "core/crypto/chat_remote_device_bundle.h"
+#include "core/api/tolvane_api.h"
+#include "core/crypto/tolvane_chat_e2ee_v4_transport.h"
 #include "core/json/json_parser.h"
 #include "core/json/json_writer.h"
 #include "tests/core/crypto/crypto_test_support.h"
@@ -352,6 +354,85 @@ TEST_F(DirectMessagesTest, ARotationDuringADecryptionLosesNeitherItNorTheConsume
             EXPECT_NE(key.id, usedPreKey) << "the consumed pre-key stayed gone";
         }
     }
+}
+
+// Device P of user 9 is the Python reference: it registers with the fake,
+// claims A's devices through the fake's claim answer, sends them a bundle
+// of its own making and reads what A1 sends it.
+TEST_F(DirectMessagesTest, TheReferenceDeviceSendsAndReceivesV4Bundles)
+{
+    constexpr qint64 kUserP = 9;
+    const qint64 now = clock.now().micros();
+    const JsonObject keySet = askCryptoReference(JsonObject{{QStringLiteral("op"), QStringLiteral("generate_key_set")},
+                                                            {QStringLiteral("account_seed_hex"), QString(64, u'5')},
+                                                            {QStringLiteral("now_micros"), now},
+                                                            {QStringLiteral("seed"), QStringLiteral("device p")}})
+                                  .value(u"key_set")
+                                  .toObject();
+    const JsonObject registration =
+        parseJson(askCryptoReference(JsonObject{{QStringLiteral("op"), QStringLiteral("registration_body")},
+                                                {QStringLiteral("key_set"), keySet},
+                                                {QStringLiteral("recovery"), JsonObject{}},
+                                                {QStringLiteral("user_id"), kUserP}})
+                      .value(u"body_text")
+                      .toString()
+                      .toUtf8())
+            .toObject();
+    endpoints.registerBundle(kUserP, registration);
+    const QString pDevice = keySet.value(u"device_id").toString();
+
+    // A1 to P.
+    const JsonObject toP = send(*a1, kUserP, QStringLiteral("to-p"), QStringLiteral("Привет, эталон"));
+    writeCryptoArtifact(QStringLiteral("direct/a1_to_p.json"), writeJsonString(JsonValue(toP)).toUtf8());
+    const JsonObject read = askCryptoReference(JsonObject{
+        {QStringLiteral("op"), QStringLiteral("direct_receive")},
+        {QStringLiteral("key_set"), keySet},
+        {QStringLiteral("body"), toP},
+        {QStringLiteral("fields"),
+         JsonObject{{QStringLiteral("client_message_id"), QStringLiteral("to-p")},
+                    {QStringLiteral("message_type"), QStringLiteral("text")},
+                    {QStringLiteral("recipient_user_id"), kUserP},
+                    {QStringLiteral("sender_user_id"), kUserA},
+                    {QStringLiteral("conversation_id"), QStringLiteral("dm-1")}}},
+        {QStringLiteral("now_micros"), now}});
+    EXPECT_EQ(read.value(u"plaintext").toString(), QStringLiteral("Привет, эталон"));
+    EXPECT_EQ(read.value(u"sender_device_id").toString(), a1->deviceId);
+    EXPECT_TRUE(read.value(u"signature_verified").toBool());
+
+    // P claims A's devices from the fake, as any device of user 9 would.
+    endpoints.bindToken(QStringLiteral("token-of-p"), kUserP);
+    TolvaneApiOptions options;
+    options.baseUrl = QStringLiteral("https://api.vesk.test/api");
+    const std::shared_ptr<TolvaneApi> pApi = TolvaneApi::create(options);
+    pApi->setToken(QStringLiteral("token-of-p"));
+    TolvaneChatE2EEV4Transport pTransport(pApi);
+    const JsonObject claimBody{{QStringLiteral("claim_context"), QStringLiteral("thread:dm-1")}};
+    const JsonObject claimed = blockingWait(pTransport.postJson(QStringLiteral("/messages/e2ee/v4/users/7/devices/"),
+                                                                claimBody, ChatE2EEV4Boundary{kUserP, QStringLiteral("p"), [] { return true; }}));
+    EXPECT_EQ(claimed.value(u"devices").toArray().size(), 2);
+    const JsonObject sent = askCryptoReference(JsonObject{
+        {QStringLiteral("op"), QStringLiteral("direct_send")},
+        {QStringLiteral("key_set"), keySet},
+        {QStringLiteral("devices"), claimed.value(u"devices")},
+        {QStringLiteral("plaintext"), QStringLiteral("Ответ эталона")},
+        {QStringLiteral("fields"),
+         JsonObject{{QStringLiteral("client_message_id"), QStringLiteral("from-p")},
+                    {QStringLiteral("message_type"), QStringLiteral("text")},
+                    {QStringLiteral("recipient_user_id"), kUserA},
+                    {QStringLiteral("sender_user_id"), kUserP},
+                    {QStringLiteral("conversation_id"), QStringLiteral("dm-1")},
+                    {QStringLiteral("sender_account_key"), keySet.value(u"account_identity").toObject().value(u"public_key")},
+                    {QStringLiteral("recipient_account_key"), claimed.value(u"account_identity_public_key")}}},
+        {QStringLiteral("now_micros"), now},
+        {QStringLiteral("seed"), QStringLiteral("device p sends")}});
+    const JsonObject fromP = sent.value(u"body").toObject();
+    writeCryptoArtifact(QStringLiteral("direct/p_to_a.json"), writeJsonString(JsonValue(fromP)).toUtf8());
+    EXPECT_EQ(receive(*a1, fromP, kUserP), QStringLiteral("Ответ эталона"));
+    EXPECT_EQ(receive(*a2, fromP, kUserP), QStringLiteral("Ответ эталона"));
+    // A1 answers on the session P opened.
+    const JsonObject answer = send(*a1, kUserP, QStringLiteral("to-p-2"), QStringLiteral("ещё"));
+    EXPECT_TRUE(envelopeEntry(answer, pDevice).value(u"initial").isNull());
+    EXPECT_EQ(entrySession(envelopeEntry(answer, pDevice)), entrySession(envelopeEntry(fromP, a1->deviceId)));
 }
 
 } // namespace

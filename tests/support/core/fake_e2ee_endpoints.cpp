@@ -172,21 +172,7 @@ ScriptedResponse FakeE2eeEndpoints::apply(Endpoint endpoint, qint64 userId, User
     m_sessionDevices.insert(m_token, *state.device);
     m_lastRegisteringToken.insert(userId, m_token);
 
-    // What other devices claim: the public bundle, and its one-time pre-keys.
-    JsonObject bundle = body;
-    for (const char16_t* kept : {u"device_label", u"one_time_prekeys", u"one_time_prekeys_signature", u"recovery",
-                                 u"confirmation", u"acknowledge_history_loss"}) {
-        bundle.remove(QStringView(kept));
-    }
-    bundle.insert(QStringLiteral("id"), deviceId);
-    QList<UserState::Claimable> claimable;
-    for (const UserState::Claimable& listed : state.claimable) {
-        if (text(listed.bundle.value(u"id")) != deviceId) {
-            claimable.append(listed);
-        }
-    }
-    claimable.append(UserState::Claimable{bundle, body.value(u"one_time_prekeys").toArray()});
-    state.claimable = claimable;
+    addClaimable(state, body);
     return jsonAnswer(endpoint == Endpoint::Reset ? 200 : 201, JsonObject{{QStringLiteral("ok"), true}});
 }
 
@@ -208,6 +194,37 @@ ScriptedResponse FakeE2eeEndpoints::transparencyAnswer(const RecordedRequest& re
         tamperTransparency(answer);
     }
     return jsonAnswer(200, answer);
+}
+
+void FakeE2eeEndpoints::addClaimable(UserState& state, const JsonObject& body)
+{
+    const QString deviceId = text(body.value(u"device_id"));
+    // What other devices claim: the public bundle, and its one-time pre-keys.
+    JsonObject bundle = body;
+    for (const char16_t* kept : {u"device_label", u"one_time_prekeys", u"one_time_prekeys_signature", u"recovery",
+                                 u"confirmation", u"acknowledge_history_loss"}) {
+        bundle.remove(QStringView(kept));
+    }
+    bundle.insert(QStringLiteral("id"), deviceId);
+    QList<UserState::Claimable> claimable;
+    for (const UserState::Claimable& listed : state.claimable) {
+        if (text(listed.bundle.value(u"id")) != deviceId) {
+            claimable.append(listed);
+        }
+    }
+    claimable.append(UserState::Claimable{bundle, body.value(u"one_time_prekeys").toArray()});
+    state.claimable = claimable;
+}
+
+void FakeE2eeEndpoints::registerBundle(qint64 userId, const JsonObject& registrationBody)
+{
+    UserState& state = m_users[userId];
+    if (state.accountKey.isEmpty()) {
+        state.accountKey = text(registrationBody.value(u"account_identity_public_key"));
+        keyLog.publish(userId, state.accountKey);
+    }
+    state.registered = true;
+    addClaimable(state, registrationBody);
 }
 
 ScriptedResponse FakeE2eeEndpoints::claimAnswer(const RecordedRequest& request, qint64 byUserId,

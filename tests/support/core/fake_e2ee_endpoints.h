@@ -70,6 +70,11 @@ public:
     // Routes under `basePath` (the API's path prefix).
     explicit FakeE2eeEndpoints(FakeService& service, QString basePath = QStringLiteral("/api"));
 
+    // A device registered outside the client (another implementation): its
+    // registration body joins the user's claimable devices, and the first
+    // one sets and publishes the account key.
+    void registerBundle(qint64 userId, const JsonObject& registrationBody);
+
     // Requests authorised with this token act for this user; others get 401.
     void bindToken(const QString& token, qint64 userId);
     [[nodiscard]] UserState& user(qint64 userId) { return m_users[userId]; }
@@ -114,6 +119,7 @@ private:
     [[nodiscard]] ScriptedResponse answer(Endpoint endpoint, const RecordedRequest& request);
     [[nodiscard]] ScriptedResponse apply(Endpoint endpoint, qint64 userId, UserState& state,
                                          const JsonObject& body);
+    void addClaimable(UserState& state, const JsonObject& body);
     [[nodiscard]] static JsonObject statusOf(const UserState& state, const std::optional<Device>& device);
     [[nodiscard]] ScriptedResponse transparencyAnswer(const RecordedRequest& request);
     // Each registered device of the user but the asking session's own,
