@@ -135,3 +135,22 @@ ChatDirectMessageOpened open(const ChatDirectMessageRoute& route, const JsonObje
 }
 
 } // namespace vesk::chat_direct_message
+
+namespace vesk {
+
+// Here, beside its receiving use, so the synchronous step links without
+// the service's asynchronous sources.
+QByteArray ChatE2EEV4Service::messageAad(const QString& clientMessageId, const QString& messageType,
+                                         qint64 recipientUserId, qint64 senderUserId, const QString& conversationId)
+{
+    return canonicalJsonUtf8(JsonValue(JsonObject{
+        {QStringLiteral("context"), QStringLiteral("vesk-chat-associated-data-v4")},
+        {QStringLiteral("conversation_id"), conversationId},
+        {QStringLiteral("client_message_id"), clientMessageId},
+        {QStringLiteral("sender_user_id"), senderUserId},
+        {QStringLiteral("recipient_user_id"), recipientUserId},
+        {QStringLiteral("message_type"), messageType},
+    }));
+}
+
+} // namespace vesk

@@ -35,19 +35,6 @@ JsonObject storedBody(const QString& text)
 
 } // namespace
 
-QByteArray ChatE2EEV4Service::messageAad(const QString& clientMessageId, const QString& messageType,
-                                         qint64 recipientUserId, qint64 senderUserId, const QString& conversationId)
-{
-    return canonicalJsonUtf8(JsonValue(JsonObject{
-        {QStringLiteral("context"), QStringLiteral("vesk-chat-associated-data-v4")},
-        {QStringLiteral("conversation_id"), conversationId},
-        {QStringLiteral("client_message_id"), clientMessageId},
-        {QStringLiteral("sender_user_id"), senderUserId},
-        {QStringLiteral("recipient_user_id"), recipientUserId},
-        {QStringLiteral("message_type"), messageType},
-    }));
-}
-
 QCoro::Task<ChatE2EEV4Service::ClaimedDevices> ChatE2EEV4Service::claimDevices(Boundary boundary,
                                                                                QString claimContext, qint64 userId)
 {
