@@ -8,7 +8,7 @@ if(VESK_FUZZ)
   file(GLOB _vesk_e2ee_crypto_sources CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/core/crypto/*.cpp ${PROJECT_SOURCE_DIR}/core/crypto/primitives/*.cpp)
   # The services' operations, their transport and the plaintext store wait.
-  list(FILTER _vesk_e2ee_crypto_sources EXCLUDE REGEX "(_service|_service_[a-z_]+|_transport|_plaintext_store)\\.cpp$")
+  list(FILTER _vesk_e2ee_crypto_sources EXCLUDE REGEX "(_service|_service_[a-z_]+|_transport|_plaintext_store|_store_batch)\\.cpp$")
   list(APPEND VESK_E2EE_FUZZ_SOURCES ${_vesk_e2ee_crypto_sources}
     ${PROJECT_SOURCE_DIR}/core/api/manifest/base64url.cpp ${PROJECT_SOURCE_DIR}/core/models/json_readers.cpp
     ${PROJECT_SOURCE_DIR}/core/media/percent_decoding.cpp)

@@ -3,6 +3,7 @@
 #include "core/crypto/chat_device_key_material.h"
 #include "core/crypto/chat_e2ee_v4_exception.h"
 #include "core/crypto/chat_e2ee_v4_readiness_runs.h"
+#include "core/crypto/chat_e2ee_v4_runtime.h"
 #include "core/crypto/chat_e2ee_v4_values.h"
 #include "core/crypto/chat_recovery_service.h"
 #include "core/crypto/primitives/ed25519.h"
@@ -41,14 +42,15 @@ JsonObject storedObject(const QString& text)
 
 ChatE2EEV4Service::ChatE2EEV4Service(std::shared_ptr<TolvaneChatE2EEV4Transport> transport,
                                      std::shared_ptr<SecureStore> secureStore, RandomSource& random,
-                                     const Clock& clock, QString releaseKey)
+                                     const Clock& clock, QString releaseKey, ChatE2EEV4Runtime* runtime)
     : m_transport(std::move(transport)),
       m_secureStore(std::move(secureStore)),
       m_random(random),
       m_clock(clock),
       m_recovery(std::make_unique<ChatRecoveryService>(random)),
       m_readinessRuns(std::make_unique<ReadinessRuns>()),
-      m_releaseKey(std::move(releaseKey))
+      m_releaseKey(std::move(releaseKey)),
+      m_runtime(runtime ? *runtime : ChatE2EEV4Runtime::process())
 {
 }
 

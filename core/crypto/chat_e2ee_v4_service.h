@@ -1,11 +1,15 @@
 #pragma once
 
 #include "core/crypto/chat_e2ee_v4_boundary.h"
+#include "core/crypto/chat_e2ee_v4_direct_message.h"
+#include "core/crypto/chat_e2ee_v4_ratchet_release.h"
 #include "core/crypto/chat_e2ee_v4_ready_result.h"
 #include "core/crypto/chat_key_transparency_release_key.h"
 #include "core/json/json_value.h"
 
+#include <QByteArray>
 #include <QLatin1StringView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -18,6 +22,9 @@
 namespace vesk {
 
 class ChatDeviceKeyMaterial;
+class ChatDoubleRatchetState;
+class ChatE2EEV4StoreBatch;
+struct ChatE2EEV4Runtime;
 class Clock;
 class ChatRecoveryService;
 class Ed25519KeyPair;
@@ -40,10 +47,12 @@ public:
     // `random` must outlive the service (the process's secure source), and
     // so must `clock` (it dates signed pre-keys and judges their freshness).
     // `releaseKey` signs the key transparency checkpoints: the build's own
-    // unless a test passes another (a blank one included).
+    // unless a test passes another (a blank one included). `runtime` holds
+    // the ratchet mutation queues (the process's when none; it must outlive
+    // the service).
     ChatE2EEV4Service(std::shared_ptr<TolvaneChatE2EEV4Transport> transport, std::shared_ptr<SecureStore> secureStore,
                       RandomSource& random, const Clock& clock,
-                      QString releaseKey = keyTransparencyReleaseKey());
+                      QString releaseKey = keyTransparencyReleaseKey(), ChatE2EEV4Runtime* runtime = nullptr);
     ~ChatE2EEV4Service();
     ChatE2EEV4Service(const ChatE2EEV4Service&) = delete;
     ChatE2EEV4Service& operator=(const ChatE2EEV4Service&) = delete;
@@ -71,6 +80,12 @@ public:
     [[nodiscard]] static QString ratchetSessionKey(qint64 userId, QStringView sessionId);
     [[nodiscard]] static QString ratchetRejectedKey(qint64 userId, QStringView sessionId);
     [[nodiscard]] static QString localPlaintextKey(qint64 userId, QStringView clientMessageId);
+    // {conversation_id, sender_user_id} of the cached text of a message: a
+    // cached text serves only the conversation and sender it came from.
+    [[nodiscard]] static QString localOriginKey(qint64 userId, QStringView clientMessageId);
+    // The initial message of a session this device opened, sent again with
+    // every message until the peer has answered on it.
+    [[nodiscard]] static QString ratchetInitialKey(qint64 userId, QStringView sessionId);
     [[nodiscard]] static QString pendingBundleKey(qint64 userId, QStringView clientMessageId);
     [[nodiscard]] static QString groupSenderKey(qint64 userId, QStringView groupId);
     [[nodiscard]] static QString identityResetStageKey(qint64 userId);
@@ -158,8 +173,107 @@ public:
     // and drops the peer's verification mark. Never fails on a change.
     [[nodiscard]] QCoro::Task<void> pinAccountIdentity(QString publicKey, qint64 peerUserId, qint64 userId);
 
+    // ---- the account's ratchet mutation lock ----
+    // Waits its turn in the account's first-in first-out queue (shared by
+    // every service of the runtime) and answers the hold. Not re-entrant:
+    // a holder must not ask again. Fails with "stale_auth_context" before
+    // queueing, or after the wait (giving up its place) when the account
+    // changed meanwhile. Every writer of ratchet sessions, pending bundles
+    // and the device record holds it: the readiness run, recovery and
+    // reset (their local steps), the direct messages and the device list.
+    [[nodiscard]] QCoro::Task<ChatE2EEV4RatchetRelease> acquireRatchetMutation(Boundary boundary);
+
+    // ---- ratchet sessions and the local plaintext (the caller holds the lock) ----
+    // The stable entry, else the latest-used older copy of that session
+    // (copied to the stable entry, the older one stays). A stable entry
+    // that does not parse fails; older ones that do not are passed over.
+    [[nodiscard]] QCoro::Task<std::optional<ChatDoubleRatchetState>> readRatchet(Boundary boundary,
+                                                                                 QString sessionId);
+    // The state under its stable key, and the index naming it for its peer.
+    [[nodiscard]] QCoro::Task<void> writeRatchet(Boundary boundary, ChatDoubleRatchetState state);
+    // The session to send on towards a device: the one the index names
+    // unless rejected, else the latest-used unrejected one found (which the
+    // index then names), else none.
+    [[nodiscard]] QCoro::Task<std::optional<ChatDoubleRatchetState>> findRatchetForRemote(Boundary boundary,
+                                                                                          QString remoteDeviceId);
+    // Drops the index entry of the device and the session it named.
+    [[nodiscard]] QCoro::Task<void> forgetRatchetForRemote(Boundary boundary, QString remoteDeviceId);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> readLocalPlaintext(Boundary boundary, QString clientMessageId);
+    // None for a blank identifier (nothing is read); takes no lock.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> readCachedPlaintext(QString clientMessageId,
+                                                                          std::function<bool()> isCurrent,
+                                                                          QString sessionId, qint64 userId);
+
+    // ---- direct messages ----
+    // The body to post for a direct message: the v4 bundle with one
+    // envelope per device of the recipient and of the own account, signed
+    // by this device. The same client message id answers the same body
+    // until it is accepted or discarded. Nothing is stored unless the whole
+    // body was built: sessions, index, signing records, pending body and
+    // local plaintext land in one write.
+    [[nodiscard]] QCoro::Task<JsonObject> encryptedDirectBody(ChatE2EEV4DirectBodyRequest request);
+    // The service took the message: its pending body goes. No lock, no check.
+    [[nodiscard]] QCoro::Task<void> markMessageAccepted(QString clientMessageId, QString sessionId, qint64 userId);
+    // The pending body goes and the sessions it opened are never sent on
+    // again, so the next body opens new ones to those devices.
+    [[nodiscard]] QCoro::Task<void> discardPendingMessage(QString clientMessageId, QString sessionId, qint64 userId,
+                                                          std::function<bool()> isCurrent = {});
+    // The plaintext of a received direct message; none only for an own
+    // message sent from this very device whose text is not cached. The
+    // bundle's signature must verify under the sending device's key before
+    // anything is decrypted. Nothing is stored unless it decrypted.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> decryptDirectMessage(ChatE2EEV4ReceivedDirectMessage message);
+    // The UTF-8 canonical JSON every envelope of a message is bound to.
+    [[nodiscard]] static QByteArray messageAad(const QString& clientMessageId, const QString& messageType,
+                                               qint64 recipientUserId, qint64 senderUserId,
+                                               const QString& conversationId);
+
+    // ---- the own account's devices ----
+    // The devices the service lists, once this device and the account
+    // identity are the ones it knows.
+    [[nodiscard]] QCoro::Task<QList<ChatE2EEV4DeviceInfo>> ownDevices(std::function<bool()> isCurrent,
+                                                                      QString sessionId, qint64 userId);
+    // Revokes another device of the account with a statement signed by the
+    // account identity, then forgets the session held with it.
+    [[nodiscard]] QCoro::Task<void> revokeOwnDevice(std::function<bool()> isCurrent, QString sessionId,
+                                                    QString deviceId, qint64 userId);
+
 private:
     struct ReadinessRuns;
+    struct ClaimedDevices {
+        QString accountKey;
+        QList<JsonObject> devices;
+    };
+
+    [[nodiscard]] QCoro::Task<ClaimedDevices> claimDevices(Boundary boundary, QString claimContext, qint64 userId);
+    [[nodiscard]] QCoro::Task<JsonObject> encryptForDevices(QByteArray associatedData, Boundary boundary,
+                                                            ChatE2EEV4StoreBatch& batch, QList<JsonObject> devices,
+                                                            const ChatDeviceKeyMaterial& material, QString plaintext,
+                                                            QString accountKey, qint64 devicesUserId);
+    // The storage steps over a batch, so an operation's writes land together.
+    [[nodiscard]] QCoro::Task<std::optional<ChatDoubleRatchetState>> readRatchetIn(Boundary boundary,
+                                                                                   ChatE2EEV4StoreBatch& batch,
+                                                                                   QString sessionId);
+    [[nodiscard]] QCoro::Task<void> stageRatchet(Boundary boundary, ChatE2EEV4StoreBatch& batch,
+                                                 const ChatDoubleRatchetState& state);
+    [[nodiscard]] QCoro::Task<std::optional<ChatDoubleRatchetState>> findRatchetForRemoteIn(
+        Boundary boundary, ChatE2EEV4StoreBatch& batch, QString remoteDeviceId);
+    // The cached text and whether its origin is the one given (an entry
+    // without an origin serves nobody).
+    struct CachedText {
+        QString text;
+        bool sameOrigin = false;
+    };
+    [[nodiscard]] QCoro::Task<std::optional<CachedText>> readLocalPlaintextIn(Boundary boundary,
+                                                                               ChatE2EEV4StoreBatch& batch,
+                                                                               QString clientMessageId,
+                                                                               QString conversationId,
+                                                                               qint64 senderUserId);
+    static void stageLocalPlaintext(const Boundary& boundary, ChatE2EEV4StoreBatch& batch,
+                                    const QString& clientMessageId, const QString& text,
+                                    const QString& conversationId, qint64 senderUserId);
+    static void stageDevice(const Boundary& boundary, ChatE2EEV4StoreBatch& batch,
+                            const ChatDeviceKeyMaterial& material);
 
     [[nodiscard]] QCoro::Task<ChatE2EEV4ReadyResult> readinessRun(Boundary boundary);
     [[nodiscard]] QCoro::Task<ChatE2EEV4ReadyResult> readinessRunThenForget(Boundary boundary, QString runKey,
@@ -183,6 +297,7 @@ private:
     std::unique_ptr<ChatRecoveryService> m_recovery;
     std::unique_ptr<ReadinessRuns> m_readinessRuns;
     QString m_releaseKey;
+    ChatE2EEV4Runtime& m_runtime;
 };
 
 } // namespace vesk

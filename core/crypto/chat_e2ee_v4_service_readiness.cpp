@@ -130,6 +130,9 @@ QCoro::Task<ChatE2EEV4ReadyResult> ChatE2EEV4Service::readinessRunThenForget(Bou
             }
         }
     } forget{m_readinessRuns->byKey, runKey, run};
+    // A rotation must not undo a pre-key another writer just consumed, nor
+    // the other way round.
+    ChatE2EEV4RatchetRelease hold = co_await acquireRatchetMutation(boundary);
     ChatE2EEV4ReadyResult result = co_await readinessRun(std::move(boundary));
     co_return result;
 }

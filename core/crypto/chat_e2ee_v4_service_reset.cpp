@@ -80,6 +80,9 @@ QCoro::Task<ChatE2EEV4ReadyResult> ChatE2EEV4Service::recoverDevice(std::functio
         ~IdentityOnExit() { pair.destroy(); }
     } identityWiped{*identity};
     boundary.check();
+    // The local steps hold the device record's lock; the readiness run
+    // below takes it again itself.
+    ChatE2EEV4RatchetRelease hold = co_await acquireRatchetMutation(boundary);
     co_await writeAccountIdentity(userId, *identity);
     // Every device record of the user goes, the other sessions' too: the
     // read falls back to those, and a key set made under the old identity
@@ -89,6 +92,7 @@ QCoro::Task<ChatE2EEV4ReadyResult> ChatE2EEV4Service::recoverDevice(std::functio
         co_await m_secureStore->remove(key);
     }
     identity->destroy();
+    hold();
     ChatE2EEV4ReadyResult result = co_await ensureReady(std::move(isCurrent), std::move(sessionId), userId);
     co_return result;
 }
@@ -97,6 +101,7 @@ QCoro::Task<ChatE2EEV4ReadyResult> ChatE2EEV4Service::resetLostIdentity(std::fun
                                                                         QString sessionId, qint64 userId)
 {
     const Boundary boundary{userId, std::move(sessionId), std::move(isCurrent)};
+    ChatE2EEV4RatchetRelease hold = co_await acquireRatchetMutation(boundary);
     Ed25519KeyPair newIdentity = Ed25519KeyPair::generate(m_random);
     ChatDeviceKeyMaterial newDevice = ChatDeviceKeyMaterial::generate(newIdentity, m_random, m_clock);
     ResetKeys keys{std::move(newIdentity), std::move(newDevice), {}};

@@ -112,6 +112,16 @@ QString ChatE2EEV4Service::localPlaintextKey(qint64 userId, QStringView clientMe
     return entryKey(QLatin1StringView(":local-stable:"), hashedUnderUser(userId, clientMessageId));
 }
 
+QString ChatE2EEV4Service::localOriginKey(qint64 userId, QStringView clientMessageId)
+{
+    return entryKey(QLatin1StringView(":local-origin-stable:"), hashedUnderUser(userId, clientMessageId));
+}
+
+QString ChatE2EEV4Service::ratchetInitialKey(qint64 userId, QStringView sessionId)
+{
+    return entryKey(QLatin1StringView(":ratchet-initial-stable:"), hashedUnderUser(userId, sessionId));
+}
+
 QString ChatE2EEV4Service::pendingBundleKey(qint64 userId, QStringView clientMessageId)
 {
     return entryKey(QLatin1StringView(":pending-stable:"), hashedUnderUser(userId, clientMessageId));

@@ -33,5 +33,11 @@ struct WipedTextOnExit {
     QString& text;
     ~WipedTextOnExit() { wipeText(text); }
 };
+// Destroy a key set or key pair read for one operation however it ends.
+template <typename Keys>
+struct DestroyedOnExit {
+    Keys& keys;
+    ~DestroyedOnExit() { keys.destroy(); }
+};
 
 } // namespace vesk::crypto_detail

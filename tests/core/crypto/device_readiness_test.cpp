@@ -306,16 +306,21 @@ TEST_F(DeviceReadinessTest, AFailedRunReachesEveryCallerAndTheNextCallStartsAfre
     EXPECT_EQ(next.deviceId, storedDeviceId());
 }
 
-TEST_F(DeviceReadinessTest, DifferentSessionsRunOnTheirOwn)
+TEST_F(DeviceReadinessTest, DifferentSessionsRunOnTheirOwnOneAfterTheOther)
 {
     static_cast<void>(ready());
     endpoints.script(Endpoint::Status, test::FakeE2eeEndpoints::Fault::Stall);
     endpoints.script(Endpoint::Status, test::FakeE2eeEndpoints::Fault::Stall);
     TaskProbe<ChatE2EEV4ReadyResult> a(ensureReady(QStringLiteral("session-a")));
     TaskProbe<ChatE2EEV4ReadyResult> b(ensureReady(QStringLiteral("session-b")));
-    // Both runs are at the service at once: neither waits for the other.
-    ASSERT_TRUE(fake.waitForHeld(2));
+    // Two runs, but they take turns under the account's ratchet lock: both
+    // rewrite the one device record of the user.
+    ASSERT_TRUE(fake.waitForHeld(1));
     EXPECT_EQ(service->pendingReadinessRuns(), 2);
+    EXPECT_EQ(fake.holdsReached(), 1);
+    fake.releaseHeld();
+    ASSERT_TRUE(fake.waitForHeld(1));
+    EXPECT_EQ(fake.holdsReached(), 2);
     fake.releaseHeld();
     ASSERT_TRUE(a.wait());
     ASSERT_TRUE(b.wait());

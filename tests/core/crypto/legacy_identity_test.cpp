@@ -51,7 +51,7 @@ JsonObject goodJwk()
                       {QStringLiteral("y"), kGoodY}};
 }
 
-JsonObject with(JsonObject jwk, const QString& key, JsonValue value)
+JsonObject jwkWith(JsonObject jwk, const QString& key, JsonValue value)
 {
     jwk.insert(key, std::move(value));
     return jwk;
@@ -121,17 +121,17 @@ TEST(LegacyPublicJwk, RefusesEveryKeyThatIsNotCanonicalOrNotOnTheCurve)
 {
     const QString prime = QStringLiteral("_____wAAAAEAAAAAAAAAAAAAAAD_______________8");
     const Refusal refusals[] = {
-        {"ext false", with(goodJwk(), QStringLiteral("ext"), false), "invalid public key usage"},
-        {"ext text", with(goodJwk(), QStringLiteral("ext"), QStringLiteral("true")), "invalid public key usage"},
-        {"key_ops verify", with(goodJwk(), QStringLiteral("key_ops"), JsonArray{QStringLiteral("verify")}),
+        {"ext false", jwkWith(goodJwk(), QStringLiteral("ext"), false), "invalid public key usage"},
+        {"ext text", jwkWith(goodJwk(), QStringLiteral("ext"), QStringLiteral("true")), "invalid public key usage"},
+        {"key_ops verify", jwkWith(goodJwk(), QStringLiteral("key_ops"), JsonArray{QStringLiteral("verify")}),
          "invalid public key usage"},
-        {"padding", with(goodJwk(), QStringLiteral("x"), kGoodX + u'='), "invalid public key coordinate"},
-        {"standard alphabet", with(goodJwk(), QStringLiteral("x"), QString(kGoodX).replace(u'_', u'/')),
+        {"padding", jwkWith(goodJwk(), QStringLiteral("x"), kGoodX + u'='), "invalid public key coordinate"},
+        {"standard alphabet", jwkWith(goodJwk(), QStringLiteral("x"), QString(kGoodX).replace(u'_', u'/')),
          "invalid public key coordinate"},
-        {"spare bits", with(goodJwk(), QStringLiteral("y"), kGoodY.left(42) + u'9'), "invalid public key coordinate"},
-        {"x equals p", with(goodJwk(), QStringLiteral("x"), prime), "public key coordinate out of range"},
-        {"off the curve", with(goodJwk(), QStringLiteral("y"), kGoodX), "public key point is not on P-256"},
-        {"other curve", with(goodJwk(), QStringLiteral("crv"), QStringLiteral("P-384")), "unsupported public key"},
+        {"spare bits", jwkWith(goodJwk(), QStringLiteral("y"), kGoodY.left(42) + u'9'), "invalid public key coordinate"},
+        {"x equals p", jwkWith(goodJwk(), QStringLiteral("x"), prime), "public key coordinate out of range"},
+        {"off the curve", jwkWith(goodJwk(), QStringLiteral("y"), kGoodX), "public key point is not on P-256"},
+        {"other curve", jwkWith(goodJwk(), QStringLiteral("crv"), QStringLiteral("P-384")), "unsupported public key"},
         {"no kty", JsonObject{{QStringLiteral("crv"), QStringLiteral("P-256")}}, "unsupported public key"},
     };
     for (const Refusal& refusal : refusals) {
@@ -148,7 +148,7 @@ TEST(LegacyPublicJwk, RefusesEveryKeyThatIsNotCanonicalOrNotOnTheCurve)
 TEST(LegacyPublicJwk, FingerprintsIgnoreExtraMembersAndStatedFingerprintsMustAgree)
 {
     EXPECT_EQ(ChatCryptoService::publicFingerprint(goodJwk()), kGoodFingerprint);
-    JsonObject extras = with(goodJwk(), QStringLiteral("alg"), QStringLiteral("ES256"));
+    JsonObject extras = jwkWith(goodJwk(), QStringLiteral("alg"), QStringLiteral("ES256"));
     extras = with(extras, QStringLiteral("key_ops"), JsonArray{});
     extras = with(extras, QStringLiteral("x"), u' ' + kGoodX + u' ');
     EXPECT_EQ(ChatCryptoService::publicFingerprint(extras), kGoodFingerprint);

@@ -1,8 +1,12 @@
 #include "tests/support/core/fake_e2ee_endpoints.h"
 
+#include "core/crypto/chat_remote_device_bundle.h"
 #include "core/json/json_parser.h"
 #include "core/json/json_writer.h"
 #include "tests/support/fake_service.h"
+
+#include <QStringList>
+#include <QUrl>
 
 namespace vesk::test {
 namespace {
@@ -28,6 +32,8 @@ const QString FakeE2eeEndpoints::kDevicesMe = QStringLiteral("/messages/e2ee/v4/
 const QString FakeE2eeEndpoints::kRecovery = QStringLiteral("/messages/e2ee/v4/recovery/");
 const QString FakeE2eeEndpoints::kReset = QStringLiteral("/messages/e2ee/v4/recovery/reset/");
 const QString FakeE2eeEndpoints::kTransparencyUsers = QStringLiteral("/messages/e2ee/v4/transparency/users/");
+const QString FakeE2eeEndpoints::kUsers = QStringLiteral("/messages/e2ee/v4/users/");
+const QString FakeE2eeEndpoints::kDevices = QStringLiteral("/messages/e2ee/v4/devices/");
 
 FakeE2eeEndpoints::FakeE2eeEndpoints(FakeService& service, QString basePath)
 {
@@ -40,6 +46,9 @@ FakeE2eeEndpoints::FakeE2eeEndpoints(FakeService& service, QString basePath)
     route("GET", kRecovery, Endpoint::Recovery);
     route("POST", kReset, Endpoint::Reset);
     route("GET", kTransparencyUsers + u'*', Endpoint::Transparency);
+    route("POST", kUsers + u'*', Endpoint::Claim);
+    // After devices/me/, which routes first.
+    route("POST", kDevices + u'*', Endpoint::Revoke);
 }
 
 void FakeE2eeEndpoints::bindToken(const QString& token, qint64 userId)
@@ -75,11 +84,13 @@ ScriptedResponse FakeE2eeEndpoints::answer(Endpoint endpoint, const RecordedRequ
     if (scripted && scripted->fault == Fault::Fail) {
         return errorAnswer(scripted->status, "service_unavailable");
     }
-    const std::optional<JsonValue> body = tryParseJson(request.body);
-    ScriptedResponse response =
-        endpoint == Endpoint::Transparency
-            ? transparencyAnswer(request)
-            : apply(endpoint, *user, m_users[*user], body && body->isObject() ? body->toObject() : JsonObject());
+    const std::optional<JsonValue> parsed = tryParseJson(request.body);
+    const JsonObject body = parsed && parsed->isObject() ? parsed->toObject() : JsonObject();
+    m_token = token;
+    ScriptedResponse response = endpoint == Endpoint::Transparency ? transparencyAnswer(request)
+        : endpoint == Endpoint::Claim                              ? claimAnswer(request, *user, body)
+        : endpoint == Endpoint::Revoke                             ? revokeAnswer(request, m_users[*user], body)
+                                                                   : apply(endpoint, *user, m_users[*user], body);
     if (endpoint == Endpoint::Status && !m_statusBodies.isEmpty()) {
         response = ScriptedResponse::json(200, m_statusBodies.dequeue());
     }
@@ -95,8 +106,13 @@ ScriptedResponse FakeE2eeEndpoints::answer(Endpoint endpoint, const RecordedRequ
 ScriptedResponse FakeE2eeEndpoints::apply(Endpoint endpoint, qint64 userId, UserState& state, const JsonObject& body)
 {
     switch (endpoint) {
-    case Endpoint::Status:
-        return jsonAnswer(200, statusOf(state));
+    case Endpoint::Status: {
+        // The session's own device when another one registered since;
+        // otherwise the user's device as the test may have arranged it.
+        const auto own = m_sessionDevices.constFind(m_token);
+        const bool another = own != m_sessionDevices.cend() && m_lastRegisteringToken.value(userId) != m_token;
+        return jsonAnswer(200, statusOf(state, another ? std::optional<Device>(*own) : state.device));
+    }
     case Endpoint::Recovery:
         if (state.accountKey.isEmpty() || state.recoveryEnvelope.isEmpty()) {
             return errorAnswer(404, "recovery_not_found");
@@ -104,6 +120,8 @@ ScriptedResponse FakeE2eeEndpoints::apply(Endpoint endpoint, qint64 userId, User
         return jsonAnswer(200, JsonObject{{QStringLiteral("account_identity_public_key"), state.accountKey},
                                           {QStringLiteral("recovery"), state.recoveryEnvelope}});
     case Endpoint::Transparency: // answered by transparencyAnswer, which reads the path
+    case Endpoint::Claim:
+    case Endpoint::Revoke:
     case Endpoint::Register:
     case Endpoint::Reset:
         break;
@@ -124,6 +142,7 @@ ScriptedResponse FakeE2eeEndpoints::apply(Endpoint endpoint, qint64 userId, User
         keyLog.publish(userId, accountKey);
         state.recoveryEnvelope = recovery.toObject();
         state.devices = JsonArray();
+        state.claimable.clear();
     } else {
         // A device joins only the account identity the service knows.
         if (!state.accountKey.isEmpty() && state.accountKey != accountKey) {
@@ -150,6 +169,10 @@ ScriptedResponse FakeE2eeEndpoints::apply(Endpoint endpoint, qint64 userId, User
     }
     devices.append(JsonObject{{QStringLiteral("id"), deviceId}, {QStringLiteral("platform"), body.value(u"platform")}});
     state.devices = devices;
+    m_sessionDevices.insert(m_token, *state.device);
+    m_lastRegisteringToken.insert(userId, m_token);
+
+    addClaimable(state, body);
     return jsonAnswer(endpoint == Endpoint::Reset ? 200 : 201, JsonObject{{QStringLiteral("ok"), true}});
 }
 
@@ -173,16 +196,110 @@ ScriptedResponse FakeE2eeEndpoints::transparencyAnswer(const RecordedRequest& re
     return jsonAnswer(200, answer);
 }
 
-JsonObject FakeE2eeEndpoints::statusOf(const UserState& state)
+void FakeE2eeEndpoints::addClaimable(UserState& state, const JsonObject& body)
+{
+    const QString deviceId = text(body.value(u"device_id"));
+    // What other devices claim: the public bundle, and its one-time pre-keys.
+    JsonObject bundle = body;
+    for (const char16_t* kept : {u"device_label", u"one_time_prekeys", u"one_time_prekeys_signature", u"recovery",
+                                 u"confirmation", u"acknowledge_history_loss"}) {
+        bundle.remove(QStringView(kept));
+    }
+    bundle.insert(QStringLiteral("id"), deviceId);
+    QList<UserState::Claimable> claimable;
+    for (const UserState::Claimable& listed : state.claimable) {
+        if (text(listed.bundle.value(u"id")) != deviceId) {
+            claimable.append(listed);
+        }
+    }
+    claimable.append(UserState::Claimable{bundle, body.value(u"one_time_prekeys").toArray()});
+    state.claimable = claimable;
+}
+
+void FakeE2eeEndpoints::registerBundle(qint64 userId, const JsonObject& registrationBody)
+{
+    UserState& state = m_users[userId];
+    if (state.accountKey.isEmpty()) {
+        state.accountKey = text(registrationBody.value(u"account_identity_public_key"));
+        keyLog.publish(userId, state.accountKey);
+    }
+    state.registered = true;
+    addClaimable(state, registrationBody);
+}
+
+ScriptedResponse FakeE2eeEndpoints::claimAnswer(const RecordedRequest& request, qint64 byUserId,
+                                                const JsonObject& body)
+{
+    // ".../users/<id>/devices/"
+    const QString rest = request.path.mid(request.path.indexOf(kUsers) + kUsers.size());
+    const QStringList parts = rest.split(u'/');
+    bool ok = false;
+    const qint64 ofUserId = parts.size() == 3 && parts[1] == u"devices" ? parts[0].toLongLong(&ok) : 0;
+    if (!ok) {
+        return errorAnswer(404, "not_found");
+    }
+    claims.append(Claim{byUserId, ofUserId, text(body.value(u"claim_context"))});
+    UserState& state = m_users[ofUserId];
+    const auto own = m_sessionDevices.constFind(m_token);
+    const QString askingDevice = own == m_sessionDevices.cend() ? QString() : own->id;
+    JsonArray devices;
+    for (UserState::Claimable& listed : state.claimable) {
+        if (ofUserId == byUserId && text(listed.bundle.value(u"id")) == askingDevice) {
+            continue;
+        }
+        JsonObject device = listed.bundle;
+        if (!listed.oneTimePreKeys.isEmpty()) {
+            device.insert(QStringLiteral("one_time_prekey"), listed.oneTimePreKeys.at(0));
+            JsonArray rest;
+            for (qsizetype i = 1; i < listed.oneTimePreKeys.size(); ++i) {
+                rest.append(listed.oneTimePreKeys.at(i));
+            }
+            listed.oneTimePreKeys = rest;
+        }
+        devices.append(device);
+    }
+    JsonObject answer{
+        {QStringLiteral("account_identity_public_key"), state.accountKey},
+        {QStringLiteral("account_identity_fingerprint"), ChatRemoteDeviceBundle::accountFingerprint(state.accountKey)},
+        {QStringLiteral("devices"), devices},
+    };
+    if (tamperClaim) {
+        tamperClaim(ofUserId, answer);
+    }
+    return jsonAnswer(200, answer);
+}
+
+ScriptedResponse FakeE2eeEndpoints::revokeAnswer(const RecordedRequest& request, UserState& state,
+                                                 const JsonObject& body)
+{
+    // ".../devices/<encoded id>/revoke/", the id as it was encoded.
+    const QString rawPath = QString::fromLatin1(request.rawPath);
+    const QString rest = rawPath.mid(rawPath.indexOf(kDevices) + kDevices.size());
+    if (!rest.endsWith(u"/revoke/") || rest.chopped(8).contains(u'/')) {
+        return errorAnswer(404, "not_found");
+    }
+    state.revocations.append({rawPath, body});
+    const QString deviceId = QUrl::fromPercentEncoding(rest.chopped(8).toUtf8());
+    QList<UserState::Claimable> claimable;
+    for (const UserState::Claimable& listed : state.claimable) {
+        if (text(listed.bundle.value(u"id")) != deviceId) {
+            claimable.append(listed);
+        }
+    }
+    state.claimable = claimable;
+    return jsonAnswer(200, JsonObject{{QStringLiteral("ok"), true}});
+}
+
+JsonObject FakeE2eeEndpoints::statusOf(const UserState& state, const std::optional<Device>& device)
 {
     JsonObject status{{QStringLiteral("registered"), state.registered}};
-    if (state.device) {
+    if (device) {
         JsonObject preKey;
-        if (state.device->expiresAt) {
-            preKey.insert(QStringLiteral("expires_at"), *state.device->expiresAt);
+        if (device->expiresAt) {
+            preKey.insert(QStringLiteral("expires_at"), *device->expiresAt);
         }
         status.insert(QStringLiteral("device"),
-                      JsonObject{{QStringLiteral("id"), state.device->id}, {QStringLiteral("signed_prekey"), preKey}});
+                      JsonObject{{QStringLiteral("id"), device->id}, {QStringLiteral("signed_prekey"), preKey}});
     }
     JsonObject account;
     if (!state.accountKey.isEmpty()) {

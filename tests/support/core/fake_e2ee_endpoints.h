@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace vesk::test {
 
@@ -26,7 +27,7 @@ class FakeService;
 // fail, to stall, or to apply and then lose its answer.
 class FakeE2eeEndpoints {
 public:
-    enum class Endpoint { Status, Register, Recovery, Reset, Transparency };
+    enum class Endpoint { Status, Register, Recovery, Reset, Transparency, Claim, Revoke };
     enum class Fault {
         Fail,          // an error status; nothing applied
         Stall,         // applied, the answer held until released
@@ -49,10 +50,30 @@ public:
         JsonObject recoveryEnvelope;
         QList<JsonObject> registrations;
         QList<JsonObject> resets;
+        // What claims hand out per registered device, in registration order:
+        // the public bundle and the one-time pre-keys not yet handed out.
+        struct Claimable {
+            JsonObject bundle;
+            JsonArray oneTimePreKeys;
+        };
+        QList<Claimable> claimable;
+        // Revocations: the path as sent (still percent-encoded) and the body.
+        QList<std::pair<QString, JsonObject>> revocations;
+    };
+
+    struct Claim {
+        qint64 byUserId = 0;
+        qint64 ofUserId = 0;
+        QString context;
     };
 
     // Routes under `basePath` (the API's path prefix).
     explicit FakeE2eeEndpoints(FakeService& service, QString basePath = QStringLiteral("/api"));
+
+    // A device registered outside the client (another implementation): its
+    // registration body joins the user's claimable devices, and the first
+    // one sets and publishes the account key.
+    void registerBundle(qint64 userId, const JsonObject& registrationBody);
 
     // Requests authorised with this token act for this user; others get 401.
     void bindToken(const QString& token, qint64 userId);
@@ -77,11 +98,17 @@ public:
     qint64 servedLogSize = 0;
     // Changes each transparency answer before it leaves.
     std::function<void(JsonObject&)> tamperTransparency;
+    // Changes each claim answer (of the user given) before it leaves.
+    std::function<void(qint64 ofUserId, JsonObject&)> tamperClaim;
+    // Every claim, in order.
+    QList<Claim> claims;
 
     static const QString kDevicesMe;
     static const QString kRecovery;
     static const QString kReset;
     static const QString kTransparencyUsers;
+    static const QString kUsers;
+    static const QString kDevices;
 
 private:
     struct Scripted {
@@ -92,14 +119,24 @@ private:
     [[nodiscard]] ScriptedResponse answer(Endpoint endpoint, const RecordedRequest& request);
     [[nodiscard]] ScriptedResponse apply(Endpoint endpoint, qint64 userId, UserState& state,
                                          const JsonObject& body);
-    [[nodiscard]] static JsonObject statusOf(const UserState& state);
+    void addClaimable(UserState& state, const JsonObject& body);
+    [[nodiscard]] static JsonObject statusOf(const UserState& state, const std::optional<Device>& device);
     [[nodiscard]] ScriptedResponse transparencyAnswer(const RecordedRequest& request);
+    // Each registered device of the user but the asking session's own,
+    // with one one-time pre-key that is then gone.
+    [[nodiscard]] ScriptedResponse claimAnswer(const RecordedRequest& request, qint64 byUserId, const JsonObject& body);
+    [[nodiscard]] ScriptedResponse revokeAnswer(const RecordedRequest& request, UserState& state,
+                                                const JsonObject& body);
 
     QHash<QString, qint64> m_tokens;
     QHash<qint64, UserState> m_users;
     QHash<Endpoint, QQueue<Scripted>> m_faults;
     QHash<Endpoint, int> m_counts;
     QQueue<QByteArray> m_statusBodies;
+    // The device each token's session registered: its status names that one.
+    QHash<QString, Device> m_sessionDevices;
+    QHash<qint64, QString> m_lastRegisteringToken;
+    QString m_token;
 };
 
 } // namespace vesk::test

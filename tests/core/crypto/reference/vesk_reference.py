@@ -30,6 +30,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import device_keys  # noqa: E402
+import direct  # noqa: E402
 import drafts  # noqa: E402
 import legacy_p256  # noqa: E402
 import pairwise  # noqa: E402
@@ -171,12 +172,56 @@ def op_pairwise_differential(request):
     return {"bundles": bundles, "initials": initials, "responder_key_set": responder, "user_id": pairwise_corpus.USER_ID}
 
 
+def op_verify_direct_bundle(request):
+    """Whether a direct bundle's sender_signature verifies under the device key."""
+    return {"verified": direct.verifies(request["bundle"], request["signing_public_key"])}
+
+
+def op_direct_send(request):
+    """Device P sends: per claimed device an X3DH initiation and its first
+    ratchet message under the message's associated data, then the signed body."""
+    random = _random(request)
+    now = request["now_micros"]
+    fields = request["fields"]
+    associated = direct.message_aad(fields["client_message_id"], fields["message_type"], fields["recipient_user_id"],
+                                    fields["sender_user_id"], fields["conversation_id"])
+    envelopes = {}
+    states = {}
+    for device in request["devices"]:
+        state, initial, _, _ = pairwise.initiate(request["key_set"], fields["sender_user_id"],
+                                                 fields["recipient_account_key"], device,
+                                                 fields["recipient_user_id"], now, random)
+        ratchet = state.encrypt(associated, request["plaintext"].encode("utf-8"), random, now)
+        envelopes[device.get("id") or device.get("device_id")] = {"initial": initial, "ratchet": ratchet}
+        states[device.get("id") or device.get("device_id")] = state.to_json()
+    return {"body": direct.signed_body(request["key_set"], fields, envelopes, {}), "states": states}
+
+
+def op_direct_receive(request):
+    """Device P receives a message that opens a session: X3DH as responder,
+    then the ratchet under the associated data P computes from the row."""
+    fields = request["fields"]
+    bundle = request["body"]["e2ee_bundle"]
+    entry = bundle["recipient_envelopes"][request["key_set"]["device_id"]]
+    state, key_set, _, _, sender = pairwise.accept(entry["initial"], request["key_set"], fields["recipient_user_id"],
+                                                   request["now_micros"])
+    signing_key = entry["initial"]["sender_device"]["signing_public_key"]
+    associated = direct.message_aad(fields["client_message_id"], fields["message_type"], fields["recipient_user_id"],
+                                    fields["sender_user_id"], fields["conversation_id"])
+    plaintext = state.decrypt(associated, entry["ratchet"], _random(request), request["now_micros"])
+    return {"plaintext": plaintext.decode("utf-8"), "sender_device_id": sender,
+            "signature_verified": direct.verifies(bundle, signing_key), "state": state.to_json()}
+
+
 def op_transparency_log(request):
     return transparency.log_of(int(request["size"]), request.get("signing_seed"))
 
 
 OPS = {
     "transparency_log": op_transparency_log,
+    "verify_direct_bundle": op_verify_direct_bundle,
+    "direct_send": op_direct_send,
+    "direct_receive": op_direct_receive,
     "pairwise_differential": op_pairwise_differential,
     "x3dh_initiate": op_x3dh_initiate,
     "x3dh_accept": op_x3dh_accept,
