@@ -10,9 +10,7 @@
 #include "tests/features/auth/auth_flow_fixture.h"
 #include "tests/support/qml_harness.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QStyleHints>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -38,6 +36,10 @@ protected:
         UiServices::forEngine(&qml.engine())->setTimerSource(state.timers.get());
         const bool loaded = qml.load(QUrl(u"qrc:/Vesk/Auth/"_s + file), properties);
         EXPECT_TRUE(loaded) << qml.errors().toStdString();
+        if (auto* page = qobject_cast<QQuickItem*>(qml.root())) {
+            // As a route fills the window.
+            page->setSize(qml.window()->size());
+        }
         return loaded;
     }
     EmailAuthScreenState* auth()
@@ -458,10 +460,7 @@ TEST_F(RecoveryScreen, ATwoFactorDemandLocksTheFormAndBackUnlocksIt)
         EXPECT_FALSE(enabled(key)) << key.toStdString();
     }
     EXPECT_EQ(textOf(u"password-recovery-submit-label"_s), u"Подтвердить и восстановить"_s);
-    QQuickItem* submitItem = item(u"password-recovery-submit"_s);
-    // A second press at the same spot would be a double click.
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-    ASSERT_TRUE(qml.click(submitItem));
+    ASSERT_TRUE(qml.click(u"password-recovery-submit"_s));
     EXPECT_EQ(recovery()->error(), u"Введите TOTP или резервный код"_s);
     recovery()->setMfa(u"999"_s);
     // A refused system back goes back a step.
