@@ -517,18 +517,12 @@ TEST_F(RecoveryScreen, AResetThatSignsInClosesEveryRouteAboveTheFirst)
 TEST_F(RecoveryScreen, WithoutARouteToGoBackToSignInReplacesIt)
 {
     // The recovery is the only route.
-    FakeUiHost lone;
-    RouteRequest request;
-    request.name = u"password-recovery"_s;
-    const RouteId only = lone.push(request);
+    recoveryRoute = homeRoute;
     ASSERT_TRUE(show(u"PasswordRecoveryScreen.qml"_s, {{u"initialEmail"_s, u"a@b.c"_s}}));
-    PasswordRecoveryScreenState* screen = qobject_cast<PasswordRecoveryScreenState*>(
-        qml.root()->property("screenState").value<QObject*>());
-    screen->setUiHost(&lone);
-    screen->setRouteId(qlonglong(only));
+    ASSERT_NE(recovery(), nullptr);
     ASSERT_TRUE(qml.click(u"password-recovery-sign-in"_s));
-    ASSERT_EQ(lone.countOf(u"replace"_s), 1);
-    const RouteRequest& replaced = lone.calls().last().request;
+    ASSERT_EQ(host.countOf(u"replace"_s), 1);
+    const RouteRequest& replaced = host.calls().last().request;
     EXPECT_EQ(replaced.url, emailAuthScreenUrl());
     EXPECT_EQ(replaced.kind, RouteKind::Page);
     EXPECT_EQ(replaced.properties.value(u"initialEmail"_s).toString(), u"a@b.c"_s);
