@@ -325,6 +325,16 @@ TEST_F(AuthFlowTest, ASignInBlanksTheScreenAtOnceAndTheBackGuardFollowsTheStep)
     EXPECT_EQ(host.countOf(u"popToFirst"_s), 0);
 }
 
+TEST_F(AuthFlowTest, TheAuthSheetIsAnOpaqueFullScreenDialogWithDefaultParameters)
+{
+    showAuthSheet(host);
+    const RouteRequest& sheet = host.calls().last().request;
+    EXPECT_EQ(sheet.url, emailAuthScreenUrl());
+    EXPECT_EQ(sheet.kind, RouteKind::FullScreenDialog);
+    EXPECT_TRUE(sheet.opaque);
+    EXPECT_TRUE(sheet.properties.isEmpty());
+}
+
 QStringList g_logged;
 
 void captureLog(QtMsgType, const QMessageLogContext&, const QString& message)
