@@ -32,11 +32,6 @@ EmailAuthScreenState::~EmailAuthScreenState()
 {
     m_codeCooldown->dispose();
     m_restoreCooldown->dispose();
-    if (m_guarded) {
-        if (UiHost* navigator = host()) {
-            navigator->setPopGuard(m_routeId, PopGuard{});
-        }
-    }
 }
 
 AppState* EmailAuthScreenState::appState() const
@@ -61,22 +56,18 @@ void EmailAuthScreenState::setAppState(AppState* state)
 
 void EmailAuthScreenState::setNavigator(QObject* navigator)
 {
-    if (m_navigator.object() == navigator) {
-        return;
+    if (m_route.setNavigator(navigator)) {
+        installPopGuard();
+        update();
     }
-    m_navigator.setObject(navigator);
-    installPopGuard();
-    update();
 }
 
 void EmailAuthScreenState::setRouteId(qlonglong route)
 {
-    if (m_routeId == RouteId(route)) {
-        return;
+    if (m_route.setId(RouteId(route))) {
+        installPopGuard();
+        update();
     }
-    m_routeId = RouteId(route);
-    installPopGuard();
-    update();
 }
 
 void EmailAuthScreenState::setInitialEmail(const QString& email)
@@ -125,36 +116,18 @@ void EmailAuthScreenState::componentComplete()
     update();
 }
 
-UiHost* EmailAuthScreenState::host() const
-{
-    if (UiHost* given = m_navigator.host()) {
-        return given;
-    }
-    return enclosingNavigator(this, nullptr);
-}
-
-bool EmailAuthScreenState::shownAndCurrent() const
-{
-    UiHost* navigator = host();
-    return !navigator || navigator->isCurrent(m_routeId);
-}
-
 void EmailAuthScreenState::installPopGuard()
 {
-    UiHost* navigator = host();
-    if (!navigator || m_routeId == 0) {
-        return;
-    }
     QPointer<EmailAuthScreenState> self(this);
-    navigator->setPopGuard(m_routeId, PopGuard{
-                                          .canPop = [self] { return !self || (!self->m_busy && self->m_step == Step::email); },
-                                          .onPopBlocked = [self] {
-                                              if (self && !self->m_busy) {
-                                                  self->goBack();
-                                              }
-                                          },
-                                      });
-    m_guarded = true;
+    m_route.guard(PopGuard{
+        .canPop = [self] { return !self || (!self->m_busy && self->m_step == Step::email); },
+        .onPopBlocked =
+            [self] {
+                if (self && !self->m_busy) {
+                    self->goBack();
+                }
+            },
+    });
 }
 
 bool EmailAuthScreenState::handleSystemBack()
@@ -202,7 +175,7 @@ void EmailAuthScreenState::reportStage()
         return;
     }
     QPointer<EmailAuthScreenState> self(this);
-    m_appState->auth().recordAuthDisplayStage(*stage, [self] { return self && self->shownAndCurrent(); });
+    m_appState->auth().recordAuthDisplayStage(*stage, [self] { return self && self->m_route.isCurrent(); });
 }
 
 void EmailAuthScreenState::reportDocumentsUnavailable()
@@ -212,7 +185,7 @@ void EmailAuthScreenState::reportDocumentsUnavailable()
     }
     QPointer<EmailAuthScreenState> self(this);
     m_appState->auth().recordAuthDisplayStage(AuthDisplayStage::registrationDocumentsUnavailable,
-                                              [self] { return self && self->shownAndCurrent(); });
+                                              [self] { return self && self->m_route.isCurrent(); });
 }
 
 void EmailAuthScreenState::maybeLoadDocumentsForRegistration()

@@ -3,8 +3,7 @@
 #include "core/legal/legal_document_item.h"
 #include "core/state/auth/auth_display_stage.h"
 #include "core/state/auth/email_auth_outcome.h"
-#include "shared/navigation/route_request.h"
-#include "shared/navigation/screen_navigator.h"
+#include "features/auth/auth_screen_route.h"
 
 #include <QDate>
 #include <QObject>
@@ -103,16 +102,16 @@ public:
 
     [[nodiscard]] AppState* appState() const;
     void setAppState(AppState* state);
-    [[nodiscard]] QObject* navigator() const { return m_navigator.object(); }
+    [[nodiscard]] QObject* navigator() const { return m_route.navigatorObject(); }
     void setNavigator(QObject* navigator);
-    [[nodiscard]] qlonglong routeId() const { return qlonglong(m_routeId); }
+    [[nodiscard]] qlonglong routeId() const { return qlonglong(m_route.id()); }
     void setRouteId(qlonglong route);
     void setInitialEmail(const QString& email);
     void setRegistration(bool registration);
     [[nodiscard]] const QString& registrationPassword() const { return m_registrationPassword; }
     void setRegistrationPassword(const QString& password);
     // From C++ (tests): the navigator, the timers of both cool-downs, today.
-    void setUiHost(UiHost* host) { m_navigator.setHost(host); }
+    void setUiHost(UiHost* host) { m_route.setHost(host); }
     void setTimerSource(TimerSource* timers);
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
 
@@ -226,8 +225,7 @@ Q_SIGNALS:
     void focusDropped();
 
 private:
-    [[nodiscard]] UiHost* host() const;
-    [[nodiscard]] bool shownAndCurrent() const;
+    [[nodiscard]] UiHost* host() const { return m_route.host(); }
     void update();
     void reportStage();
     void installPopGuard();
@@ -249,10 +247,8 @@ private:
 
     QPointer<AppState> m_appState;
     QMetaObject::Connection m_stateConnection;
-    ScreenNavigator m_navigator;
-    RouteId m_routeId = 0;
+    AuthScreenRoute m_route{this};
     bool m_complete = false;
-    bool m_guarded = false;
     std::function<QDate()> m_today;
 
     QString m_emailText, m_code, m_password, m_mfa, m_name, m_username;

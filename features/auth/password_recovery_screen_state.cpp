@@ -6,7 +6,6 @@
 #include "features/auth/auth_input_rules.h"
 #include "features/auth/auth_routes.h"
 #include "features/auth/email_resend_cooldown.h"
-#include "features/legal/legal_navigation.h"
 #include "shared/navigation/ui_host.h"
 #include "shared/services/ui_services.h"
 
@@ -21,11 +20,6 @@ PasswordRecoveryScreenState::PasswordRecoveryScreenState(QObject* parent)
 PasswordRecoveryScreenState::~PasswordRecoveryScreenState()
 {
     m_cooldown->dispose();
-    if (m_guarded) {
-        if (UiHost* navigator = host()) {
-            navigator->setPopGuard(m_routeId, PopGuard{});
-        }
-    }
 }
 
 AppState* PasswordRecoveryScreenState::appState() const
@@ -48,8 +42,7 @@ void PasswordRecoveryScreenState::setAppState(AppState* state)
 
 void PasswordRecoveryScreenState::setNavigator(QObject* navigator)
 {
-    if (m_navigator.object() != navigator) {
-        m_navigator.setObject(navigator);
+    if (m_route.setNavigator(navigator)) {
         installPopGuard();
         update();
     }
@@ -57,8 +50,7 @@ void PasswordRecoveryScreenState::setNavigator(QObject* navigator)
 
 void PasswordRecoveryScreenState::setRouteId(qlonglong route)
 {
-    if (m_routeId != RouteId(route)) {
-        m_routeId = RouteId(route);
+    if (m_route.setId(RouteId(route))) {
         installPopGuard();
         update();
     }
@@ -92,30 +84,18 @@ void PasswordRecoveryScreenState::componentComplete()
     update();
 }
 
-UiHost* PasswordRecoveryScreenState::host() const
-{
-    if (UiHost* given = m_navigator.host()) {
-        return given;
-    }
-    return enclosingNavigator(this, nullptr);
-}
-
 void PasswordRecoveryScreenState::installPopGuard()
 {
-    UiHost* navigator = host();
-    if (!navigator || m_routeId == 0) {
-        return;
-    }
     QPointer<PasswordRecoveryScreenState> self(this);
-    navigator->setPopGuard(m_routeId, PopGuard{
-                                          .canPop = [self] { return !self || self->mayClose(); },
-                                          .onPopBlocked = [self] {
-                                              if (self && !self->m_busy) {
-                                                  self->goBack();
-                                              }
-                                          },
-                                      });
-    m_guarded = true;
+    m_route.guard(PopGuard{
+        .canPop = [self] { return !self || self->mayClose(); },
+        .onPopBlocked =
+            [self] {
+                if (self && !self->m_busy) {
+                    self->goBack();
+                }
+            },
+    });
 }
 
 bool PasswordRecoveryScreenState::handleSystemBack()
@@ -137,11 +117,7 @@ void PasswordRecoveryScreenState::update()
     }
     QPointer<PasswordRecoveryScreenState> self(this);
     m_appState->auth().recordAuthDisplayStage(displayStage(), [self] {
-        if (!self) {
-            return false;
-        }
-        UiHost* navigator = self->host();
-        return !navigator || navigator->isCurrent(self->m_routeId);
+        return self && self->m_route.isCurrent();
     });
 }
 
@@ -389,7 +365,7 @@ void PasswordRecoveryScreenState::returnToSignIn(bool registration)
     m_codeSent = false;
     m_mfaRequired = false;
     update();
-    const RouteId route = m_routeId;
+    const RouteId route = m_route.id();
     QPointer<PasswordRecoveryScreenState> self(this);
     const auto close = [self, route, result] {
         if (!self) {

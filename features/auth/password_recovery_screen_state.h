@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/state/auth/auth_display_stage.h"
-#include "shared/navigation/route_request.h"
-#include "shared/navigation/screen_navigator.h"
+#include "features/auth/auth_screen_route.h"
 
 #include <QObject>
 #include <QPointer>
@@ -61,12 +60,12 @@ public:
 
     [[nodiscard]] AppState* appState() const;
     void setAppState(AppState* state);
-    [[nodiscard]] QObject* navigator() const { return m_navigator.object(); }
+    [[nodiscard]] QObject* navigator() const { return m_route.navigatorObject(); }
     void setNavigator(QObject* navigator);
-    [[nodiscard]] qlonglong routeId() const { return qlonglong(m_routeId); }
+    [[nodiscard]] qlonglong routeId() const { return qlonglong(m_route.id()); }
     void setRouteId(qlonglong route);
     void setInitialEmail(const QString& email);
-    void setUiHost(UiHost* host) { m_navigator.setHost(host); }
+    void setUiHost(UiHost* host) { m_route.setHost(host); }
     void setTimerSource(TimerSource* timers);
     void setFrameClock(FrameClock* frames) { m_frames = frames; }
 
@@ -112,7 +111,7 @@ Q_SIGNALS:
     void focusDropped();
 
 private:
-    [[nodiscard]] UiHost* host() const;
+    [[nodiscard]] UiHost* host() const { return m_route.host(); }
     void update();
     void installPopGuard();
     [[nodiscard]] bool mayClose() const { return !m_busy && !m_codeSent && !m_mfaRequired; }
@@ -122,11 +121,9 @@ private:
 
     QPointer<AppState> m_appState;
     QMetaObject::Connection m_stateConnection;
-    ScreenNavigator m_navigator;
-    RouteId m_routeId = 0;
+    AuthScreenRoute m_route{this};
     FrameClock* m_frames = nullptr;
     bool m_complete = false;
-    bool m_guarded = false;
     bool m_timersSet = false;
 
     QString m_emailText, m_code, m_newPassword, m_newPasswordConfirm, m_mfa;
