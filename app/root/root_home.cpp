@@ -50,7 +50,7 @@ RootHomeView rootHomeView(RootHome home, const QUrl& themeGateUrl)
     case RootHome::ConnectionFailure:
         return {.page = page("ConnectionFailureScreen.qml"), .retry = RootHomeAction::RetryStart};
     case RootHome::EmailAuth:
-        return {.page = page("EmailAuthScreen.qml"), .takesState = true};
+        return {.page = QUrl(QStringLiteral("qrc:/Vesk/Auth/EmailAuthScreen.qml")), .takesState = true};
     case RootHome::SessionRetry:
         return {.page = page("AccountStartupRetryScreen.qml"),
                 .message = QStringLiteral("Не удалось открыть сохранённую сессию."),

@@ -17,7 +17,7 @@ FocusScope {
     // The state is loading (also bound by whoever shows the shell): the launch screen covers the sections.
     property bool loading: false
     // The sign-in screen of its own area, shown when the session goes under the shell.
-    property url signInScreenUrl: "qrc:/Vesk/App/EmailAuthScreen.qml"
+    property url signInScreenUrl: "qrc:/Vesk/Auth/EmailAuthScreen.qml"
     readonly property bool guarded: shell.loading || navState.guard !== ""
 
     objectName: "tolvane-shell"

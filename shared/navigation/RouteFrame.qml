@@ -19,8 +19,12 @@ FocusScope {
     required property real sheetHeight
     required property real sheetHeightFraction
     required property bool scrollControlled
+    required property bool opaque
 
     readonly property bool isPage: kind === RouteKind.Page
+    readonly property bool isFullScreen: kind === RouteKind.FullScreenDialog
+    // Laid out over the whole window.
+    readonly property bool fillsWindow: isPage || isFullScreen
     readonly property bool isSheet: kind === RouteKind.Sheet
     readonly property bool animate: TolvaneTheme.animationsEnabled
     readonly property var d: TolvaneTheme.data
@@ -101,7 +105,7 @@ FocusScope {
     // The modal barrier of sheets and dialogs.
     Rectangle {
         anchors.fill: parent
-        visible: !frame.isPage
+        visible: !frame.fillsWindow
         color: "black"
         opacity: 0.54 * frame.progress
 
@@ -116,7 +120,7 @@ FocusScope {
 
     Item {
         id: pageBox
-        visible: frame.isPage
+        visible: frame.fillsWindow
         width: frame.width
         height: frame.height
         opacity: frame.progress
@@ -189,11 +193,11 @@ FocusScope {
 
     Loader {
         id: loader
-        parent: frame.isPage ? pageBox : frame.isSheet ? sheetBox : dialogBox
+        parent: frame.fillsWindow ? pageBox : frame.isSheet ? sheetBox : dialogBox
         x: 0
         y: frame.isSheet ? sheetBox.handleSpace : 0
         width: parent ? parent.width : 0
-        height: frame.isPage ? pageBox.height
+        height: frame.fillsWindow ? pageBox.height
               : frame.isSheet ? sheetBox.height - sheetBox.handleSpace : (item ? item.implicitHeight : 0)
         focus: true
     }

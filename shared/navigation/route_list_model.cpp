@@ -46,6 +46,8 @@ QVariant RouteListModel::data(const QModelIndex& index, int role) const
         return entry.request.sheetHeightFraction;
     case ScrollControlledRole:
         return entry.request.scrollControlled;
+    case OpaqueRole:
+        return entry.request.opaque;
     default:
         return {};
     }
@@ -68,6 +70,7 @@ QHash<int, QByteArray> RouteListModel::roleNames() const
         {SheetHeightRole, "sheetHeight"},
         {SheetHeightFractionRole, "sheetHeightFraction"},
         {ScrollControlledRole, "scrollControlled"},
+        {OpaqueRole, "opaque"},
     };
 }
 
@@ -144,11 +147,12 @@ int RouteListModel::rowOf(RouteId id) const
 
 bool RouteListModel::isCovered(int row) const
 {
-    // A page hides what lies below it once it has fully opened; overlays
-    // leave the pages below them in view.
+    // A page (or an opaque full-screen dialog) hides what lies below it once
+    // it has fully opened; overlays leave the pages below them in view.
     for (std::size_t i = static_cast<std::size_t>(row) + 1; i < m_entries.size(); ++i) {
         const RouteEntry& above = m_entries[i];
-        if (above.request.kind == RouteKind::Page && above.entered && !above.exiting) {
+        const bool opaqueFullScreen = above.request.kind == RouteKind::FullScreenDialog && above.request.opaque;
+        if ((above.request.kind == RouteKind::Page || opaqueFullScreen) && above.entered && !above.exiting) {
             return true;
         }
     }

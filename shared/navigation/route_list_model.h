@@ -45,6 +45,7 @@ public:
         SheetHeightRole,
         SheetHeightFractionRole,
         ScrollControlledRole,
+        OpaqueRole,
     };
 
     explicit RouteListModel(QObject* parent = nullptr);

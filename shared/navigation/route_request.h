@@ -11,8 +11,10 @@ namespace vesk {
 namespace route_kind {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(RouteKind)
-// Pages stack up; sheets and dialogs float over them with a barrier.
-enum class RouteKind { Page, Sheet, Dialog };
+// Pages stack up; sheets and dialogs float over them with a barrier. A
+// full-screen dialog fills the window like a page but closes like a dialog
+// (Escape, no back swipe); opaque, it hides what lies below.
+enum class RouteKind { Page, Sheet, Dialog, FullScreenDialog };
 Q_ENUM_NS(RouteKind)
 } // namespace route_kind
 using route_kind::RouteKind;
@@ -39,6 +41,8 @@ struct RouteRequest {
     double sheetHeightFraction = 0;
     bool scrollControlled = false;
     bool useSafeArea = false;
+    // Full-screen dialogs: false lets the routes below show through.
+    bool opaque = true;
 };
 
 } // namespace vesk

@@ -20,6 +20,7 @@ RouteRequest routeRequestFrom(RouteKind kind, const QUrl& url, const QVariantMap
     request.sheetHeightFraction = options.value(QStringLiteral("heightFraction"), 0.0).toDouble();
     request.scrollControlled = options.value(QStringLiteral("scrollControlled"), false).toBool();
     request.useSafeArea = options.value(QStringLiteral("useSafeArea"), false).toBool();
+    request.opaque = options.value(QStringLiteral("opaque"), true).toBool();
     return request;
 }
 

@@ -163,6 +163,20 @@ TEST(TolvaneNavigator, PagesBelowAFullyOpenedPageAreCoveredButOverlaysLeaveThemI
     EXPECT_TRUE(covered(home));
     navigator.close(static_cast<qlonglong>(next));
     EXPECT_FALSE(covered(home)); // the closing page shows what lies below
+    navigator.exitFinished(static_cast<qlonglong>(next));
+
+    // A full-screen dialog covers what lies below only when it is opaque.
+    RouteRequest seeThrough = page("gallery", RouteKind::FullScreenDialog);
+    seeThrough.opaque = false;
+    const RouteId gallery = navigator.push(seeThrough);
+    navigator.enterFinished(static_cast<qlonglong>(gallery));
+    EXPECT_FALSE(covered(home));
+    navigator.close(static_cast<qlonglong>(gallery));
+    navigator.exitFinished(static_cast<qlonglong>(gallery));
+    const RouteId sheet = navigator.push(page("sign-in", RouteKind::FullScreenDialog));
+    navigator.enterFinished(static_cast<qlonglong>(sheet));
+    EXPECT_TRUE(covered(home));
+    EXPECT_TRUE(navigator.routes()->index(rowOf(*navigator.routes(), sheet), 0).data(RouteListModel::OpaqueRole).toBool());
 }
 
 TEST(TolvaneNavigator, WhenClosedOfARouteThatIsNotOpenAnswersAtOnce)

@@ -62,7 +62,7 @@ TEST(RootHomeNames, AreDistinctKebabCase)
 
 struct ViewRow {
     RootHome home;
-    const char* page; // file under qrc:/Vesk/App/, or "gate" for the theme gate given
+    const char* page; // file under qrc:/Vesk/App/ or a whole URL, or "gate" for the theme gate given
     const char16_t* message;
     RootHomeAction retry;
     RootHomeAction signOut;
@@ -79,7 +79,7 @@ const ViewRow kViews[] = {
     {RootHome::Splash, "VeskSplashScreen.qml", u"", RootHomeAction::None, RootHomeAction::None, false},
     {RootHome::ConnectionFailure, "ConnectionFailureScreen.qml", u"", RootHomeAction::RetryStart,
      RootHomeAction::None, false},
-    {RootHome::EmailAuth, "EmailAuthScreen.qml", u"", RootHomeAction::None, RootHomeAction::None, true},
+    {RootHome::EmailAuth, "qrc:/Vesk/Auth/EmailAuthScreen.qml", u"", RootHomeAction::None, RootHomeAction::None, true},
     {RootHome::SessionRetry, "AccountStartupRetryScreen.qml", u"Не удалось открыть сохранённую сессию.",
      RootHomeAction::RetrySecureSession, RootHomeAction::None, false},
     {RootHome::LegalReconsent, "LegalReconsentGate.qml", u"", RootHomeAction::None, RootHomeAction::None, true},
@@ -97,6 +97,8 @@ TEST_P(RootHomeViews, ShowTheirPageMessageAndActions)
     const RootHomeView view = rootHomeView(row.home, gate);
     const QUrl page = QLatin1String(row.page) == QLatin1String("gate")
                           ? gate
+                          : QLatin1String(row.page).startsWith(QLatin1String("qrc:"))
+                          ? QUrl(QString::fromLatin1(row.page))
                           : QUrl(QStringLiteral("qrc:/Vesk/App/") + QLatin1String(row.page));
     EXPECT_EQ(view.page, page);
     EXPECT_EQ(view.message, QString::fromUtf16(row.message));

@@ -21,6 +21,8 @@
 Q_IMPORT_QML_PLUGIN(Vesk_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vesk_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vesk_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Vesk_LegalPlugin)
+Q_IMPORT_QML_PLUGIN(Vesk_AuthPlugin)
 
 namespace vesk::test {
 namespace {
