@@ -19,21 +19,23 @@ class BlockList;
 class BlockedUserPurge;
 class CatalogRecents;
 class ChatAttachmentStorage;
+class ContentMediaLeaseFactory;
 class ContactBook;
 class FeedImages;
 class FeedRefresh;
 class FriendOperations;
 class MediaCacheClearing;
+class MediaDownloadGate;
 class OwnedVesks;
 class PeopleDirectory;
 class PeopleSearch;
 class PostImageDisk;
 class PublicMediaCache;
 class SavedVesks;
-class ScopedImageLeaseFactory;
 class ScopedImageRegistry;
 class SecurityAccess;
 class StateHost;
+class VideoNetworkEstimate;
 
 // The state's own parts the account parts lean on.
 struct AccountPartsNeighbours {
@@ -85,7 +87,11 @@ private:
     std::unique_ptr<PostImageDisk> m_neutralPostImageDisk;
     PublicMediaCache* m_publicMediaCache = nullptr;
     PostImageDisk* m_postImageDisk = nullptr;
-    std::unique_ptr<ScopedImageLeaseFactory> m_leases;
+    // Without the pipeline's runtime (tests of the state alone): a gate
+    // and an estimate of the parts' own.
+    std::unique_ptr<MediaDownloadGate> m_ownGate;
+    std::unique_ptr<VideoNetworkEstimate> m_ownEstimate;
+    std::unique_ptr<ContentMediaLeaseFactory> m_leases;
     std::shared_ptr<ScopedImageRegistry> m_registry;
 
     std::unique_ptr<ContactBook> m_contacts;
