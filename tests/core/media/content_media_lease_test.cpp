@@ -385,3 +385,137 @@ TEST_F(ContentMediaLeaseTest, ADrippedContentVideoMovesTheEstimateAndAChatVideoD
 
 } // namespace
 } // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+QByteArray manifest(const QString& original, const QString& hls, int schema = 1)
+{
+    return QStringLiteral(R"({"schema":%1,"original_url":"%2","hls_url":"%3"})")
+        .arg(schema)
+        .arg(original, hls)
+        .toUtf8();
+}
+
+TEST_F(ContentMediaLeaseTest, TheManifestNamesThePlaybackSourceOrTheVideoItselfPlays)
+{
+    const QUrl video = at(kVideoPath);
+    const QString hash = QString(64, u'a');
+    const QString generation = QString(32, u'c');
+    const QString source = u"?source="_qs + hash;
+    const QString master = u"?rendition=master&generation="_qs + generation + u"&source="_qs + hash;
+    const QUrl original = QUrl(video.toString() + source);
+    const QUrl hls = QUrl(video.toString() + master);
+    const QString otherPost = QStringLiteral(
+        "/api/content-media/posts/11111111-d9cb-469f-a165-70867728950e/media/7c9e6679-7425-40de-944b-e07fc1f90ae7/video/");
+    ScriptedResponse oversized = ScriptedResponse::json(200, QByteArray(70'000, ' ') + manifest(source, master));
+    ScriptedResponse unannouncedOversized = oversized;
+    unannouncedOversized.chunked = true;
+    struct Case {
+        const char* name;
+        ScriptedResponse response;
+        QUrl expected;
+    };
+    const Case cases[] = {
+        {"both valid", ScriptedResponse::json(200, manifest(source, master)), hls},
+        {"absolute URLs", ScriptedResponse::json(200, manifest(original.toString(), hls.toString())), hls},
+        {"a second parameter on the original", ScriptedResponse::json(200, manifest(source + u"&rendition=full"_qs, master)), video},
+        {"hls of another source", ScriptedResponse::json(200, manifest(source, u"?rendition=master&generation="_qs + generation + u"&source="_qs + QString(64, u'b'))), original},
+        {"hls without generation", ScriptedResponse::json(200, manifest(source, u"?rendition=master&source="_qs + hash)), original},
+        {"hls with a fourth parameter", ScriptedResponse::json(200, manifest(source, master + u"&v="_qs + QString(20, u'd'))), original},
+        {"hls of another rendition", ScriptedResponse::json(200, manifest(source, u"?rendition=mobile_sd&generation="_qs + generation + u"&source="_qs + hash)), original},
+        {"original of another post", ScriptedResponse::json(200, manifest(otherPost + source, master)), video},
+        {"hls of another post", ScriptedResponse::json(200, manifest(source, otherPost + master)), original},
+        {"a percent sign", ScriptedResponse::json(200, manifest(source + u"%61"_qs, master)), video},
+        {"a foreign host", ScriptedResponse::json(200, manifest(u"https://elsewhere.example"_qs + kVideoPath + source, master)), video},
+        {"another schema", ScriptedResponse::json(200, manifest(source, master, 2)), video},
+        {"not JSON", ScriptedResponse::json(200, "{nope"), video},
+        {"not an object", ScriptedResponse::json(200, "[1]"), video},
+        {"not JSON content", ScriptedResponse::text(200, manifest(source, master)), video},
+        {"refused", ScriptedResponse::json(404, R"({"detail":"no"})"), video},
+        {"announced too large", oversized, video},
+        {"received too large", unannouncedOversized, video},
+        {"cut short", ScriptedResponse::wrongLength(manifest(source, master), 400), video},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = int(service.requests().size());
+        service.on("GET", kVideoPath, c.response);
+        TaskProbe<QUrl> lookup(lease()->playbackSource(video));
+        ASSERT_TRUE(lookup.wait());
+        ASSERT_FALSE(lookup.failed()) << lookup.errorText().toStdString();
+        EXPECT_EQ(lookup.value().toString().toStdString(), c.expected.toString().toStdString());
+        ASSERT_EQ(int(service.requests().size()), before + 1);
+        EXPECT_EQ(service.requests().last().rawQuery, QByteArray("rendition=manifest"));
+    }
+}
+
+TEST_F(ContentMediaLeaseTest, QueryUrisAndChatLeasesSendNoManifestRequest)
+{
+    const QUrl withQuery = QUrl(at(kVideoPath).toString() + u"?source=abc"_qs);
+    TaskProbe<QUrl> queried(lease()->playbackSource(withQuery));
+    ASSERT_TRUE(queried.wait());
+    EXPECT_EQ(queried.value(), withQuery);
+    TaskProbe<QUrl> chat(lease(true)->playbackSource(at(kVideoPath)));
+    ASSERT_TRUE(chat.wait());
+    EXPECT_EQ(chat.value(), at(kVideoPath));
+    const QUrl image = at(kImagePath);
+    TaskProbe<QUrl> notVideo(lease()->playbackSource(image));
+    ASSERT_TRUE(notVideo.wait());
+    EXPECT_EQ(notVideo.value(), image);
+    EXPECT_TRUE(service.requests().isEmpty());
+}
+
+TEST_F(ContentMediaLeaseTest, ASlowManifestFallsBackToTheVideo)
+{
+    // 8 s without a chunk.
+    ScriptedResponse quiet = ScriptedResponse::json(200, manifest(QStringLiteral("?source=abc"), QString()));
+    quiet.hold = ScriptedResponse::Hold::InBody;
+    quiet.holdAfterBytes = 4;
+    service.on("GET", kVideoPath, quiet);
+    TaskProbe<QUrl> stalled(lease()->playbackSource(at(kVideoPath)));
+    ASSERT_TRUE(waitUntil([&] { return *api->chunks > 0; }));
+    advanceSeconds(7.999);
+    EXPECT_FALSE(waitUntil([&] { return stalled.done(); }, std::chrono::milliseconds(50)));
+    advanceSeconds(0.001);
+    ASSERT_TRUE(stalled.wait());
+    ASSERT_FALSE(stalled.failed()) << stalled.errorText().toStdString();
+    EXPECT_EQ(stalled.value(), at(kVideoPath));
+    EXPECT_TRUE(service.waitForConnectionsClosed(1)) << "the request is cancelled";
+    service.releaseHeld();
+
+    // A chunk every 3 s: the 12 s limit cancels it.
+    *api->chunks = 0;
+    ScriptedResponse dripped =
+        ScriptedResponse::dripped(QByteArray(40, ' ') + manifest(u"?source=abc"_qs, {}), 1, std::chrono::milliseconds(150));
+    dripped.headers.set("Content-Type", "application/json");
+    service.on("GET", kVideoPath, dripped);
+    TaskProbe<QUrl> slow(lease()->playbackSource(at(kVideoPath)));
+    int seen = 0;
+    while (!slow.done()) {
+        ASSERT_TRUE(waitUntil([&] { return *api->chunks > seen || slow.done(); }));
+        seen = *api->chunks;
+        advanceSeconds(3);
+    }
+    ASSERT_FALSE(slow.failed()) << slow.errorText().toStdString();
+    EXPECT_EQ(slow.value(), at(kVideoPath));
+    EXPECT_EQ(seen, 4);
+}
+
+TEST_F(ContentMediaLeaseTest, AManifestLookupWhoseAccountChangedFails)
+{
+    ScriptedResponse quiet = ScriptedResponse::json(200, manifest(QStringLiteral("?source=abc"), QString()));
+    quiet.hold = ScriptedResponse::Hold::InBody;
+    quiet.holdAfterBytes = 4;
+    service.on("GET", kVideoPath, quiet);
+    const auto media = lease();
+    TaskProbe<QUrl> lookup(media->playbackSource(at(kVideoPath)));
+    ASSERT_TRUE(waitUntil([&] { return *api->chunks > 0; }));
+    media->close();
+    ASSERT_TRUE(lookup.wait());
+    EXPECT_EQ(lookup.errorText(), QStringLiteral("Bad state: media_account_changed"));
+    service.releaseHeld();
+}
+
+} // namespace
+} // namespace vesk::test
