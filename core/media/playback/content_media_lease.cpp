@@ -149,6 +149,15 @@ const ContentMediaLeaseServices& ContentMediaLease::services() const
     return m_state->services;
 }
 
+ContentMediaLease::Predicate ContentMediaLease::currentCheck() const
+{
+    const std::weak_ptr<State> weak = m_state;
+    return [weak] {
+        const std::shared_ptr<State> state = weak.lock();
+        return state && state->isCurrent();
+    };
+}
+
 QCoro::Task<ContentMediaLease::Response> ContentMediaLease::open(QUrl uri, OpenOptions options)
 {
     return State::open(m_state, std::move(uri), std::move(options));

@@ -100,6 +100,8 @@ public:
 
 protected:
     [[nodiscard]] const ContentMediaLeaseServices& services() const;
+    // isCurrent() that stays safe to call after the lease object is gone.
+    [[nodiscard]] Predicate currentCheck() const;
 
 private:
     std::shared_ptr<State> m_state;

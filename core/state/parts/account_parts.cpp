@@ -3,6 +3,7 @@
 #include "core/media/cache/media_runtime.h"
 #include "core/media/media_download_gate.h"
 #include "core/media/playback/content_media_lease.h"
+#include "core/media/playback/playback_lookups.h"
 #include "core/media/video_network_estimate.h"
 
 #include "core/state/feeds/feed_images.h"
@@ -44,6 +45,7 @@ AccountParts::AccountParts(StateHost& host, AccountPartsNeighbours neighbours, Q
         leases.estimate = m_ownEstimate.get();
     }
     m_leases = std::make_unique<ContentMediaLeaseFactory>(std::move(leases));
+    m_playbackLookups = std::make_unique<PlaybackLookups>();
     if (neighbours.mediaCaches) {
         m_publicMediaCache = neighbours.mediaCaches->publicMediaCache();
         m_postImageDisk = neighbours.mediaCaches->postImageDisk();

@@ -20,6 +20,7 @@ class BlockedUserPurge;
 class CatalogRecents;
 class ChatAttachmentStorage;
 class ContentMediaLeaseFactory;
+class PlaybackLookups;
 class ContactBook;
 class FeedImages;
 class FeedRefresh;
@@ -71,6 +72,10 @@ public:
     [[nodiscard]] AccountTrash& trash() const noexcept { return *m_trash; }
     [[nodiscard]] FeedRefresh& feedRefresh() const noexcept { return *m_feedRefresh; }
     [[nodiscard]] FeedImages& feedImages() const noexcept { return *m_feedImages; }
+    // The account's media leases: their shared services, and the manifest
+    // lookups running for this state.
+    [[nodiscard]] ContentMediaLeaseFactory& mediaLeases() const noexcept { return *m_leases; }
+    [[nodiscard]] PlaybackLookups& playbackLookups() const noexcept { return *m_playbackLookups; }
     [[nodiscard]] MediaCacheClearing& mediaCache() const noexcept { return *m_mediaCache; }
     [[nodiscard]] AppStateMusic& music() const noexcept { return *m_music; }
     // What the image provider of the QML engine serves from.
@@ -92,6 +97,7 @@ private:
     std::unique_ptr<MediaDownloadGate> m_ownGate;
     std::unique_ptr<VideoNetworkEstimate> m_ownEstimate;
     std::unique_ptr<ContentMediaLeaseFactory> m_leases;
+    std::unique_ptr<PlaybackLookups> m_playbackLookups;
     std::shared_ptr<ScopedImageRegistry> m_registry;
 
     std::unique_ptr<ContactBook> m_contacts;
