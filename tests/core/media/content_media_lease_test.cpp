@@ -185,6 +185,35 @@ TEST_F(ContentMediaLeaseTest, ABackgroundReadWaitsForTheReleaseOrAnUrgentDownloa
     }
 }
 
+TEST_F(ContentMediaLeaseTest, MethodsAndRangesOutsideTheGrammarAreRefusedBeforeAnythingIsSent)
+{
+    struct Case {
+        const char* name;
+        QString method;
+        std::optional<QString> range;
+    };
+    const Case cases[] = {
+        {"POST", QStringLiteral("POST"), std::nullopt},
+        {"lower-case get", QStringLiteral("get"), std::nullopt},
+        {"a range of words", QStringLiteral("GET"), QStringLiteral("bytes=abc")},
+        {"two ranges", QStringLiteral("GET"), QStringLiteral("bytes=0-1,5-9")},
+    };
+    const auto media = lease();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentMediaLease::OpenOptions options;
+        options.method = c.method;
+        options.range = c.range;
+        TaskProbe<ContentMediaLease::Response> open(media->open(at(kVideoPath), options));
+        ASSERT_TRUE(open.wait());
+        EXPECT_TRUE(open.failed());
+        EXPECT_TRUE(open.errorText().contains(c.range ? u"media range"_qs : u"media method"_qs))
+            << open.errorText().toStdString();
+        EXPECT_EQ(priority().activeForegroundReads(), 0);
+    }
+    EXPECT_TRUE(service.requests().isEmpty());
+}
+
 TEST_F(ContentMediaLeaseTest, ClosingWhileAnOpenWaitsCancelsItsRequest)
 {
     service.on("GET", kVideoPath, ScriptedResponse::held(ScriptedResponse::text(200, "VIDEO", "video/mp4")));
