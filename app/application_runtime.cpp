@@ -181,7 +181,9 @@ TolvaneAppState* ApplicationRuntime::startRoot(const VeskAppHost& host, const Ap
     services.state.secureStore = std::make_shared<PluginSecureStore>(
         host.plugins->component<SecureStoreComponent>(QString(plugin_keys::kSecureStore)));
     services.state.timers = m_timers;
-    m_mediaRuntime = std::make_shared<MediaRuntime>(MediaRuntime::Options{services.state.secureStore, m_timers.get()});
+    MediaRuntime::Options media{services.state.secureStore, m_timers.get()};
+    media.playbackPriority = m_mediaPlaybackPriority;
+    m_mediaRuntime = std::make_shared<MediaRuntime>(std::move(media));
     services.state.mediaCaches = std::make_shared<MediaRuntimeCaches>(m_mediaRuntime, *m_runtime);
     services.state.clock = &SystemClock::system();
     services.state.random = &SecureRandom::secure();

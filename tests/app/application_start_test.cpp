@@ -3,6 +3,7 @@
 #include "app/release_diagnostics.h"
 #include "app/root/tolvane_app_state.h"
 #include "core/api/tolvane_api.h"
+#include "core/media/cache/media_runtime.h"
 #include "core/media/media_playback_priority.h"
 #include "core/state/app_state.h"
 #include "core/json/json_parser.h"
@@ -113,6 +114,8 @@ TEST_F(ApplicationStartTest, TheStatesApiClientUsesTheProcesssOneMediaPriority)
     ASSERT_NE(runtime->mediaPlaybackPriority(), nullptr);
     MediaPlaybackPriority& clients = runtime->root()->state().api()->mediaPlaybackPriority();
     EXPECT_EQ(&clients, runtime->mediaPlaybackPriority().get());
+    ASSERT_NE(runtime->mediaRuntime(), nullptr);
+    EXPECT_EQ(runtime->mediaRuntime()->playbackPriority().get(), &clients) << "the media runtime keeps the same one";
 }
 
 TEST(ApplicationStartDiagnostics, AFailureBeforeTheRootIsCountedAsUncaughtAndWrittenBeforeTheEnd)

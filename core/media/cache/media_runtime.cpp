@@ -2,7 +2,9 @@
 
 #include "core/media/cache/decoded_image_cache.h"
 #include "core/media/media_download_gate.h"
+#include "core/media/media_playback_priority.h"
 #include "core/media/post_image_disk_cache.h"
+#include "core/media/video_network_estimate.h"
 
 #include <QPointer>
 
@@ -30,6 +32,11 @@ private:
 MediaRuntime::MediaRuntime(Options options)
     : m_forwardedDecodedImages(std::make_unique<ForwardingDecodedImages>(m_decodedImages))
     , m_gate(std::make_unique<MediaDownloadGate>(kDownloadSlots))
+    , m_estimate(std::make_unique<VideoNetworkEstimate>())
+    , m_playbackPriority(options.playbackPriority ? std::move(options.playbackPriority)
+                                                  : std::make_shared<MediaPlaybackPriority>())
+    , m_timers(options.timers)
+    , m_clock(options.clock)
 {
     AppMediaCache::Options cache;
     cache.gate = m_gate.get();

@@ -9,16 +9,19 @@ namespace vesk {
 
 class Clock;
 class MediaDownloadGate;
+class MediaPlaybackPriority;
 class PostImageDiskCache;
 class RandomSource;
 class SecureStore;
 class TimerSource;
+class VideoNetworkEstimate;
 
 // The media pipeline's process-wide parts, owned once by the application
 // runtime and handed to whoever needs them (never statics, so every test
 // starts from fresh ones): the download gate the cache shares with the
-// content-media lease, the public media cache and the sealed post-image
-// cache.
+// content-media lease, the public media cache, the sealed post-image
+// cache, the video throughput estimate and the process's one playback
+// priority (the same instance the API clients hold).
 class MediaRuntime {
 public:
     struct Options {
@@ -29,6 +32,8 @@ public:
         // Where both cache folders are made; the user's cache folder by default.
         QString base{};
         AppMediaCache::ClientFactory clientFactory{};
+        // The process's one; a fresh one when none is given (tests).
+        std::shared_ptr<MediaPlaybackPriority> playbackPriority{};
     };
 
     static constexpr int kDownloadSlots = 4;
@@ -41,6 +46,13 @@ public:
     [[nodiscard]] MediaDownloadGate& publicationMediaDownloadGate() const noexcept { return *m_gate; }
     [[nodiscard]] AppMediaCache& mediaCache() const noexcept { return *m_mediaCache; }
     [[nodiscard]] PostImageDiskCache& postImageDisk() const noexcept { return *m_postImageDisk; }
+    [[nodiscard]] VideoNetworkEstimate& videoNetworkEstimate() const noexcept { return *m_estimate; }
+    [[nodiscard]] const std::shared_ptr<MediaPlaybackPriority>& playbackPriority() const noexcept
+    {
+        return m_playbackPriority;
+    }
+    [[nodiscard]] TimerSource* timers() const noexcept { return m_timers; }
+    [[nodiscard]] const Clock* clock() const noexcept { return m_clock; }
     // The image provider's decoded images, once it exists; until then a
     // neutral cache stands in. Must outlive the runtime.
     void setDecodedImageCache(DecodedImageCache* cache);
@@ -52,6 +64,10 @@ private:
     std::unique_ptr<MediaDownloadGate> m_gate;
     std::unique_ptr<AppMediaCache> m_mediaCache;
     std::unique_ptr<PostImageDiskCache> m_postImageDisk;
+    std::unique_ptr<VideoNetworkEstimate> m_estimate;
+    std::shared_ptr<MediaPlaybackPriority> m_playbackPriority;
+    TimerSource* m_timers = nullptr;
+    const Clock* m_clock = nullptr;
     DecodedImageCache* m_decodedImages = nullptr;
 };
 

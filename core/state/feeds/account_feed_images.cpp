@@ -1,11 +1,11 @@
 #include "core/state/feeds/account_feed_images.h"
 
 #include "core/media/content_media_routes.h"
+#include "core/media/playback/content_media_lease.h"
+#include "core/media/scoped_media_access_denied.h"
 #include "core/models/tolvane_user.h"
 #include "core/state/feeds/post_image_disk.h"
-#include "core/state/feeds/scoped_image_lease.h"
 #include "core/state/feeds/scoped_image_registry.h"
-#include "core/state/feeds/scoped_media_access_denied.h"
 #include "core/state/feeds/scoped_post_image.h"
 #include "core/state/host/state_host.h"
 #include "core/util/errors.h"
@@ -93,7 +93,7 @@ void AccountFeedImages::startDownload(const std::shared_ptr<FeedImageLoad>& entr
 {
     entry->expiryTimer.cancel();
     const std::weak_ptr<AccountFeedImages> weakSelf = weak_from_this();
-    std::shared_ptr<ScopedImageLease> lease = m_services.leases.openLease([weakSelf] {
+    std::shared_ptr<ContentMediaLease> lease = m_services.leases.openLease([weakSelf] {
         const auto self = weakSelf.lock();
         return self && self->isCurrent();
     });
@@ -104,7 +104,7 @@ void AccountFeedImages::startDownload(const std::shared_ptr<FeedImageLoad>& entr
 
 QCoro::Task<void> AccountFeedImages::runDownload(std::shared_ptr<AccountFeedImages> self,
                                                  std::shared_ptr<FeedImageLoad> entry,
-                                                 std::shared_ptr<ScopedImageLease> lease,
+                                                 std::shared_ptr<ContentMediaLease> lease,
                                                  std::shared_ptr<OneShot<FeedImageBytes>> future)
 {
     FeedImageBytes result;
@@ -146,7 +146,7 @@ QCoro::Task<void> AccountFeedImages::runDownload(std::shared_ptr<AccountFeedImag
 }
 
 QCoro::Task<FeedImageBytes> AccountFeedImages::download(std::shared_ptr<FeedImageLoad> entry,
-                                                        std::shared_ptr<ScopedImageLease> lease)
+                                                        std::shared_ptr<ContentMediaLease> lease)
 {
     const std::shared_ptr<AccountFeedImages> self = shared_from_this();
     const QUrl uri = entry->uri;

@@ -18,9 +18,9 @@
 
 namespace vesk {
 
+class ContentMediaLease;
+class ContentMediaLeaseFactory;
 class PostImageDisk;
-class ScopedImageLease;
-class ScopedImageLeaseFactory;
 class ScopedImageRegistry;
 class ScopedPostImage;
 class StateHost;
@@ -32,7 +32,7 @@ using FeedImageBytes = std::shared_ptr<const FeedImageBuffer>;
 // One image of one store.
 struct FeedImageLoad {
     QUrl uri;
-    std::shared_ptr<ScopedImageLease> lease;
+    std::shared_ptr<ContentMediaLease> lease;
     std::shared_ptr<OneShot<FeedImageBytes>> future;
     QSet<FeedImageConsumer> consumers;
     std::shared_ptr<FeedImageBuffer> bytes;
@@ -56,7 +56,7 @@ public:
 
     struct Services {
         StateHost& host;
-        ScopedImageLeaseFactory& leases;
+        ContentMediaLeaseFactory& leases;
         PostImageDisk& disk;
         std::shared_ptr<ScopedImageRegistry> registry;
         qint64 budgetBytes;
@@ -92,10 +92,10 @@ private:
     [[nodiscard]] bool holds(const std::shared_ptr<FeedImageLoad>& entry) const;
     void startDownload(const std::shared_ptr<FeedImageLoad>& entry);
     static QCoro::Task<void> runDownload(std::shared_ptr<AccountFeedImages> self, std::shared_ptr<FeedImageLoad> entry,
-                                         std::shared_ptr<ScopedImageLease> lease,
+                                         std::shared_ptr<ContentMediaLease> lease,
                                          std::shared_ptr<OneShot<FeedImageBytes>> future);
     [[nodiscard]] QCoro::Task<FeedImageBytes> download(std::shared_ptr<FeedImageLoad> entry,
-                                                       std::shared_ptr<ScopedImageLease> lease);
+                                                       std::shared_ptr<ContentMediaLease> lease);
     void storeBytes(const std::shared_ptr<FeedImageLoad>& entry, QByteArray bytes);
     // Received bytes that will not be kept: wiped where they lie.
     void discard(QByteArray& bytes) const;

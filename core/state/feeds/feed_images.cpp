@@ -20,7 +20,7 @@ StateError accountChanged()
 
 } // namespace
 
-FeedImages::FeedImages(StateHost& host, ScopedImageLeaseFactory& leases, PostImageDisk& disk,
+FeedImages::FeedImages(StateHost& host, ContentMediaLeaseFactory& leases, PostImageDisk& disk,
                        std::shared_ptr<ScopedImageRegistry> registry, QObject* parent, qint64 budgetBytes)
     : QObject(parent)
     , m_host(host)

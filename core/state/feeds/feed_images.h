@@ -11,8 +11,8 @@
 
 namespace vesk {
 
+class ContentMediaLeaseFactory;
 class PostImageDisk;
-class ScopedImageLeaseFactory;
 class ScopedImageRegistry;
 class ScopedPostImage;
 class StateHost;
@@ -29,7 +29,7 @@ public:
     // often, then fails as an account change would.
     static constexpr int kMaxReadAttempts = 4;
 
-    FeedImages(StateHost& host, ScopedImageLeaseFactory& leases, PostImageDisk& disk,
+    FeedImages(StateHost& host, ContentMediaLeaseFactory& leases, PostImageDisk& disk,
                std::shared_ptr<ScopedImageRegistry> registry, QObject* parent = nullptr,
                qint64 budgetBytes = kBudgetBytes);
     ~FeedImages() override;
@@ -64,7 +64,7 @@ private:
                                                                      const FeedImageBytes& bytes);
 
     StateHost& m_host;
-    ScopedImageLeaseFactory& m_leases;
+    ContentMediaLeaseFactory& m_leases;
     PostImageDisk& m_disk;
     std::shared_ptr<ScopedImageRegistry> m_registry;
     qint64 m_budgetBytes;

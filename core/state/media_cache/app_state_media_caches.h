@@ -6,6 +6,7 @@
 
 namespace vesk {
 
+class MediaRuntime;
 class PostImageDisk;
 class PublicMediaCache;
 
@@ -28,6 +29,10 @@ public:
     // keep nothing.
     [[nodiscard]] virtual PublicMediaCache* publicMediaCache() { return nullptr; }
     [[nodiscard]] virtual PostImageDisk* postImageDisk() { return nullptr; }
+    // The pipeline's process-wide parts (download gate, throughput
+    // estimate) the account's media leases share; none: the parts make
+    // their own.
+    [[nodiscard]] virtual MediaRuntime* mediaRuntime() { return nullptr; }
 };
 
 } // namespace vesk

@@ -22,6 +22,7 @@ public:
     [[nodiscard]] QCoro::Task<void> clearPostImageAccount(QString accountKey) override;
     [[nodiscard]] PublicMediaCache* publicMediaCache() override;
     [[nodiscard]] PostImageDisk* postImageDisk() override;
+    [[nodiscard]] MediaRuntime* mediaRuntime() override { return m_runtime.get(); }
 
 private:
     class PublicCache;

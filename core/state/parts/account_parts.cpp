@@ -1,6 +1,11 @@
 #include "core/state/parts/account_parts.h"
 
-#include "core/state/feeds/api_scoped_image_lease.h"
+#include "core/media/cache/media_runtime.h"
+#include "core/media/media_download_gate.h"
+#include "core/media/playback/content_media_lease.h"
+#include "core/media/playback/playback_lookups.h"
+#include "core/media/video_network_estimate.h"
+
 #include "core/state/feeds/feed_images.h"
 #include "core/state/feeds/feed_refresh.h"
 #include "core/state/feeds/neutral_post_image_disk.h"
@@ -27,9 +32,20 @@ namespace vesk {
 AccountParts::AccountParts(StateHost& host, AccountPartsNeighbours neighbours, QObject* parent)
     : QObject(parent)
     , m_chatAttachments(std::make_unique<NeutralChatAttachmentStorage>())
-    , m_leases(std::make_unique<ApiScopedImageLeaseFactory>(host.api(), FeedImages::kBudgetBytes))
     , m_registry(std::make_shared<ScopedImageRegistry>())
 {
+    ContentMediaLeaseServices leases{host.api(), nullptr, nullptr, &host.timers(), &host.clock()};
+    if (MediaRuntime* runtime = neighbours.mediaCaches ? neighbours.mediaCaches->mediaRuntime() : nullptr) {
+        leases.gate = &runtime->publicationMediaDownloadGate();
+        leases.estimate = &runtime->videoNetworkEstimate();
+    } else {
+        m_ownGate = std::make_unique<MediaDownloadGate>(MediaRuntime::kDownloadSlots);
+        m_ownEstimate = std::make_unique<VideoNetworkEstimate>();
+        leases.gate = m_ownGate.get();
+        leases.estimate = m_ownEstimate.get();
+    }
+    m_leases = std::make_unique<ContentMediaLeaseFactory>(std::move(leases));
+    m_playbackLookups = std::make_unique<PlaybackLookups>();
     if (neighbours.mediaCaches) {
         m_publicMediaCache = neighbours.mediaCaches->publicMediaCache();
         m_postImageDisk = neighbours.mediaCaches->postImageDisk();

@@ -19,21 +19,24 @@ class BlockList;
 class BlockedUserPurge;
 class CatalogRecents;
 class ChatAttachmentStorage;
+class ContentMediaLeaseFactory;
+class PlaybackLookups;
 class ContactBook;
 class FeedImages;
 class FeedRefresh;
 class FriendOperations;
 class MediaCacheClearing;
+class MediaDownloadGate;
 class OwnedVesks;
 class PeopleDirectory;
 class PeopleSearch;
 class PostImageDisk;
 class PublicMediaCache;
 class SavedVesks;
-class ScopedImageLeaseFactory;
 class ScopedImageRegistry;
 class SecurityAccess;
 class StateHost;
+class VideoNetworkEstimate;
 
 // The state's own parts the account parts lean on.
 struct AccountPartsNeighbours {
@@ -69,6 +72,10 @@ public:
     [[nodiscard]] AccountTrash& trash() const noexcept { return *m_trash; }
     [[nodiscard]] FeedRefresh& feedRefresh() const noexcept { return *m_feedRefresh; }
     [[nodiscard]] FeedImages& feedImages() const noexcept { return *m_feedImages; }
+    // The account's media leases: their shared services, and the manifest
+    // lookups running for this state.
+    [[nodiscard]] ContentMediaLeaseFactory& mediaLeases() const noexcept { return *m_leases; }
+    [[nodiscard]] PlaybackLookups& playbackLookups() const noexcept { return *m_playbackLookups; }
     [[nodiscard]] MediaCacheClearing& mediaCache() const noexcept { return *m_mediaCache; }
     [[nodiscard]] AppStateMusic& music() const noexcept { return *m_music; }
     // What the image provider of the QML engine serves from.
@@ -85,7 +92,12 @@ private:
     std::unique_ptr<PostImageDisk> m_neutralPostImageDisk;
     PublicMediaCache* m_publicMediaCache = nullptr;
     PostImageDisk* m_postImageDisk = nullptr;
-    std::unique_ptr<ScopedImageLeaseFactory> m_leases;
+    // Without the pipeline's runtime (tests of the state alone): a gate
+    // and an estimate of the parts' own.
+    std::unique_ptr<MediaDownloadGate> m_ownGate;
+    std::unique_ptr<VideoNetworkEstimate> m_ownEstimate;
+    std::unique_ptr<ContentMediaLeaseFactory> m_leases;
+    std::unique_ptr<PlaybackLookups> m_playbackLookups;
     std::shared_ptr<ScopedImageRegistry> m_registry;
 
     std::unique_ptr<ContactBook> m_contacts;

@@ -1,7 +1,7 @@
 #include "core/state/feeds/feed_images.h"
 #include "core/state/feeds/scoped_feed_image_provider.h"
 #include "core/state/feeds/scoped_image_registry.h"
-#include "core/state/feeds/scoped_media_access_denied.h"
+#include "core/media/scoped_media_access_denied.h"
 #include "core/state/feeds/scoped_post_image.h"
 #include "tests/core/state/feeds/scripted_leases.h"
 #include "tests/support/core/fake_state_host.h"

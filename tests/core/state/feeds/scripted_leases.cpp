@@ -4,22 +4,23 @@ namespace vesk::test {
 
 namespace {
 
-class ScriptedLease final : public ScopedImageLease {
+class ScriptedLease final : public ContentMediaLease {
 public:
     ScriptedLease(ScriptedLeases& owner, std::function<bool()> isCurrent)
-        : m_owner(owner), m_isCurrent(std::move(isCurrent))
+        : ContentMediaLease(ContentMediaLeaseServices{}, Options{isCurrent}), m_owner(owner),
+          m_isCurrent(std::move(isCurrent))
     {
     }
 
     QCoro::Task<ScopedImageRepresentation> imageRepresentation(QUrl uri, std::function<bool()> isForeground,
-                                                               QString validator) override
+                                                               std::optional<QString> validator) override
     {
         if (m_closed || !m_isCurrent()) {
             throw StateError(QStringLiteral("media_account_changed"));
         }
         auto request = std::make_shared<ScriptedLeases::Request>();
         request->uri = uri;
-        request->validator = validator;
+        request->validator = validator.value_or(QString());
         request->foreground = std::move(isForeground);
         m_owner.requests.append(request);
         if (m_owner.answer) {
@@ -35,6 +36,7 @@ public:
             m_closed = true;
             ++m_owner.closed;
         }
+        ContentMediaLease::close();
     }
 
 private:
@@ -45,7 +47,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<ScopedImageLease> ScriptedLeases::openLease(std::function<bool()> isCurrent)
+std::shared_ptr<ContentMediaLease> ScriptedLeases::openLease(std::function<bool()> isCurrent)
 {
     ++opened;
     return std::make_shared<ScriptedLease>(*this, std::move(isCurrent));

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/media/playback/content_media_lease.h"
 #include "core/state/feeds/post_image_disk.h"
-#include "core/state/feeds/scoped_image_lease.h"
 #include "core/util/async/one_shot.h"
 #include "core/util/errors.h"
 
@@ -17,8 +17,10 @@ namespace vesk::test {
 // through each request's `reply` when `answer` is empty. The answer comes
 // back even when the account changed meanwhile, as a lease that had just
 // finished would give it.
-class ScriptedLeases final : public ScopedImageLeaseFactory {
+class ScriptedLeases final : public ContentMediaLeaseFactory {
 public:
+    ScriptedLeases() : ContentMediaLeaseFactory(ContentMediaLeaseServices{}) {}
+
     struct Request {
         QUrl uri;
         QString validator;
@@ -26,7 +28,7 @@ public:
         OneShot<ScopedImageRepresentation> reply;
     };
 
-    std::shared_ptr<ScopedImageLease> openLease(std::function<bool()> isCurrent) override;
+    std::shared_ptr<ContentMediaLease> openLease(std::function<bool()> isCurrent) override;
 
     std::function<ScopedImageRepresentation(const Request&)> answer;
     QList<std::shared_ptr<Request>> requests;

@@ -1,7 +1,7 @@
+#include "core/media/playback/content_media_lease.h"
 #include "core/models/chat_message.h"
 #include "core/state/feeds/feed_images.h"
 #include "core/state/feeds/neutral_post_image_disk.h"
-#include "core/state/feeds/scoped_image_lease.h"
 #include "core/state/feeds/scoped_image_registry.h"
 #include "core/state/chat/neutral_app_state_chat.h"
 #include "core/state/media_cache/app_state_music.h"
@@ -74,9 +74,10 @@ public:
     QStringList cleared;
 };
 
-class NoLeases final : public ScopedImageLeaseFactory {
+class NoLeases final : public ContentMediaLeaseFactory {
 public:
-    std::shared_ptr<ScopedImageLease> openLease(std::function<bool()>) override { return nullptr; }
+    NoLeases() : ContentMediaLeaseFactory(ContentMediaLeaseServices{}) {}
+    std::shared_ptr<ContentMediaLease> openLease(std::function<bool()>) override { return nullptr; }
 };
 
 // Local attachments that are gone: the copy loses its payload. Each check

@@ -1,8 +1,8 @@
 #include "core/state/media_cache/media_runtime_caches.h"
 
 #include "core/media/cache/media_runtime.h"
+#include "core/media/playback/content_media_lease.h"
 #include "core/media/post_image_disk_cache.h"
-#include "core/state/feeds/api_scoped_image_lease.h"
 #include "core/state/feeds/feed_images.h"
 #include "core/state/feeds/post_image_disk.h"
 #include "core/state/feeds/scoped_image_registry.h"
@@ -56,9 +56,13 @@ TEST_F(MediaRuntimeCachesTest, ASecondReadOfAPostOriginalRevalidatesAndIsServedF
     ScriptedResponse full = ScriptedResponse::text(200, "ORIGINAL-IMAGE-BYTES", "image/jpeg");
     full.headers.set("ETag", kServiceTag.toUtf8());
     service.enqueue("GET", kOriginalPath, full);
-    service.enqueue("GET", kOriginalPath, ScriptedResponse::text(304, ""));
+    // A 304 confirms the stored copy only with the very validator it was asked about.
+    ScriptedResponse notModified = ScriptedResponse::text(304, "");
+    notModified.headers.set("ETag", kServiceTag.toUtf8());
+    service.enqueue("GET", kOriginalPath, notModified);
 
-    ApiScopedImageLeaseFactory leases(host.api(), FeedImages::kBudgetBytes);
+    ContentMediaLeaseFactory leases({host.api(), &runtime->publicationMediaDownloadGate(),
+                                     &runtime->videoNetworkEstimate(), &timers, &host.clock()});
     ASSERT_NE(caches.postImageDisk(), nullptr);
     FeedImages images(host, leases, *caches.postImageDisk(), std::make_shared<ScopedImageRegistry>());
     int reader = 0;

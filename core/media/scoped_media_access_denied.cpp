@@ -1,4 +1,4 @@
-#include "core/state/feeds/scoped_media_access_denied.h"
+#include "core/media/scoped_media_access_denied.h"
 
 namespace vesk {
 
