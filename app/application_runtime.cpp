@@ -183,6 +183,7 @@ TolvaneAppState* ApplicationRuntime::startRoot(const VeskAppHost& host, const Ap
     services.state.timers = m_timers;
     m_mediaRuntime = std::make_shared<MediaRuntime>(MediaRuntime::Options{services.state.secureStore, m_timers.get()});
     services.state.mediaCaches = std::make_shared<MediaRuntimeCaches>(m_mediaRuntime, *m_runtime);
+    ui->setMediaCache(&m_mediaRuntime->mediaCache());
     services.state.clock = &SystemClock::system();
     services.state.random = &SecureRandom::secure();
     services.state.runtime = m_runtime.get();

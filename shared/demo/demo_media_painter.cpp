@@ -1,5 +1,7 @@
 #include "shared/demo/demo_media_painter.h"
 
+#include "core/media/app_media_url.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -30,6 +32,11 @@ void DemoMediaPainter::setReference(const QString& reference)
 void DemoMediaPainter::paint(QPainter* painter)
 {
     paintDemoScene(*painter, size(), m_theme);
+}
+
+bool DemoMediaRules::isDemo(const QString& reference) const
+{
+    return isDemoMediaUrl(reference);
 }
 
 bool DemoMediaRules::spriteFits(double width, double height) const

@@ -50,6 +50,7 @@ public:
     {
         return demoSpritePanel(demoThemeOf(reference));
     }
+    Q_INVOKABLE [[nodiscard]] bool isDemo(const QString& reference) const;
     // True for a box the sprite can fill: both edges finite and above 0.
     Q_INVOKABLE [[nodiscard]] bool spriteFits(double width, double height) const;
 };
