@@ -243,5 +243,41 @@ TEST_F(CachedImageTest, ACacheClearReloadsAndAnotherUrlsEvictionDoesNot)
     EXPECT_EQ(served("/photo.png"), 2);
 }
 
+TEST_F(CachedImageTest, AnAssetAtScaleTwoReportsTwiceItsLogicalSize)
+{
+    const auto state = view(u"asset://test_assets/badge@2x.png"_s);
+    QSignalSpy sizes(state.get(), &CachedAppImageState::imageSize);
+    ASSERT_EQ(state->view(), View::Image);
+    EXPECT_EQ(state->imageSource(), QUrl(u"qrc:/Vesk/Ui/test_assets/badge@2x.png"_s));
+    state->imageReady();
+    frames.endFrame();
+    ASSERT_EQ(sizes.count(), 1);
+    // 24 × 16 logical pixels, stored as 48 × 32.
+    EXPECT_EQ(sizes[0][0].toSize(), QSize(48, 32));
+    EXPECT_TRUE(cdn.accessLog().isEmpty());
+}
+
+TEST_F(CachedImageTest, AHugeImageDecodesWithinTheCap)
+{
+    // A PNG header that claims 30 000 × 30 000 pixels.
+    QByteArray header = encoded(QSize(1, 1), "PNG");
+    const auto bigEndian = [](quint32 value) {
+        const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        return QByteArray(bytes, 4);
+    };
+    header.replace(16, 8, bigEndian(30000) + bigEndian(30000));
+    ASSERT_TRUE(cdn.writeFile(u"huge.png"_s, header));
+    const auto state = view(u"https://cdn.vesk.test/huge.png"_s, 4000, 4000);
+    ASSERT_TRUE(settled(*state));
+    if (state->view() == View::Image) {
+        const QSize decode = state->decodeSize();
+        ASSERT_FALSE(decode.isEmpty());
+        EXPECT_LE(decode.width(), 4096);
+        EXPECT_LE(qint64(decode.width()) * decode.height(), 8388608);
+        state->imageFailed();
+    }
+    EXPECT_EQ(state->view(), View::Error);
+}
+
 } // namespace
 } // namespace vesk
