@@ -38,7 +38,7 @@ Item {
         diskCache: view.diskCache
         availableWidth: view.width
         availableHeight: view.height
-        devicePixelRatio: view.Window.window ? view.Window.window.devicePixelRatio : 1
+        devicePixelRatio: Screen.devicePixelRatio > 0 ? Screen.devicePixelRatio : 1
         onFailed: view.error()
         onImageSize: size => view.imageSize(size)
     }
