@@ -19,6 +19,8 @@ Item {
     property Component placeholder: null
     property Component errorView: null
     readonly property int shownView: state.view
+    // The picture is decoded and on screen.
+    readonly property bool ready: state.view === CachedAppImageState.Image && picture.status === Image.Ready
     signal error()
     signal imageSize(size size)
 

@@ -7,6 +7,7 @@
 #include "shared/user_selection/people_suggestion_source.h"
 #include "shared/user_selection/user_selection_rows.h"
 
+#include <QQmlEngine>
 #include <QSet>
 
 namespace vesk {
@@ -48,10 +49,13 @@ InterlocutorSuggestionsState::~InterlocutorSuggestionsState() = default;
 void InterlocutorSuggestionsState::componentComplete()
 {
     UiServices* services = UiServices::of(this);
-    if (!services) {
+    QQmlEngine* engine = qmlEngine(this);
+    AppState* state = engine ? AppStateScope::forEngine(engine)->state() : nullptr;
+    // Outside a signed-in scope (a preview, a test page) the list stays empty.
+    if (!services || !state) {
         return;
     }
-    m_ownSource = new AppStatePeopleSuggestions(AppStateScope::of(this), this);
+    m_ownSource = new AppStatePeopleSuggestions(*state, this);
     start(*m_ownSource, services->timers(), services->asyncRuntime());
 }
 
