@@ -20,16 +20,16 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         delegate: UserSelectionTile {
             required property int index
-            required property string userId
-            required property string displayName
-            required property string username
-            required property string avatarUrl
-            required property string title
-            required property string subtitle
-            required property string rowKey
+            required property var model
 
-            objectName: rowKey
+            objectName: model.rowKey
             width: ListView.view.width
+            userId: model.userId
+            displayName: model.displayName
+            username: model.username
+            avatarUrl: model.avatarUrl
+            title: model.title
+            subtitle: model.subtitle
             onTap: list.selectable ? function() { list.chosen(index) } : null
         }
     }

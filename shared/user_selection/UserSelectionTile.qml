@@ -53,7 +53,7 @@ Item {
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                width: row.width - avatar.width - add.width - row.spacing - 8
+                width: row.width - avatar.width - add.width - 8 - 3 * row.spacing
                 spacing: 4
                 TolvaneText {
                     width: parent.width

@@ -31,13 +31,16 @@ Rectangle {
             }
         }
         Row {
+            objectName: "sample-row-demo"
             spacing: 12
-            Repeater {
-                model: ["demo://city", "demo://music", "demo://snow", "demo://kitchen", "demo://studio"]
-                DemoMediaImage { required property string modelData; width: 190; height: 130; url: modelData }
-            }
+            DemoMediaImage { width: 190; height: 130; url: "demo://city" }
+            DemoMediaImage { width: 190; height: 130; url: "demo://music" }
+            DemoMediaImage { width: 190; height: 130; url: "demo://snow" }
+            DemoMediaImage { width: 190; height: 130; url: "demo://kitchen" }
+            DemoMediaImage { width: 190; height: 130; url: "demo://studio" }
         }
         Row {
+            objectName: "sample-row-avatars"
             spacing: 20
             UserAvatar { size: 25; displayName: "Анна"; username: "anna"; userId: "1" }
             UserAvatar { size: 48; displayName: "Борис"; username: "boris"; userId: "2" }
@@ -47,6 +50,7 @@ Rectangle {
             UserAvatar { size: 48; username: "noname" }
         }
         Rectangle {
+            objectName: "sample-rows"
             width: 520
             height: 300
             radius: 24
@@ -57,11 +61,11 @@ Rectangle {
                 width: parent.width - 32
                 listHeight: 267
                 selectable: true
-                model: [
-                    { userId: "1", displayName: "Анна Смирнова", username: "anna.smirnova", avatarUrl: "", title: "Анна Смирнова", subtitle: "@anna.smirnova", rowKey: "user-selection-1" },
-                    { userId: "2", displayName: "", username: "ivan", avatarUrl: "demo://north", title: "@ivan", subtitle: "@ivan", rowKey: "user-selection-2" },
-                    { userId: "3", displayName: "Марк Волков", username: "mark.volkov", avatarUrl: page.photoUrl, title: "Марк Волков", subtitle: "@mark.volkov", rowKey: "user-selection-3" }
-                ]
+                model: ListModel {
+                    ListElement { userId: "1"; displayName: "Анна Смирнова"; username: "anna.smirnova"; avatarUrl: ""; title: "Анна Смирнова"; subtitle: "@anna.smirnova"; rowKey: "user-selection-1" }
+                    ListElement { userId: "2"; displayName: ""; username: "ivan"; avatarUrl: "demo://north"; title: "@ivan"; subtitle: "@ivan"; rowKey: "user-selection-2" }
+                    ListElement { userId: "3"; displayName: "Марк Волков"; username: "mark.volkov"; avatarUrl: "demo://music"; title: "Марк Волков"; subtitle: "@mark.volkov"; rowKey: "user-selection-3" }
+                }
             }
         }
     }

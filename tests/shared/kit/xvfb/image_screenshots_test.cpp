@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
