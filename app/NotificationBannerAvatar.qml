@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Shapes
 import Vesk.Ui
 
-// The banner's 48-pixel picture: the avatar or preview image when there is
-// one (the tile shows while it loads and when it fails), else the kind's tile.
+// The banner's 48-pixel picture: the avatar or preview image through the
+// cached image view when there is one (the tile shows while it loads and
+// when it fails), else the kind's tile.
 Item {
     id: avatar
 
@@ -28,7 +29,7 @@ Item {
         anchors.fill: parent
         radius: 16
         color: Qt.rgba(avatar.tileColor.r, avatar.tileColor.g, avatar.tileColor.b, 0.12)
-        visible: picture.status !== Image.Ready
+        visible: !picture.ready
 
         Shape {
             width: 24
@@ -46,17 +47,15 @@ Item {
         }
     }
 
-    Image {
+    CachedAppImage {
         id: picture
         anchors.fill: parent
-        source: avatar.imageUrl
-        visible: status === Image.Ready
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        cache: true
-        layer.enabled: false
+        url: avatar.imageUrl
+        fit: "cover"
+        boxWidth: 48
+        boxHeight: 48
+        diskCache: true
+        visible: ready
         clip: true
-        sourceSize.width: 96
-        sourceSize.height: 96
     }
 }

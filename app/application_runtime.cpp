@@ -185,6 +185,7 @@ TolvaneAppState* ApplicationRuntime::startRoot(const VeskAppHost& host, const Ap
     media.playbackPriority = m_mediaPlaybackPriority;
     m_mediaRuntime = std::make_shared<MediaRuntime>(std::move(media));
     services.state.mediaCaches = std::make_shared<MediaRuntimeCaches>(m_mediaRuntime, *m_runtime);
+    ui->setMediaCache(&m_mediaRuntime->mediaCache());
     services.state.clock = &SystemClock::system();
     services.state.random = &SecureRandom::secure();
     services.state.runtime = m_runtime.get();

@@ -17,6 +17,7 @@
 #include "core/state/vesks/neutral_app_state_vesks.h"
 #include "core/state/parts/account_parts.h"
 #include "core/state/people/blocked_user_purge.h"
+#include "core/state/people/people_search.h"
 #include "core/state/auth/app_state_auth.h"
 #include "core/state/security/app_state_passcode.h"
 #include "core/state/security/app_state_security.h"
@@ -277,6 +278,11 @@ void AppState::setSessionCredentials(std::optional<QString> token, QString authS
 bool AppState::isAuthenticated() const
 {
     return m_session.token && !m_session.token->isEmpty();
+}
+
+QList<TolvaneUser> AppState::chatInterlocutors() const
+{
+    return m_chat->chatInterlocutors(m_accountParts->search().searchableKnownUsers());
 }
 
 AppAccountBoundary AppState::captureAccountBoundary() const

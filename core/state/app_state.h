@@ -151,6 +151,9 @@ public:
     [[nodiscard]] AppSignInFlow& signInFlow() noexcept { return m_signInFlow; }
 
     [[nodiscard]] AppAccountBoundary captureAccountBoundary() const;
+    // The known people to offer as chat partners: the searchable known users
+    // merged with the chat part's peers, once per username, sorted.
+    [[nodiscard]] QList<TolvaneUser> chatInterlocutors() const;
     // None unless a non-empty token is set.
     [[nodiscard]] std::optional<AppAccountBoundary> captureAuthenticatedAccountBoundary() const;
     [[nodiscard]] bool isCurrentAccountBoundary(const AppAccountBoundary& boundary) const;

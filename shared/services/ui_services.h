@@ -15,6 +15,7 @@ class QQuickWindow;
 
 namespace vesk {
 
+class AppMediaCache;
 class AsyncRuntime;
 class FrameClock;
 class PreferenceValues;
@@ -63,6 +64,10 @@ public:
     void setTimerSource(TimerSource* timers) { m_timers = timers; }
     void setFrameClock(FrameClock* clock) { m_frameClock = clock; }
     void setPreferences(PreferenceValues* preferences) { m_preferences = preferences; }
+    // The public media cache the image views load through; none until the
+    // entry point installs it (the views then show their error view).
+    void setMediaCache(AppMediaCache* cache) { m_mediaCache = cache; }
+    [[nodiscard]] AppMediaCache* mediaCache() const { return m_mediaCache; }
     // The wording of error snack bars (navigators made later take it).
     void setErrorWording(ErrorWording wording) { m_errorWording = std::move(wording); }
     [[nodiscard]] const ErrorWording& errorWording() const { return m_errorWording; }
@@ -81,6 +86,7 @@ private:
     TimerSource* m_timers = nullptr;
     FrameClock* m_frameClock = nullptr;
     PreferenceValues* m_preferences = nullptr;
+    AppMediaCache* m_mediaCache = nullptr;
     ErrorWording m_errorWording;
 };
 

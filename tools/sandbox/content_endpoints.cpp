@@ -56,6 +56,26 @@ JsonArray publications(const JsonObject& content, QStringView kind, bool followi
     return items;
 }
 
+JsonArray matchingPeople(const JsonObject& content, const QString& query, int limit)
+{
+    const QString needle = query.trimmed().toLower();
+    JsonArray found;
+    if (needle.isEmpty()) {
+        return found;
+    }
+    for (const JsonValue& value : content.value(u"users").toArray()) {
+        const JsonObject person = value.toObject();
+        const QString haystack = person.value(u"username").toString() + u' ' + person.value(u"name").toString();
+        if (haystack.toLower().contains(needle)) {
+            found.append(person);
+        }
+        if (limit > 0 && found.size() >= limit) {
+            break;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 void addContentEndpoints(ApiRouter& router, SandboxContext& context)
@@ -66,7 +86,15 @@ void addContentEndpoints(ApiRouter& router, SandboxContext& context)
                                             {QStringLiteral("recent_unseen_hours"), qint64(48)}});
     });
 
-    router.add("GET", QStringLiteral("/social/discover/"), Access::Content, [&context](ApiCall&) {
+    // People search (scope "users") finds the demo people whose username or
+    // name holds the query; other scopes list the discovery posts.
+    router.add("GET", QStringLiteral("/social/discover/"), Access::Content, [&context](ApiCall& call) {
+        if (call.query.queryItemValue(QStringLiteral("scope")) == u"users") {
+            return jsonResponse(200, JsonObject{{QStringLiteral("results"),
+                                                 matchingPeople(context.store.content(),
+                                                                call.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded),
+                                                                call.query.queryItemValue(QStringLiteral("limit")).toInt())}});
+        }
         return jsonResponse(200, JsonObject{{QStringLiteral("results"), publications(context.store.content(), u"posts", false)}});
     });
 

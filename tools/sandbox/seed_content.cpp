@@ -40,6 +40,16 @@ JsonObject seedDemoContent(const SandboxHosts& hosts, qint64 now)
         user(u, "u-anna", u"Анна Смирнова", "anna.smirnova", "avatars/anna.jpg"),
         user(u, "u-ivan", u"Иван Петров", "ivan.petrov", "avatars/ivan.jpg"),
         user(u, "u-mark", u"Марк Волков", "mark.volkov", "avatars/mark.jpg"),
+        // People to pick in the person selection: one with demo art, one with
+        // no picture (its coloured initial).
+        JsonObject{{QStringLiteral("id"), QStringLiteral("u-olga")},
+                   {QStringLiteral("username"), QStringLiteral("olga.kuznetsova")},
+                   {QStringLiteral("name"), QStringLiteral("Ольга Кузнецова")},
+                   {QStringLiteral("avatar"), QStringLiteral("demo://city-evening")}},
+        JsonObject{{QStringLiteral("id"), QStringLiteral("u-dmitry")},
+                   {QStringLiteral("username"), QStringLiteral("dmitry.orlov")},
+                   {QStringLiteral("name"), QStringLiteral("Дмитрий Орлов")},
+                   {QStringLiteral("avatar"), QString()}},
     };
     const JsonArray vesks{
         JsonObject{{QStringLiteral("id"), QStringLiteral("v-travel")},

@@ -97,6 +97,9 @@ public:
     virtual void setRestrictedCallSession(std::shared_ptr<RestrictedCallSession> session) = 0;
 
     // ---- known users and the blocking purge ----
+    // The people to offer as chat partners: `knownPeople` (searchable, one
+    // per username, sorted) merged with the conversations' peers.
+    [[nodiscard]] virtual QList<TolvaneUser> chatInterlocutors(QList<TolvaneUser> knownPeople) const = 0;
     // Merges the user into the participants of every direct thread that
     // names them; true when something shown changed.
     virtual bool mergeDiscoveredUserIntoChats(const TolvaneUser& user) = 0;

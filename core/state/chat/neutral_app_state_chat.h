@@ -57,6 +57,11 @@ public:
 
     // In-app notifications: those held, and nothing to open.
     [[nodiscard]] QList<InAppNotificationItem> inAppNotifications() const override { return notifications; }
+    // No conversations yet: the known people as they come.
+    [[nodiscard]] QList<TolvaneUser> chatInterlocutors(QList<TolvaneUser> knownPeople) const override
+    {
+        return knownPeople;
+    }
     [[nodiscard]] QCoro::Task<void> markNotificationRead(QString id) override;
     [[nodiscard]] QCoro::Task<void> refreshChatInbox() override;
     [[nodiscard]] QCoro::Task<std::optional<ChatThread>> openChatByUsername(QString username) override;

@@ -137,13 +137,9 @@ bool PeopleSearch::isSearchablePersonUser(const TolvaneUser& user) const
     return true;
 }
 
-QList<TolvaneUser> PeopleSearch::searchKnownUsers(const QString& query) const
+QList<TolvaneUser> PeopleSearch::knownPeopleMatching(const std::function<bool(const TolvaneUser&)>& keep) const
 {
-    const QString needle = normalizeUsername(query);
     QList<TolvaneUser> found;
-    if (needle.isEmpty()) {
-        return found;
-    }
     QSet<QString> seen;
     m_people.forEachKnownUser([&](const TolvaneUser& user) {
         const QString username = normalizeUsername(user.username());
@@ -151,11 +147,34 @@ QList<TolvaneUser> PeopleSearch::searchKnownUsers(const QString& query) const
             return true;
         }
         seen.insert(username);
-        const QString haystack = (user.displayName() + u' ' + username).toLower();
-        if (isSearchablePersonUser(user) && haystack.contains(needle)) {
+        if (isSearchablePersonUser(user) && keep(user)) {
             found.append(m_contacts.contactView(user));
         }
         return true;
+    });
+    return found;
+}
+
+QList<TolvaneUser> PeopleSearch::searchKnownUsers(const QString& query) const
+{
+    const QString needle = normalizeUsername(query);
+    if (needle.isEmpty()) {
+        return {};
+    }
+    return knownPeopleMatching([&needle](const TolvaneUser& user) {
+        return (user.displayName() + u' ' + normalizeUsername(user.username())).toLower().contains(needle);
+    });
+}
+
+QList<TolvaneUser> PeopleSearch::searchableKnownUsers() const
+{
+    QList<TolvaneUser> found = knownPeopleMatching([](const TolvaneUser&) { return true; });
+    const auto shownName = [](const TolvaneUser& user) {
+        return (user.displayName().trimmed().isEmpty() ? user.username() : user.displayName()).toLower();
+    };
+    std::stable_sort(found.begin(), found.end(), [&](const TolvaneUser& a, const TolvaneUser& b) {
+        const int byName = QString::compare(shownName(a), shownName(b));
+        return byName != 0 ? byName < 0 : normalizeUsername(a.username()) < normalizeUsername(b.username());
     });
     return found;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 namespace vesk {
 
 class ContactBook;
@@ -33,6 +35,9 @@ public:
                                                               bool throwOnRemoteError = false);
     // Local only.
     [[nodiscard]] QList<TolvaneUser> searchKnownUsers(const QString& query) const;
+    // Every searchable known person once per username (contact aliases
+    // applied), sorted by the name shown, then by username.
+    [[nodiscard]] QList<TolvaneUser> searchableKnownUsers() const;
     // Exact username, username prefix, exact name, name prefix, the rest;
     // equal ranks by username.
     [[nodiscard]] static QList<TolvaneUser> rankUserSearchResults(const QList<TolvaneUser>& users,
@@ -42,6 +47,8 @@ public:
     [[nodiscard]] QCoro::Task<QList<MentionTarget>> searchMentionTargets(QString query);
 
 private:
+    // Known searchable people, once per username, that `keep` accepts.
+    [[nodiscard]] QList<TolvaneUser> knownPeopleMatching(const std::function<bool(const TolvaneUser&)>& keep) const;
     [[nodiscard]] QList<MentionTarget> localVeskTargets(const QString& query) const;
 
     StateHost& m_host;

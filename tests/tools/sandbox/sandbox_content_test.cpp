@@ -2,6 +2,8 @@
 
 #include "core/state/app_state.h"
 #include "core/state/content/content_part.h"
+#include "core/state/parts/account_parts.h"
+#include "core/state/people/people_search.h"
 #include "core/state/vesks/app_state_vesks.h"
 #include "tests/support/task_probe.h"
 
@@ -44,6 +46,34 @@ TEST_F(SandboxTest, TheDemoFeedsReachTheContentPart)
     EXPECT_EQ(content.wallet().adBalance(), 320);
     ASSERT_TRUE(TaskProbe<void>(content.loadCreatorStudio()).wait());
     EXPECT_EQ(requestLog().count(u"/social/creator/studio/"_s), 1);
+}
+
+// The person picker's search finds the seeded people by name, in Russian,
+// and remembers them as interlocutors.
+TEST_F(SandboxTest, PeopleSearchFindsTheDemoPeople)
+{
+    startSandbox();
+    startClient();
+    ASSERT_TRUE(waitHome(RootHome::EmailAuth));
+    ASSERT_TRUE(signInByCode(u"anna@vesk.sandbox.test"_s)) << state().authMessage().toStdString();
+    ASSERT_TRUE(waitHome(RootHome::Shell));
+
+    TaskProbe<QList<TolvaneUser>> found(state().accountParts().search().searchUsers(u"Орлов"_s, 40));
+    ASSERT_TRUE(found.wait());
+    ASSERT_EQ(found.value().size(), 1);
+    EXPECT_EQ(found.value()[0].username(), u"dmitry.orlov"_s);
+    EXPECT_EQ(found.value()[0].displayName(), u"Дмитрий Орлов"_s);
+
+    TaskProbe<QList<TolvaneUser>> olga(state().accountParts().search().searchUsers(u"@olga"_s, 40));
+    ASSERT_TRUE(olga.wait());
+    ASSERT_EQ(olga.value().size(), 1);
+    EXPECT_EQ(olga.value()[0].avatarUrl(), u"demo://city-evening"_s);
+    QStringList interlocutors;
+    for (const TolvaneUser& user : state().chatInterlocutors()) {
+        interlocutors.append(user.username());
+    }
+    EXPECT_TRUE(interlocutors.contains(u"dmitry.orlov"_s));
+    EXPECT_TRUE(interlocutors.contains(u"olga.kuznetsova"_s));
 }
 
 } // namespace
