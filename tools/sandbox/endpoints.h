@@ -13,5 +13,6 @@ void addRecoveryEndpoints(ApiRouter& router, SandboxContext& context);
 void addSessionEndpoints(ApiRouter& router, SandboxContext& context);
 void addLegalEndpoints(ApiRouter& router, SandboxContext& context);
 void addContentEndpoints(ApiRouter& router, SandboxContext& context);
+void addSupportEndpoints(ApiRouter& router, SandboxContext& context);
 
 } // namespace vesk::sandbox

@@ -157,23 +157,3 @@ TEST_F(LegalScreenshots, CentreViewerNoticeAndReconsentInBothPalettes)
 
 } // namespace
 } // namespace vesk::test
-
-// Isolated first (before any thread), then as the other Tier C programs:
-// private user folders, the OpenGL scene graph, the test CA trusted alone.
-int main(int argc, char** argv)
-{
-    vesk::test::isolateProcess();
-    const vesk::test::PrivateUserFolders privateFolders;
-    if (!privateFolders.isValid()) {
-        return 1;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setCaCertificates({vesk::test::testPki().caCertificate()});
-    QSslConfiguration::setDefaultConfiguration(configuration);
-    return RUN_ALL_TESTS();
-}
