@@ -22,8 +22,8 @@ JsonObject ticket(const QString& id, const char16_t* subject, const char* catego
 {
     return JsonObject{{QStringLiteral("id"), id},
                       {QStringLiteral("subject"), QString::fromUtf16(subject)},
-                      {QStringLiteral("category"), QLatin1String(category)},
-                      {QStringLiteral("status"), QLatin1String(status)},
+                      {QStringLiteral("category"), QString::fromLatin1(category)},
+                      {QStringLiteral("status"), QString::fromLatin1(status)},
                       {QStringLiteral("unread"), unread},
                       {QStringLiteral("created_at"), isoUtc(at)},
                       {QStringLiteral("messages"), messages}};
