@@ -5,7 +5,6 @@
 #include "core/state/app_state.h"
 #include "features/support/support_routes.h"
 #include "features/support/support_ticket_rules.h"
-#include "shared/lifecycle/lifecycle_service.h"
 #include "shared/navigation/screen_navigator.h"
 #include "shared/navigation/ui_host.h"
 
@@ -42,37 +41,9 @@ void SupportScreenState::start()
         return;
     }
     m_started = true;
-    if (LifecycleService* lifecycle = m_services.lifecycle(this)) {
-        m_foreground = lifecycle->inForeground();
-        connect(lifecycle, &LifecycleService::stateChanged, this, &SupportScreenState::lifecycleChanged);
-    }
     launch(false);
-    schedulePoll();
-}
-
-void SupportScreenState::schedulePoll()
-{
-    QPointer<SupportScreenState> self(this);
-    m_poll = m_services.timers(this).schedule(kPollMicros, [self] {
-        if (!self) {
-            return;
-        }
-        if (self->m_foreground) {
-            self->launch(true);
-        }
-        self->schedulePoll();
-    });
-}
-
-void SupportScreenState::lifecycleChanged()
-{
-    const LifecycleService* lifecycle = m_services.lifecycle(this);
-    const bool resumed = lifecycle && lifecycle->inForeground();
-    const bool cameBack = resumed && !m_foreground;
-    m_foreground = resumed;
-    if (cameBack) {
-        launch(true);
-    }
+    m_poll.start(this, m_services.timers(this), m_services.lifecycle(this), kPollMicros, [this] { launch(true); },
+                 [this] { launch(true); });
 }
 
 void SupportScreenState::launch(bool silent)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json/json_value.h"
-#include "core/util/async/timer_source.h"
+#include "features/support/foreground_poll.h"
 #include "features/support/support_view_services.h"
 #include "shared/navigation/route_request.h"
 
@@ -52,7 +52,7 @@ public:
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] bool loadInFlight() const { return m_loadInFlight; }
-    [[nodiscard]] bool foreground() const { return m_foreground; }
+    [[nodiscard]] bool foreground() const { return m_poll.foreground(); }
     [[nodiscard]] bool canCreate() const;
 
     // The first load, the poll and the life-cycle observer; once.
@@ -70,18 +70,15 @@ Q_SIGNALS:
 
 private:
     void launch(bool silent);
-    void schedulePoll();
-    void lifecycleChanged();
     [[nodiscard]] QCoro::Task<void> showAndReload(RouteRequest request, bool onlyWhenTrue);
 
     SupportViewServices m_services;
     QList<JsonObject> m_tickets;
     bool m_loading = true;
     bool m_loadInFlight = false;
-    bool m_foreground = true;
     bool m_started = false;
     QString m_error;
-    TimerHandle m_poll;
+    ForegroundPoll m_poll;
 };
 
 } // namespace vesk

@@ -8,7 +8,6 @@
 #include "features/support/support_attachments.h"
 #include "features/support/support_ticket_rules.h"
 #include "features/support/support_upload.h"
-#include "shared/lifecycle/lifecycle_service.h"
 #include "shared/navigation/screen_navigator.h"
 
 namespace vesk {
@@ -65,37 +64,15 @@ void SupportTicketScreenState::start()
         return;
     }
     m_started = true;
-    if (LifecycleService* lifecycle = m_services.lifecycle(this)) {
-        m_foreground = lifecycle->inForeground();
-        connect(lifecycle, &LifecycleService::stateChanged, this, &SupportTicketScreenState::lifecycleChanged);
-    }
     launch(false, false);
-    schedulePoll();
-}
-
-void SupportTicketScreenState::schedulePoll()
-{
-    QPointer<SupportTicketScreenState> self(this);
-    m_poll = m_services.timers(this).schedule(kPollMicros, [self] {
-        if (!self) {
-            return;
+    // No poll while a reply is on its way; the return to the foreground loads anyway.
+    const auto poll = [this] {
+        if (!m_sending) {
+            launch(true, false);
         }
-        if (self->m_foreground && !self->m_sending) {
-            self->launch(true, false);
-        }
-        self->schedulePoll();
-    });
-}
-
-void SupportTicketScreenState::lifecycleChanged()
-{
-    const LifecycleService* lifecycle = m_services.lifecycle(this);
-    const bool resumed = lifecycle && lifecycle->inForeground();
-    const bool cameBack = resumed && !m_foreground;
-    m_foreground = resumed;
-    if (cameBack) {
-        launch(true, false);
-    }
+    };
+    m_poll.start(this, m_services.timers(this), m_services.lifecycle(this), kPollMicros, poll,
+                 [this] { launch(true, false); });
 }
 
 void SupportTicketScreenState::launch(bool silent, bool afterSend)

@@ -2,7 +2,7 @@
 
 #include "core/json/json_value.h"
 #include "core/picked_files/picked_file.h"
-#include "core/util/async/timer_source.h"
+#include "features/support/foreground_poll.h"
 #include "features/support/support_view_services.h"
 
 #include <QObject>
@@ -94,8 +94,6 @@ Q_SIGNALS:
 
 private:
     void launch(bool silent, bool afterSend);
-    void schedulePoll();
-    void lifecycleChanged();
     [[nodiscard]] QCoro::Task<void> pick();
 
     SupportViewServices m_services;
@@ -105,14 +103,13 @@ private:
     bool m_hasTicket = false;
     bool m_loading = true;
     bool m_loadInFlight = false;
-    bool m_foreground = true;
     bool m_sending = false;
     bool m_started = false;
     quint64 m_generation = 0;
     QString m_error;
     QString m_reply;
     std::optional<PickedFile> m_attachment;
-    TimerHandle m_poll;
+    ForegroundPoll m_poll;
 };
 
 } // namespace vesk

@@ -28,12 +28,9 @@ TEST_F(SandboxTest, SupportTicketsRoundTrip)
     SupportScreenState list;
     list.services().setAppState(&state());
     list.services().setUiHost(&host);
-    ASSERT_TRUE(waitUntil([&] {
-        if (!list.loadInFlight()) {
-            list.refresh();
-        }
-        return !list.loading() && list.tickets().size() == 3;
-    })) << list.error().toStdString();
+    list.start();
+    ASSERT_TRUE(waitUntil([&] { return !list.loading() && list.tickets().size() == 3; }))
+        << list.error().toStdString() << requestLog().toStdString();
     EXPECT_EQ(list.ticketCards()[0].toMap().value(u"statusText"_s).toString(), u"Поддержка ждёт вашего ответа"_s);
     EXPECT_TRUE(list.ticketCards()[0].toMap().value(u"badgeShown"_s).toBool());
 

@@ -10,26 +10,20 @@
 #include "tests/core/state/state_harness.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
-#include "tests/support/private_user_folders.h"
-#include "tests/support/test_pki.h"
+#include "tests/support/qml_page_shot.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
-#include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
-#include <QSslConfiguration>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <functional>
 #include <memory>
 
@@ -73,27 +67,10 @@ protected:
         engine.addImportPath(QStringLiteral("qrc:/"));
         UiServices::forEngine(&engine)->theme().setDark(dark);
         AppStateScope::install(engine, state.state.get());
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vesk/Legal/") + file));
-        EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
-        if (!component.isReady()) {
-            return {};
-        }
-        std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
-        auto* item = qobject_cast<QQuickItem*>(root.get());
-        QQuickWindow window;
-        window.resize(520, 900);
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(520, 900));
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
-        if (ready) {
-            EXPECT_TRUE(waitUntil([&] { return ready(root.get()); }));
-        }
-        QTest::qWait(400);
-        const QImage image = window.grabWindow();
-        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-        EXPECT_TRUE(image.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
-        return image;
+        return shootPage(engine, QUrl(QStringLiteral("qrc:/Vesk/Legal/") + file), properties, QSize(520, 900),
+                         QStringLiteral(VESK_ARTIFACT_DIR "/") + name
+                             + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")),
+                         ready);
     }
 
     static bool documentShown(QObject* root)

@@ -7,6 +7,7 @@
 #include "tests/core/state/state_harness.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
+#include "tests/support/qml_page_shot.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -51,27 +52,10 @@ protected:
         engine.addImportPath(QStringLiteral("qrc:/"));
         UiServices::forEngine(&engine)->theme().setDark(dark);
         AppStateScope::install(engine, state.state.get());
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vesk/Support/") + file));
-        EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
-        if (!component.isReady()) {
-            return {};
-        }
-        std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
-        auto* item = qobject_cast<QQuickItem*>(root.get());
-        QQuickWindow window;
-        window.setColor(UiServices::forEngine(&engine)->theme().bg());
-        window.resize(520, 900);
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(520, 900));
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
-        EXPECT_TRUE(waitUntil([&] { return ready(root.get()); }));
-        QTest::qWait(400);
-        const QImage image = window.grabWindow();
-        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-        EXPECT_TRUE(image.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name
-                               + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
-        return image;
+        return shootPage(engine, QUrl(QStringLiteral("qrc:/Vesk/Support/") + file), properties, QSize(520, 900),
+                         QStringLiteral(VESK_ARTIFACT_DIR "/") + name
+                             + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")),
+                         ready, UiServices::forEngine(&engine)->theme().bg());
     }
 
     static bool listSettled(QObject* root)
@@ -108,7 +92,7 @@ TEST_F(SupportScreenshots, ListSheetAndConversationInBothPalettes)
             {"id":"st-4","subject":"Жалоба на комментарий","status":"closed","unread":0},
             {"id":"st-5","subject":"Новое обращение без статуса","status":"open","unread":12}]})"));
         EXPECT_FALSE(shoot(QStringLiteral("SupportScreen.qml"), {}, dark, QStringLiteral("support-tickets"), listSettled).isNull());
-        api.enqueue("GET", kTickets, ScriptedResponse::json(500, R"({"detail":"boom"})"));
+        api.enqueue("GET", kTickets, ScriptedResponse::json(500, "{}"));
         EXPECT_FALSE(shoot(QStringLiteral("SupportScreen.qml"), {}, dark, QStringLiteral("support-error"), listSettled).isNull());
 
         EXPECT_FALSE(shoot(QStringLiteral("NewSupportTicketSheet.qml"), {}, dark, QStringLiteral("support-new-ticket"),
