@@ -3,7 +3,6 @@
 #include "shared/navigation/tolvane_navigator.h"
 #include "shared/navigation/ui_host.h"
 
-#include <QQuickItem>
 
 namespace vesk {
 
@@ -18,23 +17,6 @@ std::optional<QList<LegalDocumentItem>> legalDocumentsOf(const QVariant& value)
         return std::nullopt;
     }
     return value.value<LegalDocumentList>().documents;
-}
-
-UiHost* enclosingNavigator(const QObject* from, QObject* given)
-{
-    if (auto* navigator = qobject_cast<TolvaneNavigator*>(given)) {
-        return navigator;
-    }
-    const QObject* object = from;
-    while (object && !qobject_cast<const QQuickItem*>(object)) {
-        object = object->parent();
-    }
-    for (auto* item = qobject_cast<const QQuickItem*>(object); item; item = item->parentItem()) {
-        if (auto* navigator = qobject_cast<TolvaneNavigator*>(item->property("navigator").value<QObject*>())) {
-            return navigator;
-        }
-    }
-    return nullptr;
 }
 
 QCoro::Task<void> openLegalDocument(UiHost& host, QString slug, QString title, QString version)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/legal/legal_document_item.h"
+#include "shared/navigation/screen_navigator.h"
 
 #include <QList>
 #include <QMetaType>
@@ -25,11 +26,6 @@ struct LegalDocumentList {
 [[nodiscard]] QVariant legalDocumentsValue(const QList<LegalDocumentItem>& documents);
 // The documents of such a value; none for anything else.
 [[nodiscard]] std::optional<QList<LegalDocumentItem>> legalDocumentsOf(const QVariant& value);
-
-// The navigator of the route an object made by QML is shown in: the
-// explicitly given one when set, else the nearest enclosing item's
-// `navigator`. Null outside any navigator.
-[[nodiscard]] UiHost* enclosingNavigator(const QObject* from, QObject* given);
 
 // The document viewer as a full page; completes when it has closed.
 [[nodiscard]] QCoro::Task<void> openLegalDocument(UiHost& host, QString slug, QString title, QString version);

@@ -4,6 +4,8 @@
 #include "shared/navigation/tolvane_navigator.h"
 #include "shared/services/ui_services.h"
 
+#include <QQuickItem>
+
 namespace vesk {
 
 void ScreenNavigator::setObject(QObject* navigator)
@@ -17,6 +19,31 @@ UiHost* ScreenNavigator::host() const
         return qobject_cast<TolvaneNavigator*>(m_object.data());
     }
     return m_host;
+}
+
+UiHost* ScreenNavigator::hostFor(const QObject* from) const
+{
+    if (UiHost* given = host()) {
+        return given;
+    }
+    return enclosingNavigator(from, nullptr);
+}
+
+UiHost* enclosingNavigator(const QObject* from, QObject* given)
+{
+    if (auto* navigator = qobject_cast<TolvaneNavigator*>(given)) {
+        return navigator;
+    }
+    const QObject* object = from;
+    while (object && !qobject_cast<const QQuickItem*>(object)) {
+        object = object->parent();
+    }
+    for (auto* item = qobject_cast<const QQuickItem*>(object); item; item = item->parentItem()) {
+        if (auto* navigator = qobject_cast<TolvaneNavigator*>(item->property("navigator").value<QObject*>())) {
+            return navigator;
+        }
+    }
+    return nullptr;
 }
 
 void spawnScreenTask(const QObject* owner, const AsyncRuntime* runtime, QCoro::Task<void> task)

@@ -1,13 +1,18 @@
 // The main of the Tier C programs that run in a real window under Xvfb:
 // private user folders as in the shared main, but the X display stays
 // reachable (no network namespace of their own) and the scene graph is
-// OpenGL (Mesa), as in the program.
-//
-// Built a second time with VESK_XVFB_ISOLATED for the programs that talk to
-// the fake service: they isolate their network first (before any thread;
-// the X server stays reachable through its socket file) and trust the test
-// CA alone.
+// OpenGL (Mesa), as in the program. Built a second time with
+// VESK_XVFB_ISOLATED for the programs that start a fake service: those
+// isolate their network first (before any thread; the X server stays
+// reachable through its socket file) and trust the test CA alone.
 #include "tests/support/private_user_folders.h"
+
+#ifdef VESK_XVFB_ISOLATED
+#include "tests/support/network_isolation.h"
+#include "tests/support/test_pki.h"
+
+#include <QSslConfiguration>
+#endif
 
 #include <QFont>
 #include <QGuiApplication>
@@ -17,13 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-
-#ifdef VESK_XVFB_ISOLATED
-#include "tests/support/network_isolation.h"
-#include "tests/support/test_pki.h"
-
-#include <QSslConfiguration>
-#endif
 
 int main(int argc, char** argv)
 {

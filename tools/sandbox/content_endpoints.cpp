@@ -6,7 +6,6 @@
 #include "tools/sandbox/sandbox_context.h"
 
 namespace vesk::sandbox {
-namespace {
 
 JsonObject byId(const JsonArray& records, const QString& id)
 {
@@ -17,6 +16,8 @@ JsonObject byId(const JsonArray& records, const QString& id)
     }
     return {};
 }
+
+namespace {
 
 // The author's vesk stands for the publication's vesk when it names none.
 QString veskOfAuthor(const JsonArray& vesks, const QString& authorId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json/json_value.h"
+
 namespace vesk::sandbox {
 
 class ApiRouter;
@@ -13,6 +15,10 @@ void addRecoveryEndpoints(ApiRouter& router, SandboxContext& context);
 void addSessionEndpoints(ApiRouter& router, SandboxContext& context);
 void addLegalEndpoints(ApiRouter& router, SandboxContext& context);
 void addContentEndpoints(ApiRouter& router, SandboxContext& context);
+void addChallengeEndpoints(ApiRouter& router, SandboxContext& context);
 void addSupportEndpoints(ApiRouter& router, SandboxContext& context);
+
+// The record of the list with that "id"; {} when there is none.
+[[nodiscard]] JsonObject byId(const JsonArray& records, const QString& id);
 
 } // namespace vesk::sandbox

@@ -210,6 +210,7 @@ bool SandboxService::loadOrSeed()
     addSessionEndpoints(*m_router, *m_context);
     addLegalEndpoints(*m_router, *m_context);
     addContentEndpoints(*m_router, *m_context);
+    addChallengeEndpoints(*m_router, *m_context);
     addSupportEndpoints(*m_router, *m_context);
     return true;
 }

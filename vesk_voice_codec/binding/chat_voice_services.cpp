@@ -2,7 +2,6 @@
 
 namespace vesk {
 
-ChatCryptoServiceInterface::~ChatCryptoServiceInterface() = default;
 ChatAttachmentCacheInterface::~ChatAttachmentCacheInterface() = default;
 
 } // namespace vesk

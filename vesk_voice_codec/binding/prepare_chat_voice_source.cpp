@@ -1,5 +1,6 @@
 #include "vesk_voice_codec/binding/prepare_chat_voice_source.h"
 
+#include "core/crypto/chat_crypto_service.h"
 #include "core/util/errors.h"
 #include "vesk_voice_codec/binding/voice_codec_engine.h"
 #include "vesk_voice_codec/binding/voice_conversion_queue.h"
@@ -60,7 +61,7 @@ QCoro::Task<PreparedVoiceSource> prepareChatVoiceSource(VoiceConversionRuntime r
         ownerChanged();
     }
 
-    const std::shared_ptr<ChatCryptoServiceInterface> crypto = state.crypto;
+    const std::shared_ptr<ChatCryptoService> crypto = state.crypto;
     const qint64 generation = crypto->temporaryPlaintextGeneration();
     const QString extension = QStringLiteral("wav");
     const std::optional<QString> allocated = co_await crypto->createTemporaryPlaintextFile(extension, generation);
@@ -78,7 +79,11 @@ QCoro::Task<PreparedVoiceSource> prepareChatVoiceSource(VoiceConversionRuntime r
         };
         VoiceConversionQueue::Job job = [codec, file, temporary]() { return codec->decode(file, temporary); };
         co_await runtime.queue->run(std::move(turnIsCurrent), std::move(job));
-        if (!stillCurrent(isCurrent) || !crypto->trackTemporaryPlaintext(temporary, generation)) {
+        if (!stillCurrent(isCurrent)) {
+            ownerChanged();
+        }
+        QCoro::Task<bool> tracking = crypto->trackTemporaryPlaintext(temporary, generation);
+        if (!co_await std::move(tracking)) {
             ownerChanged();
         }
         state.attachmentCache->registerTemporaryPlaintext(state.signedInUserId(), temporary);

@@ -2,10 +2,6 @@
 
 #include "tests/vesk_voice_codec/support/voice_test_files.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QUuid>
 
 namespace vesk::test {
 
@@ -15,39 +11,12 @@ QString builtProgramFolder()
     return fromEnvironment.isEmpty() ? QStringLiteral(VESK_BUILT_BIN_DIR) : fromEnvironment;
 }
 
-QCoro::Task<std::optional<QString>> FakeChatCrypto::createTemporaryPlaintextFile(QString extension, qint64 captured)
-{
-    extensions.append(extension);
-    if (refuseAllocation || captured != generation) {
-        co_return std::nullopt;
-    }
-    const QString name = QStringLiteral("vesk-chat-clear-")
-        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".") + extension;
-    const QString file = QDir(m_folder).filePath(name);
-    allocated.append(file);
-    co_return file;
-}
-
-bool FakeChatCrypto::trackTemporaryPlaintext(QString file, qint64 captured)
-{
-    if (captured != generation || QFileInfo(file).absolutePath() != QFileInfo(m_folder).absoluteFilePath()) {
-        QFile::remove(file);
-        return false;
-    }
-    tracked.append(file);
-    return true;
-}
-
-QCoro::Task<void> FakeChatCrypto::discardTemporaryPlaintext(QString file)
-{
-    discarded.append(file);
-    QFile::remove(file);
-    co_return;
-}
-
 QCoro::Task<void> ScriptedVoiceCodecEngine::decode(QString input, QString output) const
 {
     ++decodeCalls;
+    if (const std::shared_ptr<OneShot<void>> gate = hold) {
+        co_await gate->wait();
+    }
     if (onDecode) {
         onDecode(input, output);
     } else {

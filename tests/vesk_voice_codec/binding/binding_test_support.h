@@ -2,6 +2,7 @@
 // services that playback preparation uses.
 #pragma once
 
+#include "core/util/async/one_shot.h"
 #include "core/util/errors.h"
 #include "vesk_voice_codec/binding/chat_voice_services.h"
 #include "vesk_voice_codec/binding/voice_codec_engine.h"
@@ -144,28 +145,6 @@ Outcome<T> finish(QCoro::Task<T> task, int timeoutMs = 60000)
     return *out;
 }
 
-// A crypto service holding its temporary plaintext in one folder.
-class FakeChatCrypto final : public ChatCryptoServiceInterface {
-public:
-    explicit FakeChatCrypto(QString folder) : m_folder(std::move(folder)) {}
-
-    [[nodiscard]] qint64 temporaryPlaintextGeneration() const override { return generation; }
-    [[nodiscard]] QCoro::Task<std::optional<QString>> createTemporaryPlaintextFile(QString extension,
-                                                                                   qint64 captured) override;
-    bool trackTemporaryPlaintext(QString file, qint64 captured) override;
-    [[nodiscard]] QCoro::Task<void> discardTemporaryPlaintext(QString file) override;
-
-    qint64 generation = 1;
-    bool refuseAllocation = false;
-    QStringList allocated;
-    QStringList tracked;
-    QStringList discarded;
-    QStringList extensions;
-
-private:
-    QString m_folder;
-};
-
 class FakeAttachmentCache final : public ChatAttachmentCacheInterface {
 public:
     void registerTemporaryPlaintext(QString accountId, QString file) override
@@ -185,6 +164,8 @@ public:
     bool isAvailable = true;
     // Runs in place of a decoder; by default writes a small WAV to output.
     std::function<void(const QString& input, const QString& output)> onDecode;
+    // When set, each decode waits for it first.
+    std::shared_ptr<OneShot<void>> hold;
     mutable int decodeCalls = 0;
 };
 

@@ -5,12 +5,10 @@
 #include "features/legal/legal_document_state.h"
 #include "features/legal/legal_navigation.h"
 #include "features/legal/legal_reconsent_gate_state.h"
-#include "shared/services/ui_services.h"
-#include "shared/theme/tolvane_theme.h"
+#include "shared/testing/page_shot.h"
 #include "tests/core/state/state_harness.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
-#include "tests/support/qml_page_shot.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -61,16 +59,15 @@ protected:
 
     // The page in a real window; the shot is kept in the artifacts folder.
     QImage shoot(const QString& file, QVariantMap properties, bool dark, const QString& name,
-                 const std::function<bool(QObject*)>& ready = {})
+                 std::function<bool(QObject*)> ready = {})
     {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        UiServices::forEngine(&engine)->theme().setDark(dark);
-        AppStateScope::install(engine, state.state.get());
-        return shootPage(engine, QUrl(QStringLiteral("qrc:/Vesk/Legal/") + file), properties, QSize(520, 900),
-                         QStringLiteral(VESK_ARTIFACT_DIR "/") + name
-                             + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")),
-                         ready);
+        const PageShot shot{.url = QUrl(QStringLiteral("qrc:/Vesk/Legal/") + file),
+                            .properties = std::move(properties),
+                            .state = state.state.get(),
+                            .dark = dark,
+                            .size = QSize(520, 900),
+                            .ready = std::move(ready)};
+        return shootPage(shot, QStringLiteral(VESK_ARTIFACT_DIR), name);
     }
 
     static bool documentShown(QObject* root)

@@ -2,12 +2,10 @@
 #include "features/support/new_support_ticket_sheet_state.h"
 #include "features/support/support_screen_state.h"
 #include "features/support/support_ticket_screen_state.h"
-#include "shared/services/ui_services.h"
-#include "shared/theme/tolvane_theme.h"
+#include "shared/testing/page_shot.h"
 #include "tests/core/state/state_harness.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
-#include "tests/support/qml_page_shot.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -48,14 +46,13 @@ protected:
     QImage shoot(const QString& file, const QVariantMap& properties, bool dark, const QString& name,
                  const std::function<bool(QObject*)>& ready)
     {
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        UiServices::forEngine(&engine)->theme().setDark(dark);
-        AppStateScope::install(engine, state.state.get());
-        return shootPage(engine, QUrl(QStringLiteral("qrc:/Vesk/Support/") + file), properties, QSize(520, 900),
-                         QStringLiteral(VESK_ARTIFACT_DIR "/") + name
-                             + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")),
-                         ready, UiServices::forEngine(&engine)->theme().bg());
+        const PageShot shot{.url = QUrl(QStringLiteral("qrc:/Vesk/Support/") + file),
+                            .properties = properties,
+                            .state = state.state.get(),
+                            .dark = dark,
+                            .size = QSize(520, 900),
+                            .ready = ready};
+        return shootPage(shot, QStringLiteral(VESK_ARTIFACT_DIR), name);
     }
 
     static bool listSettled(QObject* root)
