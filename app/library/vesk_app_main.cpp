@@ -10,6 +10,7 @@ Q_IMPORT_QML_PLUGIN(Vesk_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Vesk_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Vesk_LegalPlugin)
 Q_IMPORT_QML_PLUGIN(Vesk_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Vesk_SupportPlugin)
 
 extern "C" int vesk_app_main(const vesk::VeskAppHost* host)
 {

@@ -9,6 +9,7 @@
 #include "core/state/app_state.h"
 #include "core/state/chat/app_state_chat.h"
 #include "core/state/vesks/app_state_vesks.h"
+#include "features/support/support_routes.h"
 #include "shared/navigation/ui_host.h"
 
 namespace vesk {
@@ -123,8 +124,7 @@ QCoro::Task<void> TolvaneAppNotifications::openNotificationFromBanner(InAppNotif
             ticketId = notification.objectId().trimmed();
         }
         if (!ticketId.isEmpty()) {
-            navigator.push(screenRoute(QStringLiteral("SupportTicketScreen"), QStringLiteral("Обращение"),
-                                       {{QStringLiteral("ticketId"), ticketId}}));
+            navigator.push(supportTicketRoute(ticketId));
             co_return;
         }
     }

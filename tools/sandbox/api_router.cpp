@@ -151,7 +151,12 @@ server::Response ApiRouter::answer(const server::Request& request, QString path)
     }
 
     ApiCall call{request, path, params, request.query, {}, {}, {}, {}};
-    if (hasBody(request.method) && !request.body.isEmpty()) {
+    const bool multipart = request.header("content-type").toLower().startsWith("multipart/form-data");
+    if (multipart && request.body.size() > kMaxMultipartBody) {
+        throw ApiError{413, QStringLiteral("request_too_large")};
+    }
+    // A multipart body stays in the request for the handler to read.
+    if (hasBody(request.method) && !request.body.isEmpty() && !multipart) {
         if (!request.header("content-type").toLower().startsWith("application/json")) {
             throw ApiError{415, QStringLiteral("unsupported_media_type")};
         }

@@ -73,6 +73,8 @@ public:
     [[nodiscard]] server::Response dispatch(const server::Request& request) const;
 
     static constexpr qsizetype kMaxJsonBody = 64 * 1024;
+    // Form uploads: a 10 MiB attachment and its fields.
+    static constexpr qsizetype kMaxMultipartBody = 11 * 1024 * 1024;
 
 private:
     struct Route {

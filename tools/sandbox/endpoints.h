@@ -16,6 +16,7 @@ void addSessionEndpoints(ApiRouter& router, SandboxContext& context);
 void addLegalEndpoints(ApiRouter& router, SandboxContext& context);
 void addContentEndpoints(ApiRouter& router, SandboxContext& context);
 void addChallengeEndpoints(ApiRouter& router, SandboxContext& context);
+void addSupportEndpoints(ApiRouter& router, SandboxContext& context);
 
 // The record of the list with that "id"; {} when there is none.
 [[nodiscard]] JsonObject byId(const JsonArray& records, const QString& id);

@@ -211,6 +211,7 @@ bool SandboxService::loadOrSeed()
     addLegalEndpoints(*m_router, *m_context);
     addContentEndpoints(*m_router, *m_context);
     addChallengeEndpoints(*m_router, *m_context);
+    addSupportEndpoints(*m_router, *m_context);
     return true;
 }
 

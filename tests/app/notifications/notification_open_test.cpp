@@ -137,7 +137,11 @@ TEST_P(OpenNotificationTest, Destination)
         ASSERT_EQ(f.navigator.countOf(QStringLiteral("push")), 1);
         const RouteRequest& request = calls.back().request;
         EXPECT_EQ(request.name, expected);
-        EXPECT_EQ(request.properties.value(QStringLiteral("arguments")).toMap(), c.arguments);
+        // Built screens take their arguments as the page's own properties.
+        const QVariantMap arguments = request.properties.contains(QStringLiteral("arguments"))
+            ? request.properties.value(QStringLiteral("arguments")).toMap()
+            : request.properties;
+        EXPECT_EQ(arguments, c.arguments);
     }
     const QString overlayChat = QString::fromUtf8(c.overlayChat);
     if (overlayChat.isEmpty()) {

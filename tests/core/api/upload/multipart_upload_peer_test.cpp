@@ -7,6 +7,7 @@
 #include "tests/core/api/upload/api_outcome.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
+#include "tools/http_server/multipart_form.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -22,57 +23,9 @@ namespace {
 
 using test::FakeService;
 using test::ScriptedResponse;
-
-struct ParsedPart {
-    QByteArray disposition;
-    QByteArray contentType;
-    QByteArray body;
-};
-
-// Our own reading of a multipart body, strict about every delimiter.
-QList<ParsedPart> parseMultipart(const QByteArray& body, const QByteArray& boundary, bool* ok)
-{
-    QList<ParsedPart> parts;
-    *ok = false;
-    const QByteArray delimiter = "--" + boundary;
-    if (!body.startsWith(delimiter)) {
-        return parts;
-    }
-    qsizetype at = delimiter.size();
-    for (;;) {
-        if (body.mid(at) == "--\r\n") {
-            *ok = true;
-            return parts;
-        }
-        if (body.mid(at, 2) != "\r\n") {
-            return parts;
-        }
-        at += 2;
-        const qsizetype headEnd = body.indexOf("\r\n\r\n", at);
-        const qsizetype next = body.indexOf("\r\n" + delimiter, at);
-        if (headEnd < 0 || next < 0 || headEnd > next) {
-            return parts;
-        }
-        ParsedPart part;
-        for (const QByteArray& line : body.mid(at, headEnd - at).split('\n')) {
-            const QByteArray trimmed = line.trimmed();
-            if (trimmed.startsWith("Content-Disposition: ")) {
-                part.disposition = trimmed.mid(21);
-            } else if (trimmed.startsWith("Content-Type: ")) {
-                part.contentType = trimmed.mid(14);
-            }
-        }
-        part.body = body.mid(headEnd + 4, next - headEnd - 4);
-        parts.append(part);
-        at = next + 2 + delimiter.size();
-    }
-}
-
-QByteArray boundaryOf(const QByteArray& contentType)
-{
-    const QByteArray prefix = "multipart/form-data; boundary=";
-    return contentType.startsWith(prefix) ? contentType.mid(prefix.size()) : QByteArray();
-}
+using server::ParsedPart;
+using server::boundaryOf;
+using server::parseMultipart;
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
