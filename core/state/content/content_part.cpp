@@ -56,7 +56,8 @@ void ContentPart::resetAccountStep(AccountResetStep step)
         m_clips.catalogShorts.clear();
         m_stories.clear();
         m_highlights.clear();
-        m_catalogCursors.clear();
+        resetCatalogPagination();
+        resetVeskTimelines();
         m_shortFeedLoadingBoundary.reset();
         resetShortFeedModes();
         break;
@@ -150,12 +151,9 @@ void ContentPart::liftPostDeletion(const QString& postId)
 
 // The loads of the other content areas are not built yet: they load nothing.
 QCoro::Task<void> ContentPart::refreshPlatformModeratorStatus() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadProfileContent() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadStories() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadStoryHighlights() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadChannelPosts() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadNotifications() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadCatalogRecommendations(bool) { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadNativeAds() { return nothingYet(); }
 QCoro::Task<void> ContentPart::ensureFreshNativeAds(bool) { return nothingYet(); }
 
