@@ -118,6 +118,10 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
     if (auto* part = dynamic_cast<ContentPart*>(m_content.get())) {
         part->setBlockedAuthorHandler([this](const TolvaneUser& user) { enterReportedAuthorBlock(user); });
         part->setCatalogRefreshQuery([this] { return m_accountParts->feedRefresh().catalogFeedLoading(); });
+        part->setChatPort(m_chat.get());
+        if (auto* chat = dynamic_cast<NeutralAppStateChat*>(m_chat.get())) {
+            chat->setLiveStreamsLoader([part] { return part->loadLiveStreams(); });
+        }
     }
 }
 

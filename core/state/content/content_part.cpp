@@ -57,7 +57,6 @@ void ContentPart::resetAccountStep(AccountResetStep step)
         m_stories.clear();
         m_highlights.clear();
         resetCatalogPagination();
-        resetVeskTimelines();
         m_shortFeedLoadingBoundary.reset();
         resetShortFeedModes();
         break;
@@ -68,12 +67,22 @@ void ContentPart::resetAccountStep(AccountResetStep step)
         break;
     case AccountResetStep::PeopleAndInsights:
         m_creatorInsights = CreatorInsights();
+        m_veskStats.clear();
         break;
     case AccountResetStep::WalletAndLiveStatus:
         m_wallet = WalletSnapshot();
+        m_liveStatusMessage.clear();
+        break;
+    case AccountResetStep::LiveStreams:
+        // A load still running sees a new generation and drops its answer.
+        ++m_liveStreamsLoadGeneration;
+        m_liveStreams.clear();
+        m_liveStateFences.clear();
         break;
     case AccountResetStep::ChannelPosts:
+        ++m_channelPostsGeneration;
         m_channelPosts.clear();
+        resetVeskTimelines();
         break;
     default:
         break;

@@ -6,7 +6,9 @@
 #include "core/models/short_item.h"
 #include "core/models/story_item.h"
 #include "core/state/content/app_state_clip_lists.h"
+#include "core/models/live_stream_item.h"
 #include "core/state/content/app_state_content.h"
+#include "core/state/content/live_state_fence.h"
 #include "core/state/content/revised_list.h"
 
 #include "core/util/async/keyed_flights.h"
@@ -18,6 +20,7 @@
 
 namespace vesk {
 
+class AppStateChat;
 class AppStateVesks;
 class JsonObject;
 struct CatalogSearchPage;
@@ -150,6 +153,26 @@ public:
                                                                         qint64 offset);
     [[nodiscard]] const RevisedList<CreatorChannelPostItem>& channelPosts() const noexcept { return m_channelPosts; }
     [[nodiscard]] qint64 channelPostsGeneration() const noexcept { return m_channelPostsGeneration; }
+
+    // ---- live streams ----
+    // The active streams; a stream whose local state changed while the list
+    // loaded keeps its local copy. Only the newest load applies; never
+    // fails, and does not notify.
+    [[nodiscard]] QCoro::Task<void> loadLiveStreams();
+    // The chat port whose connection status times the list's request.
+    void setChatPort(AppStateChat* chat) { m_chat = chat; }
+    // The stream's fence for the current account, installed when missing.
+    std::shared_ptr<LiveStateFence> liveFence(const QString& streamId);
+    // `fence` is still the stream's, no write runs and its revision holds.
+    [[nodiscard]] bool liveReadCurrent(const QString& streamId, const std::shared_ptr<LiveStateFence>& fence,
+                                       qint64 revision) const;
+    void filterLiveStreams(const std::function<bool(const LiveStreamItem&)>& keep);
+    void setLiveStreams(QList<LiveStreamItem> streams) { m_liveStreams = std::move(streams); }
+    [[nodiscard]] const RevisedList<LiveStreamItem>& liveStreams() const noexcept { return m_liveStreams; }
+    [[nodiscard]] qint64 liveStreamsLoadGeneration() const noexcept { return m_liveStreamsLoadGeneration; }
+    [[nodiscard]] const LiveStateFences& liveStateFences() const noexcept { return m_liveStateFences; }
+    [[nodiscard]] const QString& liveStatusMessage() const noexcept { return m_liveStatusMessage; }
+    void setLiveStatusMessage(QString message) { m_liveStatusMessage = std::move(message); }
 
     // ---- the catalog ----
     // A new paging generation: no cursors, neither flag.
@@ -284,6 +307,11 @@ private:
     qint64 m_homeCompanionClipsGeneration = 0;
     std::optional<AppAccountBoundary> m_shortFeedLoadingBoundary;
     QMap<QString, QString> m_catalogCursors;
+    AppStateChat* m_chat = nullptr;
+    RevisedList<LiveStreamItem> m_liveStreams;
+    qint64 m_liveStreamsLoadGeneration = 0;
+    LiveStateFences m_liveStateFences;
+    QString m_liveStatusMessage;
     qint64 m_channelPostsGeneration = 0;
     bool m_catalogLoadingMore = false;
     bool m_catalogMoreFailed = false;

@@ -83,7 +83,6 @@ void ContentPart::resetVeskTimelines()
     m_timelineCounts.clear();
     m_timelineFlights.clear();
     m_timelineFlightAccounts.clear();
-    m_veskStats.clear();
 }
 
 QCoro::Task<VeskTimelinePage> ContentPart::loadVeskTimelinePage(VeskItem vesk, QString anchorId, QString anchorType,
