@@ -65,6 +65,7 @@ public:
 
     void resetAccountStep(AccountResetStep step) override;
     [[nodiscard]] AppStateClipLists& clipLists() override { return m_clips; }
+    [[nodiscard]] const AppStateClipLists& clips() const noexcept { return m_clips; }
     void pruneDeletedPostCopies() override;
     void applyReportedContentVisibility() override;
     void scheduleStoryExpiry() override {}
