@@ -21,6 +21,7 @@
 namespace vesk {
 
 class AppStateChat;
+class VeskReadingState;
 class AppStateVesks;
 class JsonObject;
 struct CatalogSearchPage;
@@ -212,6 +213,11 @@ public:
     [[nodiscard]] QCoro::Task<QList<PostItem>> loadSimilarPosts(QString postId);
     // Never fails.
     [[nodiscard]] QCoro::Task<void> updatePostReadingProgress(QString postId, int percent);
+    // The reader's position in the vesk; the empty state on any failure or
+    // after a switch. Read keys are "type:id", at most 64 sent.
+    [[nodiscard]] QCoro::Task<VeskReadingState> loadVeskReadingState(VeskItem vesk);
+    [[nodiscard]] QCoro::Task<VeskReadingState> updateVeskReadingState(VeskItem vesk, QStringList readKeys,
+                                                                       QString resumeId, QString resumeType);
 
     // ---- creator loads ----
     // Each works for `boundary` (the account current now when none is
@@ -281,6 +287,7 @@ private:
     [[nodiscard]] VeskTimelinePage applyTimelinePage(const QString& veskId, const VeskItem& vesk,
                                                      const JsonObject& answer, const QString& cursor, qint64 offset);
     void resetVeskTimelines();
+    [[nodiscard]] QCoro::Task<VeskReadingState> readingStateCall(QString veskId, std::optional<JsonObject> change);
     [[nodiscard]] bool shortLoadCurrent(const AppAccountBoundary& boundary, qint64 generation,
                                         const QString& mode) const;
 

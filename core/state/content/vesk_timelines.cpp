@@ -1,6 +1,7 @@
 #include "core/api/json_text_form.h"
 #include "core/api/tolvane_api.h"
 #include "core/api/tolvane_api_exception.h"
+#include "core/models/vesk_admin_items.h"
 #include "core/state/content/content_merge.h"
 #include "core/state/content/content_part.h"
 #include "core/state/content/content_payload.h"
@@ -13,6 +14,8 @@
 #include "core/state/vesks/app_state_vesks.h"
 
 #include <QSet>
+
+#include <vector>
 
 #include <algorithm>
 #include <cmath>
@@ -340,6 +343,54 @@ QCoro::Task<void> ContentPart::updatePostReadingProgress(QString postId, int per
     } catch (...) {
         // Progress is a hint to the service; a lost update costs nothing.
     }
+}
+
+QCoro::Task<VeskReadingState> ContentPart::loadVeskReadingState(VeskItem vesk)
+{
+    return readingStateCall(vesk.id(), std::nullopt);
+}
+
+QCoro::Task<VeskReadingState> ContentPart::updateVeskReadingState(VeskItem vesk, QStringList readKeys,
+                                                                  QString resumeId, QString resumeType)
+{
+    constexpr qsizetype kMaxReadKeys = 64;
+    std::vector<JsonValue> keys;
+    for (const QString& key : readKeys) {
+        const qsizetype colon = key.indexOf(u':');
+        if (colon <= 0 || colon == key.size() - 1) {
+            continue;
+        }
+        keys.emplace_back(JsonObject{{QStringLiteral("type"), key.left(colon)}, {QStringLiteral("id"), key.mid(colon + 1)}});
+        if (qsizetype(keys.size()) == kMaxReadKeys) {
+            break;
+        }
+    }
+    JsonObject change{{QStringLiteral("resume_content_type"), resumeType},
+                      {QStringLiteral("resume_content_id"), resumeId},
+                      {QStringLiteral("read_content_keys"), JsonArray(std::move(keys))}};
+    return readingStateCall(vesk.id(), std::move(change));
+}
+
+QCoro::Task<VeskReadingState> ContentPart::readingStateCall(QString veskId, std::optional<JsonObject> change)
+{
+    if (!m_host.isAuthenticated() || veskId.isEmpty() || veskId.startsWith(kLocalPrefix)) {
+        co_return VeskReadingState();
+    }
+    const std::optional<QString> path =
+        segmentPath(QStringLiteral("/social/vesks/"), veskId, QStringLiteral("reading-state/"));
+    if (!path) {
+        co_return VeskReadingState();
+    }
+    const AccountScope scope(m_host, this, m_host.captureAccountBoundary());
+    auto call = [&path, &change](TolvaneApi& api) {
+        return change ? api.patchJson(*path, *change) : api.getJson(*path);
+    };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(scope, call);
+    const AccountAnswer<JsonObject> answer = co_await std::move(request);
+    if (answer.isStale() || answer.failed()) {
+        co_return VeskReadingState();
+    }
+    co_return VeskReadingState::fromJson(answer.get());
 }
 
 } // namespace vesk

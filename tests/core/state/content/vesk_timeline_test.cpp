@@ -1,4 +1,6 @@
 #include "core/api/tolvane_api_exception.h"
+#include "core/json/json_parser.h"
+#include "core/models/vesk_admin_items.h"
 #include "tests/core/state/content/content_fixture.h"
 
 namespace vesk::test {
@@ -230,6 +232,36 @@ TEST_F(VeskTimelineTest, ReadingProgressIsClampedAndItsFailuresIgnored)
     EXPECT_EQ(service.requestsTo(progress)[0].body, QByteArray(R"({"progress_percent":100})"));
     ASSERT_TRUE(TaskProbe<void>(content.updatePostReadingProgress(u"local-1"_s, 10)).wait());
     EXPECT_EQ(service.requests().size(), 1);
+}
+
+TEST_F(VeskTimelineTest, TheReadingStateSendsTheFirst64ValidKeysAndReadsTheAnswer)
+{
+    const QString state = u"/api/social/vesks/news/reading-state/"_s;
+    QStringList keys{u":x"_s, u"post:"_s, u"nocolon"_s};
+    for (int i = 0; i < 100; ++i) {
+        keys << u"post:"_s + QString::number(i);
+    }
+    service.enqueue("PATCH", state, ScriptedResponse::json(200, R"({"unread_count":3,"latest_content_type":"post","latest_content_id":"99"})"));
+    TaskProbe<VeskReadingState> updated(content.updateVeskReadingState(newsVesk(), keys, u"5"_s, u"post"_s));
+    ASSERT_TRUE(updated.wait());
+    ASSERT_FALSE(updated.failed());
+    EXPECT_EQ(updated.value().unreadCount(), 3);
+    EXPECT_EQ(updated.value().latestContentId(), u"99"_s);
+    ASSERT_EQ(service.requestsTo(state).size(), 1);
+    const JsonObject sent = parseJson(service.requestsTo(state)[0].body).toObject();
+    EXPECT_EQ(sent.value(u"resume_content_id").toString(), u"5"_s);
+    EXPECT_EQ(sent.value(u"resume_content_type").toString(), u"post"_s);
+    const JsonArray& read = sent.value(u"read_content_keys").toArray();
+    ASSERT_EQ(read.size(), 64);
+    EXPECT_EQ(read[0][u"type"].toString(), u"post"_s);
+    EXPECT_EQ(read[0][u"id"].toString(), u"0"_s);
+    EXPECT_EQ(read[63][u"id"].toString(), u"63"_s);
+
+    service.enqueue("GET", state, ScriptedResponse::json(500, "{}"));
+    TaskProbe<VeskReadingState> failed(content.loadVeskReadingState(newsVesk()));
+    ASSERT_TRUE(failed.wait());
+    EXPECT_FALSE(failed.failed());
+    EXPECT_EQ(failed.value(), VeskReadingState());
 }
 
 } // namespace
