@@ -219,6 +219,21 @@ public:
     [[nodiscard]] QCoro::Task<VeskReadingState> updateVeskReadingState(VeskItem vesk, QStringList readKeys,
                                                                        QString resumeId, QString resumeType);
 
+    // ---- the viewer's vesk ----
+    // The known vesks that may be recommended, most subscribers first.
+    [[nodiscard]] QList<VeskItem> recommendableVesks() const;
+    // See active_vesk_rules.h; the vesks are the vesk part's.
+    [[nodiscard]] bool requireActiveVesk(const QString& actionLabel, const std::optional<QString>& veskId,
+                                         const QString& permission);
+    [[nodiscard]] JsonObject withActiveVesk(const JsonObject& body) const;
+
+    // ---- video progress ----
+    // Keeps the newest values per video and runs one request loop per
+    // video, repeated while newer values arrived; ends with that loop.
+    // Service errors are swallowed; another account stops the loop.
+    [[nodiscard]] QCoro::Task<void> saveVideoProgress(QString videoId, qint64 durationMs, qint64 positionMs,
+                                                      qint64 watchedMs);
+
     // ---- creator loads ----
     // Each works for `boundary` (the account current now when none is
     // given) and drops an answer that arrives after a switch; `api` is the
@@ -287,6 +302,7 @@ private:
     [[nodiscard]] VeskTimelinePage applyTimelinePage(const QString& veskId, const VeskItem& vesk,
                                                      const JsonObject& answer, const QString& cursor, qint64 offset);
     void resetVeskTimelines();
+    [[nodiscard]] QCoro::Task<void> sendVideoProgress(QString videoId);
     [[nodiscard]] QCoro::Task<VeskReadingState> readingStateCall(QString veskId, std::optional<JsonObject> change);
     [[nodiscard]] bool shortLoadCurrent(const AppAccountBoundary& boundary, qint64 generation,
                                         const QString& mode) const;
@@ -339,6 +355,14 @@ private:
     KeyedFlights<VeskTimelinePage> m_timelineFlights;
     QHash<QString, TimelineFlight> m_timelineFlightAccounts;
     QHash<QString, QHash<QString, qint64>> m_veskStats;
+
+    struct VideoProgress {
+        qint64 positionMs = 0;
+        qint64 durationMs = 0;
+        qint64 watchedMs = 0;
+    };
+    QHash<QString, VideoProgress> m_videoProgressPending;
+    KeyedFlights<void> m_videoProgressFlights;
     CreatorInsights m_creatorInsights;
     WalletSnapshot m_wallet;
     QMap<QString, QSet<QString>> m_reportedContentHidden;
