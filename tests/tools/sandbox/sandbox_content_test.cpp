@@ -46,5 +46,51 @@ TEST_F(SandboxTest, TheDemoFeedsReachTheContentPart)
     EXPECT_EQ(requestLog().count(u"/social/creator/studio/"_s), 1);
 }
 
+// The catalog, a vesk's pages and timeline, its statistics and the live
+// list, read from the sandbox through the real client.
+TEST_F(SandboxTest, TheCatalogAndVeskPagesReachTheContentPart)
+{
+    startSandbox();
+    startClient();
+    ASSERT_TRUE(waitHome(RootHome::EmailAuth));
+    ASSERT_TRUE(signInByCode(u"anna@vesk.sandbox.test"_s)) << state().authMessage().toStdString();
+    ASSERT_TRUE(waitHome(RootHome::Shell));
+
+    ContentPart content(state(), state().vesks());
+    TaskProbe<void> catalog(content.loadCatalogRecommendations(true));
+    ASSERT_TRUE(catalog.wait());
+    ASSERT_FALSE(catalog.failed()) << catalog.errorText().toStdString();
+    EXPECT_FALSE(content.catalogPosts().isEmpty());
+    EXPECT_EQ(content.clips().catalogShorts.size(), 3);
+    EXPECT_TRUE(content.catalogNextCursors().isEmpty());
+
+    VeskItem::Fields travel;
+    travel.slug = u"puteshestviya"_s;
+    TaskProbe<QList<PostItem>> posts(content.fetchVeskPosts(VeskItem(travel)));
+    ASSERT_TRUE(posts.wait());
+    ASSERT_FALSE(posts.failed()) << posts.errorText().toStdString();
+    ASSERT_FALSE(posts.value().isEmpty());
+    EXPECT_EQ(posts.value()[0].vesk()->title(), u"Путешествия по России"_s);
+
+    travel.id = u"v-travel"_s;
+    TaskProbe<VeskTimelinePage> first(content.loadVeskTimelinePage(VeskItem(travel), {}, {}, 2));
+    ASSERT_TRUE(first.wait());
+    ASSERT_FALSE(first.failed()) << first.errorText().toStdString();
+    EXPECT_EQ(first.value().keys.size(), 2);
+    EXPECT_TRUE(first.value().hasMore);
+    TaskProbe<VeskTimelinePage> rest(content.loadVeskTimelinePage(VeskItem(travel), {}, {}, 100));
+    ASSERT_TRUE(rest.wait());
+    ASSERT_FALSE(rest.failed()) << rest.errorText().toStdString();
+    EXPECT_FALSE(content.veskTimelineHasMore(u"v-travel"_s));
+    const std::optional<qint64> count = content.veskTimelinePublicationCount(u"v-travel"_s);
+    ASSERT_TRUE(count.has_value());
+    EXPECT_EQ(*count, first.value().keys.size() + rest.value().keys.size());
+
+    ASSERT_TRUE(TaskProbe<void>(content.loadVeskStats(VeskItem(travel))).wait());
+    EXPECT_GT(content.veskStats().value(u"v-travel"_s).value(u"posts"_s), 0);
+    ASSERT_TRUE(TaskProbe<void>(content.loadLiveStreams()).wait());
+    EXPECT_EQ(requestLog().count(u"/live/streams/"_s), 1);
+}
+
 } // namespace
 } // namespace vesk::test
