@@ -68,11 +68,12 @@ QCoro::Task<QList<PostItem>> ContentPart::fetchVeskPosts(VeskItem vesk)
     if (!path) {
         co_return QList<PostItem>();
     }
+    // Read before the wait: nothing of the part is touched after it.
+    const QList<VeskItem> known = m_vesks.knownVesks();
     const std::shared_ptr<TolvaneApi> api = m_host.api();
     QCoro::Task<JsonObject> request = api->getJson(*path);
     const JsonObject answer = co_await std::move(request);
     const bool personal = vesk.isPersonalProfile();
-    const QList<VeskItem> known = m_vesks.knownVesks();
     QList<PostItem> posts;
     for (const JsonObject& item : state::responseItems(answer, postKeys())) {
         if (!personal && !isPublicContentPayload(item)) {
@@ -97,6 +98,7 @@ QCoro::Task<VeskClipsPage> ContentPart::fetchVeskClipsPage(VeskItem vesk, std::o
     if (cursor) {
         path += QStringLiteral("&cursor=") + queryValue(*cursor);
     }
+    const QList<VeskItem> known = m_vesks.knownVesks();
     const std::shared_ptr<TolvaneApi> api = m_host.api();
     QCoro::Task<JsonObject> request = api->getJson(std::move(path));
     const JsonObject answer = co_await std::move(request);
@@ -105,7 +107,6 @@ QCoro::Task<VeskClipsPage> ContentPart::fetchVeskClipsPage(VeskItem vesk, std::o
         throw FormatError(QStringLiteral("Invalid next_cursor"));
     }
     const bool filtered = publicOnly && !vesk.isPersonalProfile();
-    const QList<VeskItem> known = m_vesks.knownVesks();
     QList<ShortItem> clips;
     for (const JsonObject& item : state::responseItems(answer, clipKeys())) {
         if (filtered && !isPublicContentPayload(item)) {

@@ -10,15 +10,22 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The content part over the signed-in state reads the sandbox's feeds.
-TEST_F(SandboxTest, TheDemoFeedsReachTheContentPart)
-{
-    startSandbox();
-    startClient();
-    ASSERT_TRUE(waitHome(RootHome::EmailAuth));
-    ASSERT_TRUE(signInByCode(u"anna@vesk.sandbox.test"_s)) << state().authMessage().toStdString();
-    ASSERT_TRUE(waitHome(RootHome::Shell));
+class SandboxContentTest : public SandboxTest {
+protected:
+    void signInToTheShell()
+    {
+        startSandbox();
+        startClient();
+        ASSERT_TRUE(waitHome(RootHome::EmailAuth));
+        ASSERT_TRUE(signInByCode(u"anna@vesk.sandbox.test"_s)) << state().authMessage().toStdString();
+        ASSERT_TRUE(waitHome(RootHome::Shell));
+    }
+};
 
+// The content part over the signed-in state reads the sandbox's feeds.
+TEST_F(SandboxContentTest, TheDemoFeedsReachTheContentPart)
+{
+    ASSERT_NO_FATAL_FAILURE(signInToTheShell());
     ContentPart content(state(), state().vesks());
     TaskProbe<void> feed(content.loadFeed());
     ASSERT_TRUE(feed.wait());
@@ -48,14 +55,9 @@ TEST_F(SandboxTest, TheDemoFeedsReachTheContentPart)
 
 // The catalog, a vesk's pages and timeline, its statistics and the live
 // list, read from the sandbox through the real client.
-TEST_F(SandboxTest, TheCatalogAndVeskPagesReachTheContentPart)
+TEST_F(SandboxContentTest, TheCatalogAndVeskPagesReachTheContentPart)
 {
-    startSandbox();
-    startClient();
-    ASSERT_TRUE(waitHome(RootHome::EmailAuth));
-    ASSERT_TRUE(signInByCode(u"anna@vesk.sandbox.test"_s)) << state().authMessage().toStdString();
-    ASSERT_TRUE(waitHome(RootHome::Shell));
-
+    ASSERT_NO_FATAL_FAILURE(signInToTheShell());
     ContentPart content(state(), state().vesks());
     TaskProbe<void> catalog(content.loadCatalogRecommendations(true));
     ASSERT_TRUE(catalog.wait());
