@@ -52,6 +52,13 @@ public:
     CreatorChannelPostItem() = default;
     explicit CreatorChannelPostItem(Fields fields) : m(std::move(fields)) {}
     [[nodiscard]] static CreatorChannelPostItem fromJson(const JsonObject& json);
+    // The same post published in `vesk`.
+    [[nodiscard]] CreatorChannelPostItem withVesk(VeskItem vesk) const
+    {
+        Fields fields = m;
+        fields.vesk = std::move(vesk);
+        return CreatorChannelPostItem(std::move(fields));
+    }
 
     [[nodiscard]] bool matureContent() const noexcept { return m.matureContent; }
     [[nodiscard]] const QString& id() const noexcept { return m.id; }

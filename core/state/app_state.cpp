@@ -15,6 +15,7 @@
 #include "core/state/content/content_part.h"
 #include "core/state/media_cache/neutral_app_state_media_caches.h"
 #include "core/state/vesks/neutral_app_state_vesks.h"
+#include "core/state/feeds/feed_refresh.h"
 #include "core/state/parts/account_parts.h"
 #include "core/state/people/blocked_user_purge.h"
 #include "core/state/people/people_search.h"
@@ -117,6 +118,11 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
                                                                       *m_security, m_services.mediaCaches.get()});
     if (auto* part = dynamic_cast<ContentPart*>(m_content.get())) {
         part->setBlockedAuthorHandler([this](const TolvaneUser& user) { enterReportedAuthorBlock(user); });
+        part->setCatalogRefreshQuery([this] { return m_accountParts->feedRefresh().catalogFeedLoading(); });
+        part->setChatPort(m_chat.get());
+        if (auto* chat = dynamic_cast<NeutralAppStateChat*>(m_chat.get())) {
+            chat->setLiveStreamsLoader([part] { return part->loadLiveStreams(); });
+        }
     }
 }
 

@@ -19,8 +19,10 @@
 namespace vesk {
 
 class ChatMessage;
+class JsonObject;
 class PreferencesStore;
 class RestrictedCallSession;
+class TolvaneApi;
 class TolvaneUser;
 
 // The loaded messages of one conversation; the pointers give each message
@@ -66,6 +68,10 @@ public:
     [[nodiscard]] virtual QCoro::Task<QString> ensureDirectCallDeviceId() = 0;
 
     [[nodiscard]] virtual QCoro::Task<void> loadLiveStreams() = 0;
+    // GETs `path` through the given account-bound view while the chat
+    // connection status times it; the answer, or the failure rethrown. This
+    // plain form is a GET until the connection status exists.
+    [[nodiscard]] virtual QCoro::Task<JsonObject> chatConnectionGetJson(std::shared_ptr<TolvaneApi> api, QString path);
     [[nodiscard]] virtual QCoro::Task<void> loadChats() = 0;
     [[nodiscard]] virtual QCoro::Task<void> ensureDirectMessageE2EEV4() = 0;
     [[nodiscard]] virtual QCoro::Task<void> loadPushFoundation() = 0;

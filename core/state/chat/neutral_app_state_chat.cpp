@@ -1,4 +1,5 @@
 #include "core/state/chat/neutral_app_state_chat.h"
+#include "core/api/tolvane_api.h"
 #include "core/crypto/chat_crypto_service.h"
 
 #include "core/state/host/state_host.h"
@@ -68,7 +69,17 @@ QCoro::Task<void> NeutralAppStateChat::loadChatFolders(std::shared_ptr<Preferenc
 }
 QCoro::Task<void> NeutralAppStateChat::loadCachedChatInbox(AppAccountBoundary) { return nothing(); }
 QCoro::Task<QString> NeutralAppStateChat::ensureDirectCallDeviceId() { return ready(ensureStoredDirectCallDeviceId(m_host)); }
-QCoro::Task<void> NeutralAppStateChat::loadLiveStreams() { return nothing(); }
+QCoro::Task<void> NeutralAppStateChat::loadLiveStreams()
+{
+    return m_liveStreamsLoader ? m_liveStreamsLoader() : nothing();
+}
+
+// The port's plain form; `api` stays alive in this frame until the answer.
+QCoro::Task<JsonObject> AppStateChat::chatConnectionGetJson(std::shared_ptr<TolvaneApi> api, QString path)
+{
+    QCoro::Task<JsonObject> request = api->getJson(std::move(path));
+    co_return co_await std::move(request);
+}
 QCoro::Task<void> NeutralAppStateChat::loadChats() { return nothing(); }
 QCoro::Task<void> NeutralAppStateChat::ensureDirectMessageE2EEV4() { return nothing(); }
 QCoro::Task<void> NeutralAppStateChat::loadPushFoundation() { return nothing(); }

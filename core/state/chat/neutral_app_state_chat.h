@@ -38,7 +38,9 @@ public:
     [[nodiscard]] int conversationCount() const override { return 0; }
     void loadChatMediaPrefs(const PreferencesStore&) override {}
     [[nodiscard]] QCoro::Task<QString> ensureDirectCallDeviceId() override;
+    // Through the content part's loader, which AppState sets.
     [[nodiscard]] QCoro::Task<void> loadLiveStreams() override;
+    void setLiveStreamsLoader(std::function<QCoro::Task<void>()> loader) { m_liveStreamsLoader = std::move(loader); }
     [[nodiscard]] QCoro::Task<void> loadChats() override;
     [[nodiscard]] QCoro::Task<void> ensureDirectMessageE2EEV4() override;
     [[nodiscard]] QCoro::Task<void> loadPushFoundation() override;
@@ -96,6 +98,7 @@ public:
     QHash<QString, qint64> attachmentRetryAfter;
 
 private:
+    std::function<QCoro::Task<void>()> m_liveStreamsLoader;
     StateHost& m_host;
     ChatCryptoService* m_crypto = nullptr;
     std::shared_ptr<RestrictedCallSession> m_restrictedCall;

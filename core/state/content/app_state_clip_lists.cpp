@@ -80,4 +80,31 @@ void removeDeletedShorts(AppStateClipLists& lists)
     lists.rememberedShorts.removeIf([&kept](const ShortItem& clip) { return !kept(clip); });
 }
 
+void forEachKnownClip(const AppStateClipLists& lists, const std::function<bool(const ShortItem&)>& visit)
+{
+    const QSet<QString>& removedIds = lists.deletedShortIds;
+    const QSet<QString>& removedKeys = lists.deletedShortKeys;
+    QSet<QString> seen;
+    const auto offer = [&](const QList<ShortItem>& clips) {
+        for (const ShortItem& clip : clips) {
+            if (removedIds.contains(clip.id())) {
+                continue;
+            }
+            const QString key = clip.publicationKey();
+            if (removedKeys.contains(key) || seen.contains(key)) {
+                continue;
+            }
+            seen.insert(key);
+            if (!visit(clip)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Each list is asked for only when the walk gets that far.
+    if (offer(lists.shorts) && offer(lists.veskShorts) && offer(lists.catalogShorts)) {
+        offer(lists.rememberedShorts.values());
+    }
+}
+
 } // namespace vesk

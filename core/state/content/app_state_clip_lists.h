@@ -56,6 +56,11 @@ struct AppStateClipLists {
 // nothing keeps its revision.
 void removeDeletedShorts(AppStateClipLists& lists);
 
+// The distinct clips (by publication key) of shorts, veskShorts,
+// catalogShorts and rememberedShorts in that order, without the deleted
+// ones; each list is walked only while `visit` answers true.
+void forEachKnownClip(const AppStateClipLists& lists, const std::function<bool(const ShortItem&)>& visit);
+
 // `list` replaced by the items `keep` accepts, only when one goes.
 template <typename T, typename Keep>
 bool replaceKept(RevisedList<T>& list, const Keep& keep)

@@ -56,7 +56,7 @@ void ContentPart::resetAccountStep(AccountResetStep step)
         m_clips.catalogShorts.clear();
         m_stories.clear();
         m_highlights.clear();
-        m_catalogCursors.clear();
+        resetCatalogPagination();
         m_shortFeedLoadingBoundary.reset();
         resetShortFeedModes();
         break;
@@ -67,12 +67,22 @@ void ContentPart::resetAccountStep(AccountResetStep step)
         break;
     case AccountResetStep::PeopleAndInsights:
         m_creatorInsights = CreatorInsights();
+        m_veskStats.clear();
         break;
     case AccountResetStep::WalletAndLiveStatus:
         m_wallet = WalletSnapshot();
+        m_liveStatusMessage.clear();
+        break;
+    case AccountResetStep::LiveStreams:
+        // A load still running sees a new generation and drops its answer.
+        ++m_liveStreamsLoadGeneration;
+        m_liveStreams.clear();
+        m_liveStateFences.clear();
         break;
     case AccountResetStep::ChannelPosts:
+        ++m_channelPostsGeneration;
         m_channelPosts.clear();
+        resetVeskTimelines();
         break;
     default:
         break;
@@ -150,12 +160,9 @@ void ContentPart::liftPostDeletion(const QString& postId)
 
 // The loads of the other content areas are not built yet: they load nothing.
 QCoro::Task<void> ContentPart::refreshPlatformModeratorStatus() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadProfileContent() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadStories() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadStoryHighlights() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadChannelPosts() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadNotifications() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadCatalogRecommendations(bool) { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadNativeAds() { return nothingYet(); }
 QCoro::Task<void> ContentPart::ensureFreshNativeAds(bool) { return nothingYet(); }
 

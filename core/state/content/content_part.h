@@ -6,20 +6,53 @@
 #include "core/models/short_item.h"
 #include "core/models/story_item.h"
 #include "core/state/content/app_state_clip_lists.h"
+#include "core/models/live_stream_item.h"
 #include "core/state/content/app_state_content.h"
+#include "core/state/content/live_state_fence.h"
 #include "core/state/content/revised_list.h"
 
+#include "core/util/async/keyed_flights.h"
+
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSet>
 
 namespace vesk {
 
+class AppStateChat;
+class VeskReadingState;
 class AppStateVesks;
 class JsonObject;
+struct CatalogSearchPage;
 class StateHost;
 class TolvaneApi;
 class TolvaneUser;
+
+// One page of a vesk's timeline: the content keys it read ("post:",
+// "short:", "channel_post:" + id) in the answer's order, each once.
+struct VeskTimelinePage {
+    QStringList keys;
+    bool hasMore = false;
+};
+
+// One page of a vesk's clips and the cursor of the next, if any.
+struct VeskClipsPage {
+    QList<ShortItem> items;
+    std::optional<QString> nextCursor;
+};
+
+// One page of the viewer's own, liked or saved clips.
+struct PersonalShortPage {
+    QList<ShortItem> items;
+    qint64 nextOffset = 0;
+    QString nextCursor;
+    bool hasMore = false;
+};
+
+// "/vesks/" + the vesk's trimmed id (else its slug) as one encoded path
+// segment + `suffix` (which begins with "/"); none without either.
+[[nodiscard]] std::optional<QString> veskContentPath(const VeskItem& vesk, const QString& suffix);
 
 // The content part of the state: it holds the post, clip, story and
 // channel-post lists, the deletion marks and the feed flags, and loads the
@@ -33,6 +66,7 @@ public:
 
     void resetAccountStep(AccountResetStep step) override;
     [[nodiscard]] AppStateClipLists& clipLists() override { return m_clips; }
+    [[nodiscard]] const AppStateClipLists& clips() const noexcept { return m_clips; }
     void pruneDeletedPostCopies() override;
     void applyReportedContentVisibility() override;
     void scheduleStoryExpiry() override {}
@@ -108,6 +142,98 @@ public:
     [[nodiscard]] qint64 shortsLoadGeneration() const noexcept { return m_shortsLoadGeneration; }
     [[nodiscard]] qint64 homeCompanionClipsGeneration() const noexcept { return m_homeCompanionClipsGeneration; }
 
+    // ---- vesk pages ----
+    // A vesk's posts and clips, not stored; another vesk than a personal
+    // page shows only public, recommendable content. Failures pass on.
+    [[nodiscard]] QCoro::Task<QList<PostItem>> fetchVeskPosts(VeskItem vesk);
+    [[nodiscard]] QCoro::Task<VeskClipsPage> fetchVeskClipsPage(VeskItem vesk, std::optional<QString> cursor = {},
+                                                                int limit = 36, bool publicOnly = false);
+    [[nodiscard]] QCoro::Task<QList<ShortItem>> fetchVeskShorts(VeskItem vesk);
+    // "mine", "liked" or "saved" (any case, blanks around); other modes and
+    // a signed-out state give the empty page without a request.
+    [[nodiscard]] QCoro::Task<PersonalShortPage> loadPersonalShortsPage(QString mode, QString veskId, QString cursor,
+                                                                        qint64 offset);
+    [[nodiscard]] const RevisedList<CreatorChannelPostItem>& channelPosts() const noexcept { return m_channelPosts; }
+    [[nodiscard]] qint64 channelPostsGeneration() const noexcept { return m_channelPostsGeneration; }
+
+    // ---- live streams ----
+    // The active streams; a stream whose local state changed while the list
+    // loaded keeps its local copy. Only the newest load applies; never
+    // fails, and does not notify.
+    [[nodiscard]] QCoro::Task<void> loadLiveStreams();
+    // The chat port whose connection status times the list's request.
+    void setChatPort(AppStateChat* chat) { m_chat = chat; }
+    // The stream's fence for the current account, installed when missing.
+    std::shared_ptr<LiveStateFence> liveFence(const QString& streamId);
+    // `fence` is still the stream's, no write runs and its revision holds.
+    [[nodiscard]] bool liveReadCurrent(const QString& streamId, const std::shared_ptr<LiveStateFence>& fence,
+                                       qint64 revision) const;
+    void filterLiveStreams(const std::function<bool(const LiveStreamItem&)>& keep);
+    void setLiveStreams(QList<LiveStreamItem> streams) { m_liveStreams = std::move(streams); }
+    [[nodiscard]] const RevisedList<LiveStreamItem>& liveStreams() const noexcept { return m_liveStreams; }
+    [[nodiscard]] qint64 liveStreamsLoadGeneration() const noexcept { return m_liveStreamsLoadGeneration; }
+    [[nodiscard]] const LiveStateFences& liveStateFences() const noexcept { return m_liveStateFences; }
+    [[nodiscard]] const QString& liveStatusMessage() const noexcept { return m_liveStatusMessage; }
+    void setLiveStatusMessage(QString message) { m_liveStatusMessage = std::move(message); }
+
+    // ---- the catalog ----
+    // A new paging generation: no cursors, neither flag.
+    void resetCatalogPagination();
+    // The page's posts and clips (after the held ones with `append`) and the
+    // cursors of its scopes; on a tail, a cursor that came back unchanged
+    // ends its scope.
+    void applyCatalogPage(const JsonObject& page, bool append);
+    // The next tail page; failures only set catalogMoreFailed.
+    [[nodiscard]] QCoro::Task<void> loadMoreCatalog();
+    // One page of a catalog search; every failure reaches the caller.
+    [[nodiscard]] QCoro::Task<CatalogSearchPage> searchCatalogPage(QString query, QString scope,
+                                                                   std::optional<QString> cursor);
+    // Whether the feed refresh is loading the catalog (AppState wires it).
+    void setCatalogRefreshQuery(std::function<bool()> running) { m_catalogRefreshRunning = std::move(running); }
+    [[nodiscard]] bool catalogLoadingMore() const noexcept { return m_catalogLoadingMore; }
+    [[nodiscard]] bool catalogMoreFailed() const noexcept { return m_catalogMoreFailed; }
+    [[nodiscard]] qint64 catalogRevision() const noexcept { return m_catalogRevision; }
+    [[nodiscard]] qint64 catalogPaginationGeneration() const noexcept { return m_catalogPaginationGeneration; }
+
+    // ---- vesk timelines, statistics and similar posts ----
+    // A page of the vesk's timeline: from the stored next position unless
+    // `offset` says otherwise, offset 0 (or an anchor) starting afresh and
+    // cutting off older loads of that vesk ("stale_auth_context"). Identical
+    // requests share one load. Request failures pass on.
+    [[nodiscard]] QCoro::Task<VeskTimelinePage> loadVeskTimelinePage(VeskItem vesk, QString anchorId = {},
+                                                                     QString anchorType = {}, int limit = 48,
+                                                                     std::optional<qint64> offset = std::nullopt);
+    [[nodiscard]] bool veskTimelineHasMore(const QString& veskId) const;
+    [[nodiscard]] bool veskTimelineLoaded(const QString& veskId) const;
+    [[nodiscard]] std::optional<qint64> veskTimelinePublicationCount(const QString& veskId) const;
+    // The vesk's counters into veskStats; never fails.
+    [[nodiscard]] QCoro::Task<void> loadVeskStats(VeskItem vesk);
+    [[nodiscard]] const QHash<QString, QHash<QString, qint64>>& veskStats() const noexcept { return m_veskStats; }
+    // Up to 8 posts like this one; a failure becomes the error text.
+    [[nodiscard]] QCoro::Task<QList<PostItem>> loadSimilarPosts(QString postId);
+    // Never fails.
+    [[nodiscard]] QCoro::Task<void> updatePostReadingProgress(QString postId, int percent);
+    // The reader's position in the vesk; the empty state on any failure or
+    // after a switch. Read keys are "type:id", at most 64 sent.
+    [[nodiscard]] QCoro::Task<VeskReadingState> loadVeskReadingState(VeskItem vesk);
+    [[nodiscard]] QCoro::Task<VeskReadingState> updateVeskReadingState(VeskItem vesk, QStringList readKeys,
+                                                                       QString resumeId, QString resumeType);
+
+    // ---- the viewer's vesk ----
+    // The known vesks that may be recommended, most subscribers first.
+    [[nodiscard]] QList<VeskItem> recommendableVesks() const;
+    // See active_vesk_rules.h; the vesks are the vesk part's.
+    [[nodiscard]] bool requireActiveVesk(const QString& actionLabel, const std::optional<QString>& veskId,
+                                         const QString& permission);
+    [[nodiscard]] JsonObject withActiveVesk(const JsonObject& body) const;
+
+    // ---- video progress ----
+    // Keeps the newest values per video and runs one request loop per
+    // video, repeated while newer values arrived; ends with that loop.
+    // Service errors are swallowed; another account stops the loop.
+    [[nodiscard]] QCoro::Task<void> saveVideoProgress(QString videoId, qint64 durationMs, qint64 positionMs,
+                                                      qint64 watchedMs);
+
     // ---- creator loads ----
     // Each works for `boundary` (the account current now when none is
     // given) and drops an answer that arrives after a switch; `api` is the
@@ -169,6 +295,15 @@ public:
 private:
     void applyHomeFeed(const JsonObject& answer);
     [[nodiscard]] QList<ShortItem> readClips(const JsonObject& answer, bool following) const;
+    [[nodiscard]] QCoro::Task<VeskTimelinePage> loadVeskTimelinePageOnce(VeskItem vesk, QString anchorId,
+                                                                         QString anchorType,
+                                                                         AppAccountBoundary boundary, QString cursor,
+                                                                         qint64 generation, int limit, qint64 offset);
+    [[nodiscard]] VeskTimelinePage applyTimelinePage(const QString& veskId, const VeskItem& vesk,
+                                                     const JsonObject& answer, const QString& cursor, qint64 offset);
+    void resetVeskTimelines();
+    [[nodiscard]] QCoro::Task<void> sendVideoProgress(QString videoId);
+    [[nodiscard]] QCoro::Task<VeskReadingState> readingStateCall(QString veskId, std::optional<JsonObject> change);
     [[nodiscard]] bool shortLoadCurrent(const AppAccountBoundary& boundary, qint64 generation,
                                         const QString& mode) const;
 
@@ -196,6 +331,38 @@ private:
     qint64 m_homeCompanionClipsGeneration = 0;
     std::optional<AppAccountBoundary> m_shortFeedLoadingBoundary;
     QMap<QString, QString> m_catalogCursors;
+    AppStateChat* m_chat = nullptr;
+    RevisedList<LiveStreamItem> m_liveStreams;
+    qint64 m_liveStreamsLoadGeneration = 0;
+    LiveStateFences m_liveStateFences;
+    QString m_liveStatusMessage;
+    qint64 m_channelPostsGeneration = 0;
+    bool m_catalogLoadingMore = false;
+    bool m_catalogMoreFailed = false;
+    qint64 m_catalogPaginationGeneration = 0;
+    qint64 m_catalogRevision = 0;
+    std::function<bool()> m_catalogRefreshRunning;
+
+    struct TimelineFlight {
+        AppAccountBoundary boundary;
+        qint64 generation = 0;
+    };
+    QHash<QString, qint64> m_timelineNextOffsets;
+    QHash<QString, QString> m_timelineNextCursors;
+    QHash<QString, qint64> m_timelineGenerations;
+    QHash<QString, bool> m_timelineHasMore;
+    QHash<QString, qint64> m_timelineCounts;
+    KeyedFlights<VeskTimelinePage> m_timelineFlights;
+    QHash<QString, TimelineFlight> m_timelineFlightAccounts;
+    QHash<QString, QHash<QString, qint64>> m_veskStats;
+
+    struct VideoProgress {
+        qint64 positionMs = 0;
+        qint64 durationMs = 0;
+        qint64 watchedMs = 0;
+    };
+    QHash<QString, VideoProgress> m_videoProgressPending;
+    KeyedFlights<void> m_videoProgressFlights;
     CreatorInsights m_creatorInsights;
     WalletSnapshot m_wallet;
     QMap<QString, QSet<QString>> m_reportedContentHidden;

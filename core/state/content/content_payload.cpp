@@ -125,4 +125,15 @@ QStringList stateStringList(const JsonValue& value)
     return texts;
 }
 
+QList<JsonObject> firstPresentList(const JsonObject& answer, std::initializer_list<QStringView> keys)
+{
+    for (const QStringView key : keys) {
+        const JsonValue& value = answer.value(key);
+        if (!value.isNull()) {
+            return state::list(value);
+        }
+    }
+    return {};
+}
+
 } // namespace vesk

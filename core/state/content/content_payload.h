@@ -2,8 +2,11 @@
 
 #include "core/json/json_value.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <initializer_list>
 
 namespace vesk {
 
@@ -28,5 +31,8 @@ namespace vesk {
 // The trimmed text form of each element of a list, empty ones dropped; any
 // other value gives an empty list.
 [[nodiscard]] QStringList stateStringList(const JsonValue& value);
+
+// The objects of the first of `keys` present (not null) in the answer.
+[[nodiscard]] QList<JsonObject> firstPresentList(const JsonObject& answer, std::initializer_list<QStringView> keys);
 
 } // namespace vesk

@@ -12,15 +12,22 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The content part over the signed-in state reads the sandbox's feeds.
-TEST_F(SandboxTest, TheDemoFeedsReachTheContentPart)
-{
-    startSandbox();
-    startClient();
-    ASSERT_TRUE(waitHome(RootHome::EmailAuth));
-    ASSERT_TRUE(signInByCode(u"anna@vesk.sandbox.test"_s)) << state().authMessage().toStdString();
-    ASSERT_TRUE(waitHome(RootHome::Shell));
+class SandboxContentTest : public SandboxTest {
+protected:
+    void signInToTheShell()
+    {
+        startSandbox();
+        startClient();
+        ASSERT_TRUE(waitHome(RootHome::EmailAuth));
+        ASSERT_TRUE(signInByCode(u"anna@vesk.sandbox.test"_s)) << state().authMessage().toStdString();
+        ASSERT_TRUE(waitHome(RootHome::Shell));
+    }
+};
 
+// The content part over the signed-in state reads the sandbox's feeds.
+TEST_F(SandboxContentTest, TheDemoFeedsReachTheContentPart)
+{
+    ASSERT_NO_FATAL_FAILURE(signInToTheShell());
     ContentPart content(state(), state().vesks());
     TaskProbe<void> feed(content.loadFeed());
     ASSERT_TRUE(feed.wait());
@@ -74,6 +81,47 @@ TEST_F(SandboxTest, PeopleSearchFindsTheDemoPeople)
     }
     EXPECT_TRUE(interlocutors.contains(u"dmitry.orlov"_s));
     EXPECT_TRUE(interlocutors.contains(u"olga.kuznetsova"_s));
+}
+
+// The catalog, a vesk's pages and timeline, its statistics and the live
+// list, read from the sandbox through the real client.
+TEST_F(SandboxContentTest, TheCatalogAndVeskPagesReachTheContentPart)
+{
+    ASSERT_NO_FATAL_FAILURE(signInToTheShell());
+    ContentPart content(state(), state().vesks());
+    TaskProbe<void> catalog(content.loadCatalogRecommendations(true));
+    ASSERT_TRUE(catalog.wait());
+    ASSERT_FALSE(catalog.failed()) << catalog.errorText().toStdString();
+    EXPECT_FALSE(content.catalogPosts().isEmpty());
+    EXPECT_EQ(content.clips().catalogShorts.size(), 3);
+    EXPECT_TRUE(content.catalogNextCursors().isEmpty());
+
+    VeskItem::Fields travel;
+    travel.slug = u"puteshestviya"_s;
+    TaskProbe<QList<PostItem>> posts(content.fetchVeskPosts(VeskItem(travel)));
+    ASSERT_TRUE(posts.wait());
+    ASSERT_FALSE(posts.failed()) << posts.errorText().toStdString();
+    ASSERT_FALSE(posts.value().isEmpty());
+    EXPECT_EQ(posts.value()[0].vesk()->title(), u"Путешествия по России"_s);
+
+    travel.id = u"v-travel"_s;
+    TaskProbe<VeskTimelinePage> first(content.loadVeskTimelinePage(VeskItem(travel), {}, {}, 2));
+    ASSERT_TRUE(first.wait());
+    ASSERT_FALSE(first.failed()) << first.errorText().toStdString();
+    EXPECT_EQ(first.value().keys.size(), 2);
+    EXPECT_TRUE(first.value().hasMore);
+    TaskProbe<VeskTimelinePage> rest(content.loadVeskTimelinePage(VeskItem(travel), {}, {}, 100));
+    ASSERT_TRUE(rest.wait());
+    ASSERT_FALSE(rest.failed()) << rest.errorText().toStdString();
+    EXPECT_FALSE(content.veskTimelineHasMore(u"v-travel"_s));
+    const std::optional<qint64> count = content.veskTimelinePublicationCount(u"v-travel"_s);
+    ASSERT_TRUE(count.has_value());
+    EXPECT_EQ(*count, first.value().keys.size() + rest.value().keys.size());
+
+    ASSERT_TRUE(TaskProbe<void>(content.loadVeskStats(VeskItem(travel))).wait());
+    EXPECT_GT(content.veskStats().value(u"v-travel"_s).value(u"posts"_s), 0);
+    ASSERT_TRUE(TaskProbe<void>(content.loadLiveStreams()).wait());
+    EXPECT_EQ(requestLog().count(u"/live/streams/"_s), 1);
 }
 
 } // namespace

@@ -23,6 +23,21 @@ inline QStringList postIds(const QList<PostItem>& posts)
     return ids;
 }
 
+// Whether `error` holds an exception of type E.
+template <typename E>
+bool failsWith(const std::exception_ptr& error)
+{
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } catch (const E&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 // The content part over the fake service, signed in as user 7, with the
 // public vesk "news" known.
 class ContentFixture : public ::testing::Test {

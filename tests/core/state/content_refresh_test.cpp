@@ -1,0 +1,122 @@
+#include "core/state/chat/neutral_app_state_chat.h"
+#include "core/state/content/content_part.h"
+#include "core/state/vesks/neutral_app_state_vesks.h"
+#include "core/state/failure_text.h"
+#include "core/storage/in_memory_preferences_store.h"
+#include "core/util/async/async_runtime.h"
+#include "core/util/async/fake_timer_source.h"
+#include "tests/core/state/network_state_test.h"
+#include "tests/core/state/running_task.h"
+#include "tests/support/wait_until.h"
+
+namespace vesk {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::ScriptedResponse;
+
+VeskItem refreshActiveVesk()
+{
+    VeskItem::Fields f;
+    f.id = u"news"_s;
+    f.slug = u"news"_s;
+    f.title = u"Новости"_s;
+    f.viewerRole = u"owner"_s;
+    return VeskItem(f);
+}
+
+QByteArray refreshPost(const char* id)
+{
+    return QByteArray(R"({"id":")") + id + R"(","text":"Запись","vesk":{"id":"news","slug":"news","title":"Новости"}})";
+}
+
+QStringList refreshPostIds(const QList<PostItem>& posts)
+{
+    QStringList ids;
+    for (const PostItem& p : posts) {
+        ids << p.id();
+    }
+    return ids;
+}
+
+QByteArray refreshClip(const char* id)
+{
+    return QByteArray(R"({"id":")") + id
+        + R"(","video_url":"https://media.vesk.test/c.mp4","vesk":{"id":"news","slug":"news","title":"Новости"}})";
+}
+
+class ContentRefreshTest : public test::NetworkStateTest {};
+
+// The whole refresh over the real content part: every list it fills is
+// filled from the service's answers, the active vesk's included.
+TEST_F(ContentRefreshTest, AFullRefreshWithAnActiveVeskFillsEveryContentList)
+{
+    auto preferences = std::make_shared<InMemoryPreferencesStore>();
+    auto secure = std::make_shared<InMemorySecureStore>();
+    FakeClock clock;
+    auto timers = std::make_shared<FakeTimerSource>(clock);
+    AsyncRuntime runtime;
+    QStringList spawnErrors;
+    runtime.setSpawnErrorHook([&spawnErrors](std::exception_ptr error) { spawnErrors.append(failureText(error)); });
+    AppStateServices services;
+    services.preferences = preferences;
+    services.secureStore = secure;
+    services.api.baseUrl = u"https://api.vesk.test/api"_s;
+    services.timers = timers;
+    services.runtime = &runtime;
+    services.vesks = [](AppState&) {
+        auto vesks = std::make_unique<NeutralAppStateVesks>();
+        vesks->vesks = {refreshActiveVesk()};
+        vesks->manageable = {refreshActiveVesk()};
+        vesks->active = refreshActiveVesk();
+        return vesks;
+    };
+    services.chat = [](AppState& owner) { return std::make_unique<NeutralAppStateChat>(owner); };
+    AppState state(std::move(services));
+    auto* content = dynamic_cast<ContentPart*>(&state.content());
+    ASSERT_NE(content, nullptr);
+
+    state.setSessionCredentials(u"tok"_s, u"Token"_s, u"sid"_s);
+    state.enterRealMode();
+    answerProfile();
+    service.on("GET", u"/api/feed/"_s, ScriptedResponse::json(200, "{\"posts\":[" + refreshPost("home") + "]}"));
+    service.on("GET", u"/api/social/shorts/feed/"_s,
+               ScriptedResponse::json(200, "{\"results\":[" + refreshClip("c1") + "," + refreshClip("c2") + "]}"));
+    service.on("GET", u"/api/social/discover/"_s,
+               ScriptedResponse::json(200, "{\"results\":{\"posts\":[" + refreshPost("cat") + "],\"shorts\":[" + refreshClip("cc")
+                                               + "]},\"next_cursors\":{\"posts\":\"P2\"}}"));
+    service.on("GET", u"/api/vesks/news/feed/"_s, ScriptedResponse::json(200, "{\"posts\":[" + refreshPost("own") + "]}"));
+    service.on("GET", u"/api/vesks/news/clips/"_s, ScriptedResponse::json(200, "{\"clips\":[" + refreshClip("oc") + "]}"));
+    service.on("GET", u"/api/social/channel/"_s,
+               ScriptedResponse::json(200, R"({"results":[{"id":"k1","title":"Анонс","created_at":"2026-01-02T10:00:00Z"}]})"));
+    service.on("GET", u"/api/social/drops/"_s,
+               ScriptedResponse::json(200, R"({"results":[{"id":"d1","title":"Дроп","created_at":"2026-01-03T10:00:00Z"}]})"));
+    service.on("GET", u"/api/live/streams/"_s,
+               ScriptedResponse::json(200, R"({"results":[{"stream":{"id":"s1","status":"live","vesk":{"id":"news","title":"Новости"}}}]})"));
+    service.on("GET", u"/api/social/insights/"_s, ScriptedResponse::json(200, R"({"summary":{"followers":12}})"));
+
+    ASSERT_TRUE(test::Running<void>(state.refreshRemote()).finish());
+    ASSERT_TRUE(test::waitUntil([&] { return content->creatorInsights().followers() == 12; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !content->catalogPosts().isEmpty(); }));
+
+    EXPECT_TRUE(refreshPostIds(content->posts()).contains(u"home"_s));
+    EXPECT_TRUE(refreshPostIds(content->posts()).contains(u"own"_s));
+    EXPECT_EQ(refreshPostIds(content->veskPosts()), QStringList{u"own"_s});
+    EXPECT_EQ(refreshPostIds(content->catalogPosts()), QStringList{u"cat"_s});
+    EXPECT_EQ(content->catalogNextCursors().value(u"posts"_s), u"P2"_s);
+    EXPECT_FALSE(content->clips().shorts.isEmpty());
+    EXPECT_FALSE(content->homeClipsFollowing().isEmpty());
+    EXPECT_EQ(content->clips().catalogShorts.size(), 1);
+    // The vesk's own clips first, then the known clips of that vesk.
+    ASSERT_EQ(content->clips().veskShorts.size(), 3);
+    EXPECT_EQ(content->clips().veskShorts[0].id(), u"oc"_s);
+    ASSERT_EQ(content->channelPosts().size(), 2);
+    EXPECT_EQ(content->channelPosts()[0].id(), u"d1"_s);
+    ASSERT_EQ(content->liveStreams().size(), 1);
+    EXPECT_EQ(content->liveStreams()[0].id(), u"s1"_s);
+    EXPECT_EQ(service.requestsTo(u"/api/social/channel/"_s)[0].rawQuery, QByteArray("limit=10&vesk_id=news"));
+    EXPECT_TRUE(spawnErrors.isEmpty()) << spawnErrors.join(u"; "_s).toStdString();
+}
+
+} // namespace
+} // namespace vesk
