@@ -36,6 +36,9 @@ using media_cache::MediaKind;
 
 namespace {
 
+// How much of a download is written before its disk writes are started.
+constexpr qint64 kWritebackBytes = 2 * 1024 * 1024;
+
 QString folderName()
 {
     return QStringLiteral("vesk_media_cache");
@@ -347,14 +350,29 @@ QCoro::Task<std::optional<QString>> AppMediaCache::download(QString key, QUrl ur
     }
     const int partFd = part.get();
     bool writeFailed = false;
+    qint64 written = 0;
+    qint64 flushed = 0;
     std::function<bool()> stillValid = [self, generation] { return self && self->m_generation == generation; };
-    std::function<bool(const QByteArray&)> sink = [partFd, &writeFailed](const QByteArray& chunk) {
+    std::function<bool(const QByteArray&)> sink = [partFd, &writeFailed, &written, &flushed](const QByteArray& chunk) {
         writeFailed = !writeAll(partFd, chunk.constData(), std::size_t(chunk.size()));
+        written += chunk.size();
+        // Start the disk writes while the body still arrives, so the fsync
+        // before the rename has little left to wait for.
+        if (!writeFailed && written - flushed >= kWritebackBytes) {
+            ::sync_file_range(partFd, flushed, written - flushed, SYNC_FILE_RANGE_WRITE);
+            flushed = written;
+        }
         return !writeFailed;
     };
     QCoro::Task<BodyCopy> copying = copyBody(response, m_options.timers, kMaxFileBytes, stillValid, sink);
     const BodyCopy copy = co_await std::move(copying);
-    const bool synced = !writeFailed && ::fsync(partFd) == 0;
+    bool synced = false;
+    if (!writeFailed) {
+        // Off the event loop: the frame, and with it the descriptor, lives
+        // until the worker is done.
+        QFuture<bool> syncing = QtConcurrent::run([partFd] { return ::fsync(partFd) == 0; });
+        synced = co_await std::move(syncing);
+    }
     const bool commit = copy.complete && synced && stillValid() && copy.bytes > 0
         && (!declared || *declared == copy.bytes);
     if (!commit) {
