@@ -129,6 +129,9 @@ TEST_F(AuthScreenshots, EveryStepFormAndRecoveryStateInBothPalettes)
         shoot(u"EmailAuthScreen.qml"_s, {{u"initialEmail"_s, u"anna@vesk.example"_s}, {u"registration"_s, true}}, dark,
               u"auth-profile-documents-missing"_s, [&](QObject* root) {
                   EmailAuthScreenState* screen = signIn(root);
+                  // The screen opened for registration loads the documents itself; that load
+                  // settles first, so the reload below is the one that takes the short list.
+                  ASSERT_TRUE(waitUntil([&] { return !screen->loadingRegistrationDocuments(); }));
                   service.enqueue("GET", kDocuments, ScriptedResponse::json(200, requiredDocumentsJson({}, u"content-policy"_s)));
                   screen->loadLegalRegistrationDocuments();
                   ASSERT_TRUE(waitUntil([&] { return !screen->loadingRegistrationDocuments(); }));
