@@ -6,6 +6,10 @@ if(VESK_WERROR)
   list(APPEND VESK_WARNINGS -Werror)
 endif()
 
+# Screen tests run under an X server of their own that picks its display
+# number itself; `xvfb-run -a` lets two tests started together race for one.
+set(VESK_XVFB /bin/bash ${PROJECT_SOURCE_DIR}/scripts/xvfb-test)
+
 # Test code is built to be checked, not shipped: light optimisation and line
 # tables are a third of the cost of -O2 -g and still give backtraces.
 set(VESK_TEST_CODE_OPTIONS -O1 -g1)
