@@ -11,6 +11,8 @@
 #include "core/crypto/chat_remote_device_bundle.h"
 #include "core/crypto/canonical_json.h"
 #include "core/crypto/primitives/ed25519.h"
+#include "core/crypto/tolvane_chat_e2ee_v4_transport.h"
+#include "core/api/tolvane_api.h"
 #include "core/json/json_parser.h"
 #include "core/json/json_writer.h"
 #include "tests/core/crypto/crypto_test_support.h"
@@ -444,6 +446,15 @@ TEST_F(GroupMessagesTest, ReceivingFollowsTheCallersExpectations)
     EXPECT_EQ(receiveGroup(*c1, body, kUserA), QStringLiteral("ожидания"));
 }
 
+TEST_F(GroupMessagesTest, ATextCachedForAnotherConversationDoesNotServe)
+{
+    // C1 holds the text of a direct message from B under the same id.
+    const JsonObject direct = send(*b1, kUserC, QStringLiteral("shared-id"), QStringLiteral("личное"));
+    EXPECT_EQ(receive(*c1, direct, kUserB), QStringLiteral("личное"));
+    const JsonObject body = sendGroup(*a1, QStringLiteral("shared-id"), QStringLiteral("для группы"));
+    EXPECT_EQ(receiveGroup(*c1, body, kUserA), QStringLiteral("для группы"));
+}
+
 TEST_F(GroupMessagesTest, AMemberCannotReSignAnotherMembersMessageUnderItsOwnKey)
 {
     // A new session: the accepted bundle of A1 names A1's signing key.
@@ -491,6 +502,103 @@ TEST_F(GroupMessagesTest, ATamperedCiphertextSpendsNothing)
                   QStringLiteral("ChatGroupSenderKeyException: group_message_authentication_failed"));
         EXPECT_EQ(at->messageEntries(), before) << "the distribution's message key is not spent";
         EXPECT_EQ(receiveGroup(*at, first, kUserA), QStringLiteral("целое"));
+    }
+}
+
+// Device P of user 10 is the Python reference: it registers with the fake,
+// joins group "g-ref" with user 7, checks the roster hash, reads what A1
+// sends it and sends A's devices a body of its own making.
+TEST_F(GroupMessagesTest, TheReferenceDeviceSendsAndReceivesGroupBodies)
+{
+    constexpr qint64 kUserP = 10;
+    const QString group = QStringLiteral("g-ref");
+    const qint64 now = clock.now().micros();
+    for (const qint64 iteration : {0, 7, 10}) {
+        const QByteArray chainKey(32, '\x07');
+        const JsonObject theirs = askCryptoReference(JsonObject{{QStringLiteral("op"), QStringLiteral("group_derive")},
+                                                                {QStringLiteral("chain_key_hex"), QString::fromLatin1(chainKey.toHex())},
+                                                                {QStringLiteral("label"), QStringLiteral("message")},
+                                                                {QStringLiteral("iteration"), iteration}});
+        EXPECT_EQ(theirs.value(u"key_hex").toString(),
+                  QString::fromLatin1(
+                      ChatGroupSenderKey::derive(SecureBytes(chainKey), QLatin1StringView("message"), iteration)
+                          .view()
+                          .toByteArray()
+                          .toHex()))
+            << iteration;
+    }
+    const JsonObject keySet = askCryptoReference(JsonObject{{QStringLiteral("op"), QStringLiteral("generate_key_set")},
+                                                            {QStringLiteral("account_seed_hex"), QString(64, u'6')},
+                                                            {QStringLiteral("now_micros"), now},
+                                                            {QStringLiteral("seed"), QStringLiteral("group device p")}})
+                                  .value(u"key_set")
+                                  .toObject();
+    const JsonObject registration =
+        parseJson(askCryptoReference(JsonObject{{QStringLiteral("op"), QStringLiteral("registration_body")},
+                                                {QStringLiteral("key_set"), keySet},
+                                                {QStringLiteral("recovery"), JsonObject{}},
+                                                {QStringLiteral("user_id"), kUserP}})
+                      .value(u"body_text")
+                      .toString()
+                      .toUtf8())
+            .toObject();
+    endpoints.registerBundle(kUserP, registration);
+    endpoints.groups.insert(group, QList<qint64>{kUserP, kUserA});
+
+    // The roster hash, computed by the reference from what the roster lists.
+    const JsonObject roster = endpoints.rosterOf(group);
+    writeCryptoArtifact(QStringLiteral("group/roster_reference.json"), writeJsonString(JsonValue(roster)).toUtf8());
+    const JsonObject hashed = askCryptoReference(JsonObject{{QStringLiteral("op"), QStringLiteral("group_roster_hash")},
+                                                            {QStringLiteral("group_id"), group},
+                                                            {QStringLiteral("members"), roster.value(u"members")}});
+    EXPECT_EQ(hashed.value(u"roster_hash").toString(), GroupRoster::verified(roster, group).rosterHash());
+
+    // A1 to P.
+    const JsonObject toP = sendGroup(*a1, QStringLiteral("to-p"), QStringLiteral("Привет, эталон"), group);
+    writeCryptoArtifact(QStringLiteral("group/a1_to_reference.json"), writeJsonString(JsonValue(toP)).toUtf8());
+    const JsonObject read = askCryptoReference(JsonObject{{QStringLiteral("op"), QStringLiteral("group_receive")},
+                                                          {QStringLiteral("body"), toP},
+                                                          {QStringLiteral("key_set"), keySet},
+                                                          {QStringLiteral("user_id"), kUserP},
+                                                          {QStringLiteral("now_micros"), now}});
+    EXPECT_EQ(read.value(u"plaintext").toString(), QStringLiteral("Привет, эталон")) << read.value(u"error").toString().toStdString();
+    EXPECT_EQ(read.value(u"sender_device_id").toString(), a1->deviceId);
+    EXPECT_TRUE(read.value(u"signature_verified").toBool());
+    EXPECT_TRUE(read.value(u"distribution_bound").toBool());
+
+    // P claims A's devices from the fake in the group's context and sends.
+    endpoints.bindToken(QStringLiteral("token-of-p"), kUserP);
+    TolvaneApiOptions options;
+    options.baseUrl = QStringLiteral("https://api.vesk.test/api");
+    const std::shared_ptr<TolvaneApi> pApi = TolvaneApi::create(options);
+    pApi->setToken(QStringLiteral("token-of-p"));
+    TolvaneChatE2EEV4Transport pTransport(pApi);
+    const QString rosterHash = roster.value(u"roster_hash").toString();
+    const JsonObject claimBody{{QStringLiteral("claim_context"), QStringLiteral("group:g-ref:") + rosterHash}};
+    const JsonObject claimed = blockingWait(pTransport.postJson(QStringLiteral("/messages/e2ee/v4/users/7/devices/"), claimBody,
+                                                                ChatE2EEV4Boundary{kUserP, QStringLiteral("p"), [] { return true; }}));
+    EXPECT_EQ(claimed.value(u"devices").toArray().size(), 2);
+    const JsonObject sent = askCryptoReference(JsonObject{
+        {QStringLiteral("op"), QStringLiteral("group_send")},
+        {QStringLiteral("key_set"), keySet},
+        {QStringLiteral("members"),
+         JsonArray{JsonObject{{QStringLiteral("user_id"), kUserA},
+                              {QStringLiteral("account_key"), claimed.value(u"account_identity_public_key")},
+                              {QStringLiteral("devices"), claimed.value(u"devices")}}}},
+        {QStringLiteral("fields"), JsonObject{{QStringLiteral("group_id"), group},
+                                              {QStringLiteral("roster_hash"), rosterHash},
+                                              {QStringLiteral("sender_user_id"), kUserP},
+                                              {QStringLiteral("client_message_id"), QStringLiteral("from-p")},
+                                              {QStringLiteral("message_type"), QStringLiteral("text")},
+                                              {QStringLiteral("plaintext"), QStringLiteral("Ответ эталона")}}},
+        {QStringLiteral("now_micros"), now},
+        {QStringLiteral("seed"), QStringLiteral("group device p sends")}});
+    const JsonObject fromP = sent.value(u"body").toObject();
+    writeCryptoArtifact(QStringLiteral("group/reference_to_a.json"), writeJsonString(JsonValue(fromP)).toUtf8());
+    for (DirectDevice* at : {a1.get(), a2.get()}) {
+        ChatE2EEV4ReceivedGroupMessage message = receivedGroup(*at, fromP, kUserP);
+        message.groupId = group;
+        EXPECT_EQ(receiveGroup(*at, message), QStringLiteral("Ответ эталона")) << at->session.toStdString();
     }
 }
 
