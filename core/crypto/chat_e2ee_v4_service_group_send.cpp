@@ -17,6 +17,7 @@
 #include "core/json/json_parser.h"
 #include "core/json/json_writer.h"
 #include "core/storage/secure_store.h"
+#include "core/util/path_segments.h"
 
 #include <QSet>
 
@@ -58,8 +59,9 @@ QString ChatE2EEV4Service::groupConversationId(const QString& groupId)
 
 QCoro::Task<GroupRoster> ChatE2EEV4Service::loadVerifiedGroupRoster(Boundary boundary, QString groupId)
 {
-    const JsonObject response =
-        co_await m_transport->getJson(QStringLiteral("/messages/e2ee/v5/groups/%1/roster/").arg(groupId), boundary);
+    // The group id is one path segment, encoded, whatever it holds.
+    const QString path = QStringLiteral("/messages/e2ee/v5") + buildPath({u"groups", groupId, u"roster"});
+    const JsonObject response = co_await m_transport->getJson(path, boundary);
     boundary.check();
     co_return GroupRoster::verified(response, groupId);
 }

@@ -455,6 +455,15 @@ TEST_F(GroupMessagesTest, ATextCachedForAnotherConversationDoesNotServe)
     EXPECT_EQ(receiveGroup(*c1, body, kUserA), QStringLiteral("для группы"));
 }
 
+TEST_F(GroupMessagesTest, TheGroupIdStaysOnePathSegment)
+{
+    const QString odd = QStringLiteral("g-1/../../../v4/devices/me");
+    EXPECT_NE(trySend(*a1, QStringLiteral("odd"), QStringLiteral("x"), nullptr, odd), QStringLiteral("no failure"));
+    ASSERT_FALSE(fake.requests().isEmpty());
+    EXPECT_EQ(fake.requests().last().rawPath.toStdString(),
+              "/api/messages/e2ee/v5/groups/g-1%2F..%2F..%2F..%2Fv4%2Fdevices%2Fme/roster/");
+}
+
 TEST_F(GroupMessagesTest, AMemberCannotReSignAnotherMembersMessageUnderItsOwnKey)
 {
     // A new session: the accepted bundle of A1 names A1's signing key.
