@@ -284,6 +284,29 @@ TEST_F(GroupMessagesTest, ClaimsThatDifferFromTheRosterStopTheSend)
     EXPECT_EQ(trySend(*a1, QStringLiteral("g-hash"), QStringLiteral("x")),
               QStringLiteral("ChatE2EEV4Exception: group_roster_hash_mismatch"));
     endpoints.tamperRoster = {};
+
+    // A roster without the own account, or naming another key for it.
+    endpoints.tamperRoster = [](JsonObject& roster) {
+        JsonArray members;
+        for (const JsonValue& value : roster.value(u"members").toArray()) {
+            if (value.toObject().value(u"user_id").toInt() != kUserA) {
+                members.append(value);
+            }
+        }
+        roster.insert(QStringLiteral("members"), members);
+        rehashRoster(roster);
+    };
+    EXPECT_EQ(trySend(*a1, QStringLiteral("g-member"), QStringLiteral("x")),
+              QStringLiteral("ChatE2EEV4Exception: group_membership_required"));
+    endpoints.tamperRoster = {};
+
+    // The account changes while the roster is on its way.
+    endpoints.tamperRoster = [&](JsonObject&) { a1->account.signOut(); };
+    // The transport's own check stops it, in the API client's form.
+    EXPECT_EQ(trySend(*a1, QStringLiteral("g-stale"), QStringLiteral("x")),
+              QStringLiteral("TolvaneApiException(0): stale_auth_context"));
+    endpoints.tamperRoster = {};
+    *a1->account.current = true;
     EXPECT_EQ(a1->messageEntries(), before) << "no refused send stored anything";
 }
 
@@ -309,6 +332,20 @@ TEST_F(GroupMessagesTest, AFailureMidwayStoresNothingAndTheRetryReachesEveryDevi
     for (DirectDevice* at : {a2.get(), b1.get(), c1.get()}) {
         EXPECT_EQ(receiveGroup(*at, body, kUserA), QStringLiteral("со второго раза")) << at->session.toStdString();
     }
+}
+
+TEST_F(GroupMessagesTest, TwoSendsStartedTogetherRunOneAfterTheOther)
+{
+    QCoro::Task<JsonObject> first = a1->service->encryptedGroupBody(groupRequest(*a1, QStringLiteral("c-1"), QStringLiteral("раз")));
+    QCoro::Task<JsonObject> second = a1->service->encryptedGroupBody(groupRequest(*a1, QStringLiteral("c-2"), QStringLiteral("два")));
+    const JsonObject one = blockingWait(std::move(first));
+    const JsonObject two = blockingWait(std::move(second));
+    EXPECT_EQ(iterationOf(one), 0);
+    EXPECT_EQ(iterationOf(two), 1);
+    EXPECT_EQ(keyIdOf(two), keyIdOf(one));
+    // Read in the other order: the later message first.
+    EXPECT_EQ(receiveGroup(*b1, two, kUserA), QStringLiteral("два"));
+    EXPECT_EQ(receiveGroup(*b1, one, kUserA), QStringLiteral("раз"));
 }
 
 TEST_F(GroupMessagesTest, TheSameClientMessageIdAnswersTheStoredBodyEvenAfterARosterChange)
