@@ -47,6 +47,35 @@ void rehashRoster(JsonObject& roster)
     roster.insert(QStringLiteral("roster_hash"), GroupRoster::hashOf(roster.value(u"group_id").toString(), members));
 }
 
+// The roster as if user `userId` had another account key, every
+// fingerprint and the hash made to match it.
+void replaceAccountKey(JsonObject& roster, qint64 userId)
+{
+    const QString otherKey = b64(Ed25519KeyPair::fromSeed(QByteArray(32, '\x42')).publicKey());
+    JsonArray members;
+    for (const JsonValue& value : roster.value(u"members").toArray()) {
+        JsonObject member = value.toObject();
+        if (member.value(u"user_id").toInt() == userId) {
+            member.insert(QStringLiteral("account_identity_public_key"), otherKey);
+            member.insert(QStringLiteral("account_identity_fingerprint"),
+                          ChatRemoteDeviceBundle::accountFingerprint(otherKey));
+            JsonArray devices;
+            for (const JsonValue& device : member.value(u"devices").toArray()) {
+                JsonObject d = device.toObject();
+                d.insert(QStringLiteral("device_fingerprint"),
+                         ChatRemoteDeviceBundle::calculateDeviceFingerprint(
+                             otherKey, d.value(u"id").toString(), d.value(u"identity_public_key").toString(),
+                             d.value(u"signing_public_key").toString()));
+                devices.append(d);
+            }
+            member.insert(QStringLiteral("devices"), devices);
+        }
+        members.append(member);
+    }
+    roster.insert(QStringLiteral("members"), members);
+    rehashRoster(roster);
+}
+
 class GroupMessagesTest : public DirectMessagesTest {
 public:
     void SetUp() override
@@ -233,31 +262,7 @@ TEST_F(GroupMessagesTest, ClaimsThatDifferFromTheRosterStopTheSend)
               QStringLiteral("ChatE2EEV4Exception: group_e2ee_v5_device_set_changed"));
 
     // The roster names another account key for user 8 than its claim.
-    endpoints.tamperRoster = [&](JsonObject& roster) {
-        const QString otherKey = b64(Ed25519KeyPair::fromSeed(QByteArray(32, '\x42')).publicKey());
-        JsonArray members;
-        for (const JsonValue& value : roster.value(u"members").toArray()) {
-            JsonObject member = value.toObject();
-            if (member.value(u"user_id").toInt() == kUserB) {
-                member.insert(QStringLiteral("account_identity_public_key"), otherKey);
-                member.insert(QStringLiteral("account_identity_fingerprint"),
-                              ChatRemoteDeviceBundle::accountFingerprint(otherKey));
-                JsonArray devices;
-                for (const JsonValue& device : member.value(u"devices").toArray()) {
-                    JsonObject d = device.toObject();
-                    d.insert(QStringLiteral("device_fingerprint"),
-                             ChatRemoteDeviceBundle::calculateDeviceFingerprint(
-                                 otherKey, d.value(u"id").toString(), d.value(u"identity_public_key").toString(),
-                                 d.value(u"signing_public_key").toString()));
-                    devices.append(d);
-                }
-                member.insert(QStringLiteral("devices"), devices);
-            }
-            members.append(member);
-        }
-        roster.insert(QStringLiteral("members"), members);
-        rehashRoster(roster);
-    };
+    endpoints.tamperRoster = [](JsonObject& roster) { replaceAccountKey(roster, kUserB); };
     EXPECT_EQ(trySend(*a1, QStringLiteral("g-account"), QStringLiteral("x")),
               QStringLiteral("ChatE2EEV4Exception: group_roster_account_identity_changed"));
     endpoints.tamperRoster = {};
@@ -298,6 +303,9 @@ TEST_F(GroupMessagesTest, ClaimsThatDifferFromTheRosterStopTheSend)
     };
     EXPECT_EQ(trySend(*a1, QStringLiteral("g-member"), QStringLiteral("x")),
               QStringLiteral("ChatE2EEV4Exception: group_membership_required"));
+    endpoints.tamperRoster = [](JsonObject& roster) { replaceAccountKey(roster, kUserA); };
+    EXPECT_EQ(trySend(*a1, QStringLiteral("g-own-key"), QStringLiteral("x")),
+              QStringLiteral("ChatE2EEV4Exception: own_account_identity_mismatch"));
     endpoints.tamperRoster = {};
 
     // The account changes while the roster is on its way.
