@@ -13,6 +13,8 @@
 #include "core/crypto/primitives/ed25519.h"
 #include "core/json/json_parser.h"
 
+#include <array>
+
 namespace vesk::chat_group_message {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "core/util/random_source.h"
 #include "core/util/sha256.h"
 
+#include <algorithm>
+
 namespace vesk {
 namespace {
 
