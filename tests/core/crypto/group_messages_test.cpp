@@ -372,7 +372,7 @@ TEST_F(GroupMessagesTest, TheSameClientMessageIdAnswersTheStoredBodyEvenAfterARo
     EXPECT_EQ(receiveGroup(*c2, next, kUserB), QStringLiteral("новый состав"));
 }
 
-TEST_F(GroupMessagesTest, ChainsRotateAfterAHundredMessagesADayAndForAnotherDevice)
+TEST_F(GroupMessagesTest, ChainsRotateAfterAHundredMessagesAndADay)
 {
     endpoints.groups.insert(QStringLiteral("g-pair"), QList<qint64>{kUserB, kUserC});
     QString keyId;
@@ -446,6 +446,13 @@ TEST_F(GroupMessagesTest, StoredChainsOfAnotherDeviceOrWithoutADateGiveWay)
     EXPECT_EQ(keyIdOf(migrated), keyIdOf(afterUndated));
     EXPECT_EQ(iterationOf(migrated), 1);
     EXPECT_TRUE(a1->store->values.contains(olderKey)) << "the older entry stays";
+
+    // A stable entry that does not read stops the send; nothing moves on.
+    writeSenderState(*a1, JsonObject{{QStringLiteral("group_id"), kGroup}});
+    const QHash<QString, QString> broken = a1->messageEntries();
+    EXPECT_EQ(trySend(*a1, QStringLiteral("st-bad"), QStringLiteral("g")),
+              QStringLiteral("ChatGroupSenderKeyException: invalid_group_sender_state"));
+    EXPECT_EQ(a1->messageEntries(), broken);
 }
 
 TEST_F(GroupMessagesTest, ReceivingFollowsTheCallersExpectations)
