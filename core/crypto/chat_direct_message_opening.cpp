@@ -53,6 +53,8 @@ bool isVersion4(const JsonValue& version)
     return (version.isInt() && version.toInt() == 4) || (version.isDouble() && version.toDouble() == 4.0);
 }
 
+} // namespace
+
 QString strictUtf8(const SecureBytes& bytes)
 {
     auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -62,8 +64,6 @@ QString strictUtf8(const SecureBytes& bytes)
     }
     return text;
 }
-
-} // namespace
 
 void requireSupported(const JsonObject& bundle)
 {

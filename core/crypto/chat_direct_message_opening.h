@@ -55,6 +55,9 @@ struct ChatDirectMessageOpened {
 // initial message and the bundle, or the cipher's authentication error.
 namespace chat_direct_message {
 
+// Decrypted bytes as UTF-8; malformed UTF-8 is a FormatError.
+[[nodiscard]] QString strictUtf8(const SecureBytes& bytes);
+
 // The bundle's version and scheme.
 void requireSupported(const JsonObject& bundle);
 

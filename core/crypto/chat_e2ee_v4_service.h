@@ -2,6 +2,7 @@
 
 #include "core/crypto/chat_e2ee_v4_boundary.h"
 #include "core/crypto/chat_e2ee_v4_direct_message.h"
+#include "core/crypto/chat_e2ee_v4_group_message.h"
 #include "core/crypto/chat_e2ee_v4_ratchet_release.h"
 #include "core/crypto/chat_e2ee_v4_ready_result.h"
 #include "core/crypto/chat_key_transparency_release_key.h"
@@ -23,6 +24,9 @@ namespace vesk {
 
 class ChatDeviceKeyMaterial;
 class ChatDoubleRatchetState;
+class ChatGroupSenderKeyState;
+class GroupRoster;
+struct GroupRosterMember;
 class ChatE2EEV4StoreBatch;
 struct ChatE2EEV4Runtime;
 class Clock;
@@ -228,6 +232,21 @@ public:
                                                qint64 recipientUserId, qint64 senderUserId,
                                                const QString& conversationId);
 
+    // ---- group messages ----
+    // The body to post for a group message: encrypted once under this
+    // device's chain for the group, its chain key delivered to every device
+    // of the verified roster (claimed again and checked against it), signed
+    // by this device. The same client message id answers the same body.
+    // Nothing is stored unless the whole body was built.
+    [[nodiscard]] QCoro::Task<JsonObject> encryptedGroupBody(ChatE2EEV4GroupBodyRequest request);
+    // The plaintext of a received group message; none only for an own
+    // message sent from this very device whose text is not cached. The
+    // signature counts only under the signing key the sender's account
+    // vouched for. Nothing is stored unless the message decrypted.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> decryptGroupMessage(ChatE2EEV4ReceivedGroupMessage message);
+    // The conversation a group's cached texts belong to.
+    [[nodiscard]] static QString groupConversationId(const QString& groupId);
+
     // ---- the own account's devices ----
     // The devices the service lists, once this device and the account
     // identity are the ones it knows.
@@ -250,6 +269,18 @@ private:
                                                             ChatE2EEV4StoreBatch& batch, QList<JsonObject> devices,
                                                             const ChatDeviceKeyMaterial& material, QString plaintext,
                                                             QString accountKey, qint64 devicesUserId);
+    [[nodiscard]] QCoro::Task<GroupRoster> loadVerifiedGroupRoster(Boundary boundary, QString groupId);
+    // The claim of a member against its roster entry, less `leaveOut` (this
+    // device for the own account, empty for others).
+    static void verifyClaimedGroupMember(const GroupRosterMember& member, const QString& accountKey,
+                                         const QList<JsonObject>& devices, const QString& leaveOut);
+    // The stable chain state, else the furthest older copy of it (staged
+    // under the stable key).
+    [[nodiscard]] QCoro::Task<std::optional<ChatGroupSenderKeyState>> readGroupSender(Boundary boundary,
+                                                                                     ChatE2EEV4StoreBatch& batch,
+                                                                                     QString groupId);
+    static void writeGroupSender(const Boundary& boundary, ChatE2EEV4StoreBatch& batch,
+                                 const ChatGroupSenderKeyState& state);
     // The storage steps over a batch, so an operation's writes land together.
     [[nodiscard]] QCoro::Task<std::optional<ChatDoubleRatchetState>> readRatchetIn(Boundary boundary,
                                                                                    ChatE2EEV4StoreBatch& batch,

@@ -1,5 +1,6 @@
 #include "tests/support/core/fake_e2ee_endpoints.h"
 
+#include "core/crypto/chat_group_roster.h"
 #include "core/crypto/chat_remote_device_bundle.h"
 #include "core/json/json_parser.h"
 #include "core/json/json_writer.h"
@@ -34,6 +35,7 @@ const QString FakeE2eeEndpoints::kReset = QStringLiteral("/messages/e2ee/v4/reco
 const QString FakeE2eeEndpoints::kTransparencyUsers = QStringLiteral("/messages/e2ee/v4/transparency/users/");
 const QString FakeE2eeEndpoints::kUsers = QStringLiteral("/messages/e2ee/v4/users/");
 const QString FakeE2eeEndpoints::kDevices = QStringLiteral("/messages/e2ee/v4/devices/");
+const QString FakeE2eeEndpoints::kGroups = QStringLiteral("/messages/e2ee/v5/groups/");
 
 FakeE2eeEndpoints::FakeE2eeEndpoints(FakeService& service, QString basePath)
 {
@@ -49,6 +51,7 @@ FakeE2eeEndpoints::FakeE2eeEndpoints(FakeService& service, QString basePath)
     route("POST", kUsers + u'*', Endpoint::Claim);
     // After devices/me/, which routes first.
     route("POST", kDevices + u'*', Endpoint::Revoke);
+    route("GET", kGroups + u'*', Endpoint::Roster);
 }
 
 void FakeE2eeEndpoints::bindToken(const QString& token, qint64 userId)
@@ -90,6 +93,7 @@ ScriptedResponse FakeE2eeEndpoints::answer(Endpoint endpoint, const RecordedRequ
     ScriptedResponse response = endpoint == Endpoint::Transparency ? transparencyAnswer(request)
         : endpoint == Endpoint::Claim                              ? claimAnswer(request, *user, body)
         : endpoint == Endpoint::Revoke                             ? revokeAnswer(request, m_users[*user], body)
+        : endpoint == Endpoint::Roster                             ? rosterAnswer(request, *user)
                                                                    : apply(endpoint, *user, m_users[*user], body);
     if (endpoint == Endpoint::Status && !m_statusBodies.isEmpty()) {
         response = ScriptedResponse::json(200, m_statusBodies.dequeue());
@@ -122,6 +126,7 @@ ScriptedResponse FakeE2eeEndpoints::apply(Endpoint endpoint, qint64 userId, User
     case Endpoint::Transparency: // answered by transparencyAnswer, which reads the path
     case Endpoint::Claim:
     case Endpoint::Revoke:
+    case Endpoint::Roster:
     case Endpoint::Register:
     case Endpoint::Reset:
         break;
@@ -206,6 +211,10 @@ void FakeE2eeEndpoints::addClaimable(UserState& state, const JsonObject& body)
         bundle.remove(QStringView(kept));
     }
     bundle.insert(QStringLiteral("id"), deviceId);
+    bundle.insert(QStringLiteral("device_fingerprint"),
+                  ChatRemoteDeviceBundle::calculateDeviceFingerprint(
+                      text(body.value(u"account_identity_public_key")), deviceId,
+                      text(body.value(u"identity_public_key")), text(body.value(u"signing_public_key"))));
     QList<UserState::Claimable> claimable;
     for (const UserState::Claimable& listed : state.claimable) {
         if (text(listed.bundle.value(u"id")) != deviceId) {
@@ -238,7 +247,15 @@ ScriptedResponse FakeE2eeEndpoints::claimAnswer(const RecordedRequest& request, 
     if (!ok) {
         return errorAnswer(404, "not_found");
     }
-    claims.append(Claim{byUserId, ofUserId, text(body.value(u"claim_context"))});
+    const QString context = text(body.value(u"claim_context"));
+    claims.append(Claim{byUserId, ofUserId, context});
+    if (context.startsWith(u"group:")) {
+        // "group:<group id>:<roster hash>": both must be members of the group.
+        const QList<qint64> members = groups.value(context.section(u':', 1, 1));
+        if (!members.contains(byUserId) || !members.contains(ofUserId)) {
+            return errorAnswer(403, "group_membership_required");
+        }
+    }
     UserState& state = m_users[ofUserId];
     const auto own = m_sessionDevices.constFind(m_token);
     const QString askingDevice = own == m_sessionDevices.cend() ? QString() : own->id;
@@ -267,6 +284,67 @@ ScriptedResponse FakeE2eeEndpoints::claimAnswer(const RecordedRequest& request, 
         tamperClaim(ofUserId, answer);
     }
     return jsonAnswer(200, answer);
+}
+
+JsonObject FakeE2eeEndpoints::rosterOf(const QString& groupId) const
+{
+    QList<GroupRosterMember> members;
+    JsonArray memberList;
+    for (const qint64 userId : groups.value(groupId)) {
+        const UserState state = m_users.value(userId);
+        GroupRosterMember member{userId, state.accountKey, ChatRemoteDeviceBundle::accountFingerprint(state.accountKey),
+                                 {}};
+        JsonArray devices;
+        for (const UserState::Claimable& listed : state.claimable) {
+            const GroupRosterDevice device{
+                .id = text(listed.bundle.value(u"id")),
+                .deviceFingerprint = text(listed.bundle.value(u"device_fingerprint")),
+                .identityPublicKey = text(listed.bundle.value(u"identity_public_key")),
+                .signingPublicKey = text(listed.bundle.value(u"signing_public_key")),
+                .registrationId = listed.bundle.value(u"registration_id").toInt(),
+            };
+            member.devices.insert(device.id, device);
+            devices.append(JsonObject{
+                {QStringLiteral("id"), device.id},
+                {QStringLiteral("identity_public_key"), device.identityPublicKey},
+                {QStringLiteral("signing_public_key"), device.signingPublicKey},
+                {QStringLiteral("device_fingerprint"), device.deviceFingerprint},
+                {QStringLiteral("registration_id"), device.registrationId},
+            });
+        }
+        memberList.append(JsonObject{
+            {QStringLiteral("user_id"), userId},
+            {QStringLiteral("account_identity_public_key"), member.accountIdentityPublicKey},
+            {QStringLiteral("account_identity_fingerprint"), member.accountIdentityFingerprint},
+            {QStringLiteral("devices"), devices},
+        });
+        members.append(member);
+    }
+    return JsonObject{
+        {QStringLiteral("version"), 5},
+        {QStringLiteral("ready"), true},
+        {QStringLiteral("group_id"), groupId},
+        {QStringLiteral("roster_hash"), GroupRoster::hashOf(groupId, members)},
+        {QStringLiteral("members"), memberList},
+    };
+}
+
+ScriptedResponse FakeE2eeEndpoints::rosterAnswer(const RecordedRequest& request, qint64 byUserId)
+{
+    // ".../groups/<id>/roster/"
+    const QString rest = request.path.mid(request.path.indexOf(kGroups) + kGroups.size());
+    const QStringList parts = rest.split(u'/');
+    if (parts.size() != 3 || parts[1] != u"roster" || !groups.contains(parts[0])) {
+        return errorAnswer(404, "not_found");
+    }
+    if (!groups.value(parts[0]).contains(byUserId)) {
+        return errorAnswer(403, "group_membership_required");
+    }
+    JsonObject roster = rosterOf(parts[0]);
+    if (tamperRoster) {
+        tamperRoster(roster);
+    }
+    return jsonAnswer(200, roster);
 }
 
 ScriptedResponse FakeE2eeEndpoints::revokeAnswer(const RecordedRequest& request, UserState& state,

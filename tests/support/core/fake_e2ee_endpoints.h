@@ -27,7 +27,7 @@ class FakeService;
 // fail, to stall, or to apply and then lose its answer.
 class FakeE2eeEndpoints {
 public:
-    enum class Endpoint { Status, Register, Recovery, Reset, Transparency, Claim, Revoke };
+    enum class Endpoint { Status, Register, Recovery, Reset, Transparency, Claim, Revoke, Roster };
     enum class Fault {
         Fail,          // an error status; nothing applied
         Stall,         // applied, the answer held until released
@@ -103,12 +103,22 @@ public:
     // Every claim, in order.
     QList<Claim> claims;
 
+    // The v5 groups: their member user ids. The roster answer lists each
+    // member's account key and claimable devices (with their fingerprints)
+    // and the hash over them, as the service computes it.
+    QHash<QString, QList<qint64>> groups;
+    // Changes each roster answer before it leaves.
+    std::function<void(JsonObject&)> tamperRoster;
+    // The roster answer of a group as it stands now.
+    [[nodiscard]] JsonObject rosterOf(const QString& groupId) const;
+
     static const QString kDevicesMe;
     static const QString kRecovery;
     static const QString kReset;
     static const QString kTransparencyUsers;
     static const QString kUsers;
     static const QString kDevices;
+    static const QString kGroups;
 
 private:
     struct Scripted {
@@ -125,6 +135,7 @@ private:
     // Each registered device of the user but the asking session's own,
     // with one one-time pre-key that is then gone.
     [[nodiscard]] ScriptedResponse claimAnswer(const RecordedRequest& request, qint64 byUserId, const JsonObject& body);
+    [[nodiscard]] ScriptedResponse rosterAnswer(const RecordedRequest& request, qint64 byUserId);
     [[nodiscard]] ScriptedResponse revokeAnswer(const RecordedRequest& request, UserState& state,
                                                 const JsonObject& body);
 

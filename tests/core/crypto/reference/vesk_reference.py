@@ -14,6 +14,8 @@ writes stored key sets, sound and damaged, as a fuzzing corpus;
 
 The pairwise sessions: x3dh_initiate and x3dh_accept open one in either
 role, ratchet_turn decrypts a peer's envelopes and encrypts replies.
+Group messages: group_roster_hash, group_derive, and group_send and
+group_receive for a whole v5 body in either direction.
 
     /usr/bin/python3 vesk_reference.py --write-corpus-of KIND DIR
 
@@ -32,6 +34,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import device_keys  # noqa: E402
 import direct  # noqa: E402
 import drafts  # noqa: E402
+import group  # noqa: E402
 import legacy_p256  # noqa: E402
 import pairwise  # noqa: E402
 import recovery  # noqa: E402
@@ -213,11 +216,36 @@ def op_direct_receive(request):
             "signature_verified": direct.verifies(bundle, signing_key), "state": state.to_json()}
 
 
+def op_group_roster_hash(request):
+    return {"roster_hash": group.roster_hash(request["group_id"], request["members"])}
+
+
+def op_group_derive(request):
+    key = base64.b16decode(request["chain_key_hex"], casefold=True)
+    return {"key_hex": group.derive(key, request["label"], int(request["iteration"])).hex()}
+
+
+def op_group_send(request):
+    """Device P sends a group message to the claimed devices of each member."""
+    return {"body": group.send(request["key_set"], request["fields"], request["members"], _random(request),
+                               request["now_micros"])}
+
+
+def op_group_receive(request):
+    """Device P opens a group message whose distribution starts its session."""
+    return group.receive(request["body"], request["key_set"], request["user_id"], _random(request),
+                         request["now_micros"])
+
+
 def op_transparency_log(request):
     return transparency.log_of(int(request["size"]), request.get("signing_seed"))
 
 
 OPS = {
+    "group_roster_hash": op_group_roster_hash,
+    "group_derive": op_group_derive,
+    "group_send": op_group_send,
+    "group_receive": op_group_receive,
     "transparency_log": op_transparency_log,
     "verify_direct_bundle": op_verify_direct_bundle,
     "direct_send": op_direct_send,
