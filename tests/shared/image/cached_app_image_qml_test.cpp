@@ -4,6 +4,8 @@
 #include "tests/support/wait_until.h"
 
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -117,7 +119,24 @@ TEST_F(CachedImageQmlTest, AZoomableViewSitsInThePinchZoomFrame)
     EXPECT_TRUE(QString::fromLatin1(frame->metaObject()->className()).startsWith(u"PinchZoomMedia"_s));
     EXPECT_NE(frame->property("zoomedComponent").value<QObject*>(), nullptr);
     EXPECT_DOUBLE_EQ(frame->property("maxScale").toDouble(), 5.0);
+    EXPECT_DOUBLE_EQ(frame->property("minScale").toDouble(), 1.0);
     ASSERT_TRUE(ready(view));
+
+    // What shows while zoomed: the full-size picture, fitted whole, not zoomable again.
+    auto* zoomed = qobject_cast<QQmlComponent*>(frame->property("zoomedComponent").value<QObject*>());
+    ASSERT_TRUE(zoomed);
+    std::unique_ptr<QObject> holder(zoomed->create(qmlContext(frame)));
+    ASSERT_TRUE(holder) << zoomed->errorString().toStdString();
+    auto* full = qvariant_cast<QQuickItem*>(holder->property("item"));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->property("url").toString(), red);
+    EXPECT_TRUE(full->property("original").toBool());
+    EXPECT_EQ(full->property("fit").toString(), u"contain"_s);
+    EXPECT_FALSE(full->property("zoomable").toBool());
+    full->setParentItem(harness.window()->contentItem());
+    full->setSize(QSizeF(160, 120));
+    EXPECT_TRUE(ready(full));
+    holder.reset();
 
     view->setProperty("zoomable", false);
     EXPECT_FALSE(zoom->property("active").toBool());
