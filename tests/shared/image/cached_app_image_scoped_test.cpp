@@ -290,6 +290,25 @@ TEST_F(CachedImageScopedTest, LateScopedBytesAreWipedAndNeverShown)
     EXPECT_EQ(shown->lease(), opened[1]);
 }
 
+TEST_F(CachedImageScopedTest, AFailedScopedImageIsReadAgainThroughItsLeaseAfter350Milliseconds)
+{
+    service.on("GET", kAvatar, ScriptedResponse::text(503, "busy", "text/plain"));
+    const auto shown = view(kApi + kAvatar);
+    ASSERT_TRUE(settled(*shown));
+    ASSERT_EQ(shown->view(), View::Error);
+    ASSERT_EQ(service.requestsTo(kAvatar).size(), 1);
+    EXPECT_EQ(shown->recoveryAttempts(), 1);
+    const ContentMediaLease* lease = shown->lease().get();
+
+    service.on("GET", kAvatar, ScriptedResponse::text(200, png(QSize(64, 64)), "image/png"));
+    clock.advance(349'999);
+    EXPECT_FALSE(test::waitUntil([&] { return service.requestsTo(kAvatar).size() > 1; }, std::chrono::milliseconds(100)));
+    clock.advance(1);
+    ASSERT_TRUE(test::waitUntil([&] { return shown->view() == View::Image; }, std::chrono::seconds(10)));
+    EXPECT_EQ(service.requestsTo(kAvatar).size(), 2);
+    EXPECT_EQ(shown->lease().get(), lease) << "the same lease, the same account";
+}
+
 TEST_F(CachedImageScopedTest, AScopedViewWithoutAStateShowsTheErrorViewUntilOneIsInstalled)
 {
     service.on("GET", kAvatar, ScriptedResponse::text(200, png(QSize(64, 64)), "image/png"));

@@ -89,7 +89,9 @@ protected:
     }
 
     test::NginxPeer cdn{test::NginxPeer::Options{
-        .host = u"cdn.vesk.test"_s, .serverConfig = "location /down/ { return 503; }\n"}};
+        .host = u"cdn.vesk.test"_s,
+        .serverConfig = "location /down/ { return 503; }\n"
+                        "location /moved/ { return 302 https://evil.invalid/photo.png; }\n"}};
     QTemporaryDir folder;
     QtTimerSource cacheTimers;
     MediaDownloadGate gate{4};
@@ -218,7 +220,7 @@ TEST_F(CachedImageTest, TheImageSizeIsReportedOncePerSourceAfterAFrame)
 
 TEST_F(CachedImageTest, BadBytesEndOnTheErrorView)
 {
-    for (const char* path : {"/garbage.png", "/truncated.jpg", "/missing.png"}) {
+    for (const char* path : {"/garbage.png", "/truncated.jpg", "/missing.png", "/moved/photo.png"}) {
         SCOPED_TRACE(path);
         const auto state = view(u"https://cdn.vesk.test"_s + QString::fromUtf8(path));
         ASSERT_TRUE(settled(*state));
