@@ -594,8 +594,9 @@ void CachedAppImageState::recover()
 void CachedAppImageState::cacheChanged()
 {
     // A clear or an account reset starts a new generation; the eviction of
-    // one URL does not concern this view.
-    if (m_shown && m_cache && m_cache->generation() != m_cacheGeneration) {
+    // one URL does not concern this view, nor anything while it keeps out of
+    // the disk cache.
+    if (m_shown && m_diskCache && m_cache && m_cache->generation() != m_cacheGeneration) {
         configure();
     }
 }

@@ -308,6 +308,12 @@ TEST_F(CachedImageTest, WithoutTheDiskCacheAPublicImageIsHeldInMemoryAndDecodedW
     EXPECT_FALSE(cache->cachedFileForUrl(u"https://cdn.vesk.test/photo.jpg"_s)) << "never kept on disk";
     EXPECT_EQ(served("/photo.jpg"), 1);
 
+    // Out of the disk cache, out of its generations too.
+    const qint64 generation = state->loadGeneration();
+    blockingWait(cache->clear());
+    EXPECT_EQ(state->loadGeneration(), generation);
+    EXPECT_EQ(state->imageSource(), source);
+
     // Another reference lets the held bytes go.
     state->setUrl(u""_s);
     EXPECT_EQ(images.memoryImageCount(), 0);
