@@ -1,7 +1,16 @@
 // The image view offscreen: a public picture stays on screen until its
 // replacement is decoded, and a zoomable view sits in the pinch-zoom frame.
+#include "core/state/app_state.h"
+#include "core/state/app_state_scope.h"
+#include "core/state/app_state_services.h"
+#include "core/storage/in_memory_preferences_store.h"
+#include "core/storage/in_memory_secure_store.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/network_isolation.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
+
+#include <QBuffer>
 
 #include <QImage>
 #include <QQmlComponent>
@@ -141,6 +150,84 @@ TEST_F(CachedImageQmlTest, AZoomableViewSitsInThePinchZoomFrame)
     view->setProperty("zoomable", false);
     EXPECT_FALSE(zoom->property("active").toBool());
     ASSERT_TRUE(ready(view));
+}
+
+// Account pictures through the engine: the view finds the state above it,
+// reads through a lease of its account and draws from the views' provider
+// (or the feed-image store's), uncached; a sign-out takes them off screen.
+class CachedImageScopedQmlTest : public CachedImageQmlTest {
+protected:
+    void SetUp() override
+    {
+        VESK_REQUIRE_ISOLATED_NETWORK();
+        CachedImageQmlTest::SetUp();
+        ASSERT_TRUE(service.start()) << service.errorString().toStdString();
+        AppStateServices services;
+        services.preferences = std::make_shared<InMemoryPreferencesStore>();
+        services.secureStore = std::make_shared<InMemorySecureStore>();
+        services.api.baseUrl = u"https://api.vesk.test/api"_s;
+        state = std::make_unique<AppState>(std::move(services));
+        state->setSessionCredentials(u"token-a"_s, u"Token"_s, u"session-1"_s);
+        AppStateScope::install(harness.engine(), state.get());
+    }
+
+    void TearDown() override { AppStateScope::install(harness.engine(), nullptr); }
+
+    static QByteArray redPng()
+    {
+        QImage image(QSize(320, 240), QImage::Format_RGB32);
+        image.fill(QColor(220, 30, 30));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    test::FakeService service;
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(CachedImageScopedQmlTest, AnAccountPictureIsDrawnUncachedAndGoesWithTheAccount)
+{
+    const struct {
+        const char* path;
+        const char* provider;
+    } cases[] = {
+        {"/api/content-media/users/42/avatar/", "vesk-image"},
+        {"/api/content-media/posts/0f8fad5b-d9cb-469f-a165-70867728950e/media/7c9e6679-7425-40de-944b-e07fc1f90ae7/"
+         "image/",
+         "vesk-feed"},
+    };
+    for (const auto& scoped : cases) {
+        SCOPED_TRACE(scoped.path);
+        const QString path = QString::fromLatin1(scoped.path);
+        service.on("GET", path, test::ScriptedResponse::text(200, redPng(), "image/png"));
+        state->setSessionCredentials(u"token-a"_s, u"Token"_s, u"session-1"_s);
+        ASSERT_TRUE(load("CachedAppImage { objectName: \"view\"; width: 160; height: 120; url: \"https://api.vesk.test" +
+                         path.toUtf8() + "\" }"))
+            << harness.errors().toStdString();
+        QQuickItem* view = harness.findItem(u"view"_s);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(ready(view));
+        QQuickItem* picture = harness.findItem(u"cached-app-image-picture"_s);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->property("source").toUrl().host(), QString::fromLatin1(scoped.provider));
+        EXPECT_FALSE(picture->property("cache").toBool());
+        const QColor before = harness.grab().pixelColor(80, 60);
+        EXPECT_GT(before.red(), 180);
+        EXPECT_LT(before.green(), 80);
+
+        state->setSessionCredentials(std::nullopt, QString(), std::nullopt);
+        state->notifyListeners();
+        ASSERT_TRUE(test::waitUntil([&] {
+            QQuickItem* shown = harness.findItem(u"cached-app-image-picture"_s);
+            return !shown || !shown->isVisible();
+        }));
+        const QColor after = harness.grab().pixelColor(80, 60);
+        // The soft surface of the error view, none of the red picture.
+        EXPECT_GT(after.green(), 150) << "nothing of the old account on screen";
+    }
 }
 
 } // namespace
