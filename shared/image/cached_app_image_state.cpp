@@ -183,7 +183,6 @@ void CachedAppImageState::configure()
     m_recoveryTimer.cancel();
     m_cacheGeneration = m_cache ? m_cache->generation() : 0;
     m_file.reset();
-    m_waiting = false;
     m_bytesAsked = false;
     m_infoPending = false;
     m_failed = false;
@@ -310,7 +309,6 @@ bool CachedAppImageState::scopedStillWanted(qint64 generation, const std::shared
 
 void CachedAppImageState::loadScoped()
 {
-    m_waiting = true;
     const qint64 generation = m_loadGeneration;
     const std::shared_ptr<ContentMediaLease> lease = m_lease;
     const QUrl uri(m_source, QUrl::StrictMode);
@@ -380,7 +378,6 @@ void CachedAppImageState::wipeLate(QByteArray& bytes) const
 
 void CachedAppImageState::showPostImage(std::shared_ptr<ScopedPostImage> image)
 {
-    m_waiting = false;
     m_recoveryInFlight = false;
     if (!image || !image->isLive()) {
         showError();
@@ -404,7 +401,6 @@ void CachedAppImageState::showPostImage(std::shared_ptr<ScopedPostImage> image)
 
 void CachedAppImageState::showMemory(std::shared_ptr<MemoryImage> image)
 {
-    m_waiting = false;
     m_recoveryInFlight = false;
     if (!image || !m_services.images) {
         if (image) {
@@ -421,7 +417,6 @@ void CachedAppImageState::showMemory(std::shared_ptr<MemoryImage> image)
 
 void CachedAppImageState::loadPublicFile()
 {
-    m_waiting = true;
     const qint64 generation = m_loadGeneration;
     spawn(*m_services.runtime, [self = QPointer(this), cache = m_cache, source = m_source, generation]() -> QCoro::Task<void> {
         if (!cache) {
@@ -444,11 +439,9 @@ void CachedAppImageState::loadPublicFile()
 void CachedAppImageState::loadPublicBytes()
 {
     if (!m_cache || !m_services.images) {
-        m_waiting = false;
         showError();
         return;
     }
-    m_waiting = true;
     m_bytesAsked = true;
     const qint64 generation = m_loadGeneration;
     spawn(*m_services.runtime, [self = QPointer(this), cache = m_cache, source = m_source, generation]() -> QCoro::Task<void> {
@@ -466,7 +459,6 @@ void CachedAppImageState::loadPublicBytes()
 
 void CachedAppImageState::showFile(std::optional<QString> file)
 {
-    m_waiting = false;
     m_recoveryInFlight = false;
     if (!file) {
         showError();

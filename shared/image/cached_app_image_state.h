@@ -226,7 +226,6 @@ private:
     QString m_source;
     qint64 m_loadGeneration = 0;
     qint64 m_cacheGeneration = 0;
-    bool m_waiting = false;
     std::optional<QString> m_file;
     bool m_failed = false;
     bool m_errorReported = false;
