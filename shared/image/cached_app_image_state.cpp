@@ -179,6 +179,8 @@ void CachedAppImageState::dropContent()
 
 void CachedAppImageState::configure()
 {
+    // A picture of a scoped source is never kept behind the next one.
+    m_afterScoped = m_road == Road::Scoped;
     dropContent();
     m_recoveryTimer.cancel();
     m_cacheGeneration = m_cache ? m_cache->generation() : 0;
@@ -728,7 +730,7 @@ bool CachedAppImageState::imageCached() const
 bool CachedAppImageState::keepsPrevious() const
 {
     if (m_road == Road::Asset || m_road == Road::File || m_road == Road::PublicDisk || m_road == Road::Memory) {
-        return true;
+        return !m_afterScoped;
     }
     if (m_road != Road::Scoped) {
         return false;

@@ -221,6 +221,7 @@ private:
     qint64 m_paintedGeneration = -1;
     bool m_infoPending = false;
     bool m_bytesAsked = false;
+    bool m_afterScoped = false;
 
     Road m_road = Road::Empty;
     QString m_source;

@@ -162,6 +162,14 @@ TEST_F(CachedImageScopedTest, AScopedAvatarIsReadWithTheAccountAndServedFromMemo
     EXPECT_EQ(source.host(), u"vesk-image"_s);
     EXPECT_FALSE(shown->imageCached()) << "Qt's pixmap cache must not keep account pictures";
     EXPECT_FALSE(shown->keepsPrevious());
+    {
+        // A public picture after an account one does not keep the account's on screen.
+        const auto other = view(kApi + kAvatar);
+        ASSERT_TRUE(settled(*other));
+        other->setUrl(u"file:///nowhere/photo.png"_s);
+        EXPECT_FALSE(other->keepsPrevious());
+    }
+    viewWipes.clear();
     EXPECT_EQ(shown->encodedPixelSize(), QSize(512, 512));
     // The provider decodes within the budget the view asks for.
     const QSize decode = shown->decodeSize();
