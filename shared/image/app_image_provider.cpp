@@ -3,6 +3,7 @@
 #include "core/media/local_image_decode.h"
 #include "core/state/app_state.h"
 #include "core/state/feeds/scoped_feed_image_provider.h"
+#include "core/state/feeds/scoped_image_registry.h"
 #include "core/state/parts/account_parts.h"
 
 #include <QBuffer>
@@ -131,10 +132,15 @@ AppImageProvider* AppImageProvider::forEngine(QQmlEngine* engine)
 
 void AppImageProvider::ensureScopedFeedProvider(QQmlEngine& engine, AppState& state)
 {
+    AppImageProvider* own = forEngine(&engine);
+    const std::shared_ptr<ScopedImageRegistry>& registry = state.accountParts().imageRegistry();
     const QString id = ScopedFeedImageProvider::kProviderId.toString();
-    if (!engine.imageProvider(id)) {
-        engine.addImageProvider(id, new ScopedFeedImageProvider(state.accountParts().imageRegistry()));
+    if (engine.imageProvider(id) && own->m_feedRegistry.lock() == registry) {
+        return;
     }
+    engine.removeImageProvider(id);
+    engine.addImageProvider(id, new ScopedFeedImageProvider(registry));
+    own->m_feedRegistry = registry;
 }
 
 QString AppImageProvider::addMemoryImage(std::shared_ptr<MemoryImage> image)

@@ -79,8 +79,8 @@ public:
 
     // The engine's provider, added on first use (the engine owns it).
     [[nodiscard]] static AppImageProvider* forEngine(QQmlEngine* engine);
-    // Adds the state's scoped post-image provider ("image://vesk-feed/…")
-    // when the engine has none yet.
+    // Gives the engine the scoped post-image provider ("image://vesk-feed/…")
+    // of this state's images, replacing one of an earlier state.
     static void ensureScopedFeedProvider(QQmlEngine& engine, AppState& state);
 
     [[nodiscard]] QString addMemoryImage(std::shared_ptr<MemoryImage> image);
@@ -115,6 +115,8 @@ private:
     [[nodiscard]] static QString keyOf(const QString& source, QSize decodeSize);
 
     const qint64 m_budgetBytes;
+    // Whose images the engine's scoped post-image provider serves.
+    std::weak_ptr<const void> m_feedRegistry;
     mutable std::mutex m_mutex;
     quint64 m_next = 1;
     QHash<QString, std::shared_ptr<MemoryImage>> m_memory;

@@ -5,6 +5,7 @@
 #include "core/media/playback/content_media_lease.h"
 #include "core/state/app_state.h"
 #include "core/state/app_state_services.h"
+#include "core/state/feeds/feed_image_buffer.h"
 #include "core/state/feeds/feed_images.h"
 #include "core/state/feeds/scoped_feed_image_provider.h"
 #include "core/state/feeds/scoped_image_registry.h"
@@ -25,6 +26,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QQmlEngine>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -315,6 +317,37 @@ TEST_F(CachedImageScopedTest, AFailedScopedImageIsReadAgainThroughItsLeaseAfter3
     ASSERT_TRUE(test::waitUntil([&] { return shown->view() == View::Image; }, std::chrono::seconds(10)));
     EXPECT_EQ(service.requestsTo(kAvatar).size(), 2);
     EXPECT_EQ(shown->lease().get(), lease) << "the same lease, the same account";
+}
+
+TEST_F(CachedImageScopedTest, TheEngineServesThePostImagesOfTheStateItWasLastGiven)
+{
+    QQmlEngine engine;
+    const QString id = ScopedFeedImageProvider::kProviderId.toString();
+    AppImageProvider::ensureScopedFeedProvider(engine, *state);
+    QQmlImageProviderBase* first = engine.imageProvider(id);
+    ASSERT_NE(first, nullptr);
+    AppImageProvider::ensureScopedFeedProvider(engine, *state);
+    EXPECT_EQ(engine.imageProvider(id), first);
+    EXPECT_NE(AppImageProvider::forEngine(&engine), nullptr);
+
+    AppStateServices services;
+    services.preferences = std::make_shared<InMemoryPreferencesStore>();
+    services.secureStore = std::make_shared<InMemorySecureStore>();
+    services.api.baseUrl = kApi + u"/api"_s;
+    services.timers = timers;
+    services.clock = &clock;
+    AppState next(std::move(services));
+    AppImageProvider::ensureScopedFeedProvider(engine, next);
+    // A new state's images, not the old one's.
+    const std::shared_ptr<ScopedImageRegistry>& registry = next.accountParts().imageRegistry();
+    auto image = std::make_shared<ScopedPostImage>(std::make_shared<FeedImageBuffer>(png(QSize(8, 8))),
+                                                   registry->nextId());
+    registry->publish(image);
+    auto* served = dynamic_cast<QQuickImageProvider*>(engine.imageProvider(id));
+    ASSERT_NE(served, nullptr);
+    QSize size;
+    EXPECT_EQ(served->requestImage(image->sourceId(), &size, QSize()).size(), QSize(8, 8));
+    image->evict();
 }
 
 TEST_F(CachedImageScopedTest, AScopedViewWithoutAStateShowsTheErrorViewUntilOneIsInstalled)
