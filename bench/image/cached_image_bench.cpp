@@ -76,12 +76,16 @@ int main(int argc, char** argv)
     qint64 budgetedPixels = 0;
     QSize cardDecode;
     for (const QString& file : files) {
-        vesk::CachedAppImageState card(vesk::CachedAppImageState::Services{nullptr, &timers, &frames, &runtime});
+        vesk::CachedAppImageState card(vesk::CachedAppImageState::Services{nullptr, &timers, &frames, &runtime, nullptr, nullptr, {}});
         card.setUrl(QUrl::fromLocalFile(file).toString());
         card.setFit(QStringLiteral("cover"));
         card.setBoxWidth(240);
         card.setBoxHeight(180);
         card.start();
+        // The header is read on a worker.
+        while (card.view() == vesk::CachedAppImageState::View::Loading) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
         QImageReader reader(card.imageSource().toLocalFile());
         cardDecode = card.decodeSize();
         if (!cardDecode.isEmpty()) {

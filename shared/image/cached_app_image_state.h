@@ -2,8 +2,11 @@
 
 #include "core/util/async/timer_source.h"
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 #include <QQmlParserStatus>
 #include <QSize>
 #include <QSizeF>
@@ -11,22 +14,34 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vesk {
 
+class AppImageProvider;
 class AppMediaCache;
+class AppState;
 class AsyncRuntime;
+class ContentMediaLease;
 class FrameClock;
+class MemoryImage;
+class ScopedPostImage;
 
 // The state of one image view: which road a media reference takes (a
 // packaged asset, demo art, a local file, trusted public media through the
-// disk cache), the decode size that fits the box, and what to show while
+// disk cache or in memory, an account's scoped media through a lease of
+// that account), the decode size that fits the box, and what to show while
 // loading, when loaded and when the picture cannot be shown. Failed network
 // loads are tried again after 350 ms, 1, 2, 4 and 8 s, then the error view
 // stays; blocked references fail at once and never retry. Every late
-// result is checked against the load generation and the source; callbacks
-// (error, image size) run after the next frame, never inside a change.
+// result is checked against the load generation and the source, and a
+// scoped one also against its lease (open, same account): scoped bytes that
+// come too late are overwritten with zeros, and a change of account drops
+// every picture of the old one before anything else is shown. Headers are
+// read on a worker. Callbacks (error, image size) run after the next frame,
+// never inside a change.
 class CachedAppImageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -48,6 +63,10 @@ class CachedAppImageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QSize decodeSize READ decodeSize NOTIFY viewChanged)
     Q_PROPERTY(int fillMode READ fillMode NOTIFY layoutChanged)
     Q_PROPERTY(int recoveryAttempts READ recoveryAttempts NOTIFY viewChanged)
+    // Qt's pixmap cache may keep what is shown (files and assets only).
+    Q_PROPERTY(bool imageCached READ imageCached NOTIFY viewChanged)
+    // The previous picture may stay until the new one is decoded.
+    Q_PROPERTY(bool keepsPrevious READ keepsPrevious NOTIFY viewChanged)
 
 public:
     enum class View { Loading, Error, EmptyBox, Image, Demo };
@@ -58,11 +77,24 @@ public:
     static constexpr qint64 kRecoveryDelaysMicros[kMaxRecoveries] = {350'000, 1'000'000, 2'000'000, 4'000'000,
                                                                     8'000'000};
 
+    // Opens the lease for a scoped source; its invalidation callback runs
+    // once the account it was opened for is gone.
+    using LeaseOpener =
+        std::function<std::shared_ptr<ContentMediaLease>(AppState& state, std::function<void()> onInvalidated)>;
+    // Sees scoped bytes right after this view overwrote them (tests).
+    using WipeObserver = std::function<void(QByteArrayView wiped)>;
+
     struct Services {
         AppMediaCache* cache = nullptr;
         TimerSource* timers = nullptr;
         FrameClock* frames = nullptr;
         AsyncRuntime* runtime = nullptr;
+        // The state scoped sources are read for (looked up, never followed).
+        AppState* state = nullptr;
+        // Serves memory and scoped bytes; without it those roads fail.
+        AppImageProvider* images = nullptr;
+        // An account lease of the state by default.
+        LeaseOpener openLease{};
     };
 
     // Made by QML: the engine's services, found when the element completes.
@@ -112,6 +144,16 @@ public:
     [[nodiscard]] qint64 loadGeneration() const { return m_loadGeneration; }
     // The encoded pixel size of what is shown, read from its header.
     [[nodiscard]] std::optional<QSize> encodedPixelSize() const;
+    [[nodiscard]] bool imageCached() const;
+    [[nodiscard]] bool keepsPrevious() const;
+    [[nodiscard]] bool isScoped() const noexcept { return m_road == Road::Scoped; }
+    // The lease of a scoped source while it is held.
+    [[nodiscard]] const std::shared_ptr<ContentMediaLease>& lease() const noexcept { return m_lease; }
+    // The providers made for a scoped source (dropped with it).
+    [[nodiscard]] QStringList trackedProviders() const;
+    void setWipeObserver(WipeObserver observer) { m_wipeObserver = std::move(observer); }
+    // The state above the view changed (a new scope was installed).
+    void setAppState(AppState* state);
 
     // The Image reports that it decoded a frame, or failed to.
     Q_INVOKABLE void imageReady();
@@ -127,20 +169,34 @@ Q_SIGNALS:
     void imageSize(QSize size);
 
 private:
-    enum class Road { Empty, Blocked, Asset, Demo, File, PublicDisk, Unsupported };
+    enum class Road { Empty, Blocked, Asset, Demo, File, PublicDisk, Memory, Scoped };
 
     void configure();
+    void dropContent();
     void changeConfiguration();
+    void configureScoped();
+    void leaseInvalidated();
+    [[nodiscard]] bool leaseUsable() const;
+    [[nodiscard]] bool scopedStillWanted(qint64 generation, const std::shared_ptr<ContentMediaLease>& lease) const;
+    void loadScoped();
+    void showPostImage(std::shared_ptr<ScopedPostImage> image);
+    void showMemory(std::shared_ptr<MemoryImage> image);
+    void wipeLate(QByteArray& bytes) const;
     void loadPublicFile();
+    void loadPublicBytes();
     void showFile(std::optional<QString> file);
     void showError();
     void scheduleRecovery();
     void recover();
     void readEncodedInfo();
+    void applyEncodedInfo(std::optional<QSize> pixels, double scale);
     void cacheChanged();
+    [[nodiscard]] QString providerKey() const;
+    void trackProvider();
 
     Services m_services;
     QPointer<AppMediaCache> m_cache;
+    QPointer<AppState> m_appState;
     bool m_started = false;
     bool m_shown = false;
 
@@ -156,11 +212,21 @@ private:
     double m_availableHeight = -1;
     double m_devicePixelRatio = 1;
 
+    WipeObserver m_wipeObserver;
+    std::shared_ptr<ContentMediaLease> m_lease;
+    std::shared_ptr<ScopedPostImage> m_postImage;
+    std::shared_ptr<MemoryImage> m_memory;
+    QString m_memoryId;
+    QSet<QString> m_tracked;
+    qint64 m_paintedGeneration = -1;
+    bool m_infoPending = false;
+    bool m_bytesAsked = false;
+    bool m_afterScoped = false;
+
     Road m_road = Road::Empty;
     QString m_source;
     qint64 m_loadGeneration = 0;
     qint64 m_cacheGeneration = 0;
-    bool m_waiting = false;
     std::optional<QString> m_file;
     bool m_failed = false;
     bool m_errorReported = false;

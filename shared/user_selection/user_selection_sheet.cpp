@@ -5,6 +5,7 @@
 #include "shared/user_selection/people_suggestion_source.h"
 #include "shared/user_selection/user_selection_rows.h"
 
+#include <QJSValue>
 #include <QPointer>
 
 namespace vesk {
@@ -31,7 +32,11 @@ QCoro::Task<std::optional<TolvaneUser>> showUserSelection(UiHost& host, PeopleSu
     request.scrollControlled = true;
     request.useSafeArea = true;
     QCoro::Task<QVariant> sheet = showRoute(host, std::move(request));
-    const QVariant result = co_await std::move(sheet);
+    QVariant result = co_await std::move(sheet);
+    // A row handed back through QML arrives as a script object.
+    if (result.metaType() == QMetaType::fromType<QJSValue>()) {
+        result = result.value<QJSValue>().toVariant();
+    }
     if (!guard || !guard->isCurrentAccountBoundary(boundary) || result.typeId() != QMetaType::QVariantMap) {
         co_return std::nullopt;
     }

@@ -9,6 +9,7 @@
 #include "core/util/async/manual_frame_clock.h"
 #include "core/util/async/qt_timer_source.h"
 #include "core/util/clock.h"
+#include "shared/image/app_image_provider.h"
 #include "shared/image/cached_app_image_state.h"
 #include "tests/support/network_isolation.h"
 #include "tests/support/nginx_peer.h"
@@ -55,13 +56,16 @@ protected:
         options.gate = &gate;
         options.timers = &cacheTimers;
         options.base = folder.path();
+        options.decodedImages = &images;
         cache = std::make_unique<AppMediaCache>(std::move(options));
     }
 
-    [[nodiscard]] std::unique_ptr<CachedAppImageState> view(const QString& url, double width = 240, double height = 160)
+    [[nodiscard]] std::unique_ptr<CachedAppImageState> view(const QString& url, double width = 240, double height = 160,
+                                                             bool diskCache = true)
     {
         auto state = std::make_unique<CachedAppImageState>(
-            CachedAppImageState::Services{cache.get(), &timers, &frames, &runtime});
+            CachedAppImageState::Services{cache.get(), &timers, &frames, &runtime, nullptr, &images, {}});
+        state->setDiskCache(diskCache);
         state->setUrl(url);
         state->setAvailableWidth(width);
         state->setAvailableHeight(height);
@@ -85,7 +89,9 @@ protected:
     }
 
     test::NginxPeer cdn{test::NginxPeer::Options{
-        .host = u"cdn.vesk.test"_s, .serverConfig = "location /down/ { return 503; }\n"}};
+        .host = u"cdn.vesk.test"_s,
+        .serverConfig = "location /down/ { return 503; }\n"
+                        "location /moved/ { return 302 https://evil.invalid/photo.png; }\n"}};
     QTemporaryDir folder;
     QtTimerSource cacheTimers;
     MediaDownloadGate gate{4};
@@ -94,6 +100,7 @@ protected:
     FakeTimerSource timers{clock};
     ManualFrameClock frames;
     AsyncRuntime runtime;
+    AppImageProvider images;
 };
 
 TEST_F(CachedImageTest, APublicImageLoadsThroughTheDiskCacheWithinItsBudget)
@@ -115,12 +122,13 @@ TEST_F(CachedImageTest, AFailingImageIsRetriedFiveTimesWithGrowingDelaysThenStay
     QSignalSpy failed(state.get(), &CachedAppImageState::failed);
     ASSERT_TRUE(settled(*state));
     ASSERT_EQ(state->view(), View::Error);
-    ASSERT_TRUE(cdn.waitForLogEntries(1));
+    // No file: the same picture was asked for into memory too.
+    ASSERT_TRUE(cdn.waitForLogEntries(2));
     frames.endFrame();
     EXPECT_EQ(failed.count(), 1);
 
     const qint64 delays[] = {350'000, 1'000'000, 2'000'000, 4'000'000, 8'000'000};
-    int requests = 1;
+    int requests = 2;
     for (const qint64 delay : delays) {
         SCOPED_TRACE(delay);
         clock.advance(delay - 1);
@@ -130,11 +138,11 @@ TEST_F(CachedImageTest, AFailingImageIsRetriedFiveTimesWithGrowingDelaysThenStay
         ++requests;
         ASSERT_TRUE(test::waitUntil([&] { return served("/down/photo.png") == requests; }, std::chrono::seconds(10)));
         ASSERT_TRUE(test::waitUntil([&] { return state->view() == View::Error && timers.pendingCount() > 0; },
-                                    std::chrono::seconds(10)) || requests == 6);
+                                    std::chrono::seconds(10)) || requests == 7);
     }
     clock.advance(60'000'000);
     QTest::qWait(100);
-    EXPECT_EQ(served("/down/photo.png"), 6);
+    EXPECT_EQ(served("/down/photo.png"), 7);
     EXPECT_EQ(state->view(), View::Error);
     frames.endFrame();
     EXPECT_EQ(failed.count(), 1);
@@ -212,7 +220,7 @@ TEST_F(CachedImageTest, TheImageSizeIsReportedOncePerSourceAfterAFrame)
 
 TEST_F(CachedImageTest, BadBytesEndOnTheErrorView)
 {
-    for (const char* path : {"/garbage.png", "/truncated.jpg", "/missing.png"}) {
+    for (const char* path : {"/garbage.png", "/truncated.jpg", "/missing.png", "/moved/photo.png"}) {
         SCOPED_TRACE(path);
         const auto state = view(u"https://cdn.vesk.test"_s + QString::fromUtf8(path));
         ASSERT_TRUE(settled(*state));
@@ -247,6 +255,8 @@ TEST_F(CachedImageTest, AnAssetAtScaleTwoReportsTwiceItsLogicalSize)
 {
     const auto state = view(u"asset://test_assets/badge@2x.png"_s);
     QSignalSpy sizes(state.get(), &CachedAppImageState::imageSize);
+    // The header is read on a worker.
+    ASSERT_TRUE(settled(*state));
     ASSERT_EQ(state->view(), View::Image);
     EXPECT_EQ(state->imageSource(), QUrl(u"qrc:/Vesk/Ui/test_assets/badge@2x.png"_s));
     state->imageReady();
@@ -277,6 +287,81 @@ TEST_F(CachedImageTest, AHugeImageDecodesWithinTheCap)
         state->imageFailed();
     }
     EXPECT_EQ(state->view(), View::Error);
+}
+
+TEST_F(CachedImageTest, WithoutTheDiskCacheAPublicImageIsHeldInMemoryAndDecodedWithinItsBudget)
+{
+    const auto state = view(u"https://cdn.vesk.test/photo.jpg"_s, 240, 160, false);
+    ASSERT_TRUE(settled(*state));
+    ASSERT_EQ(state->view(), View::Image);
+    const QUrl source = state->imageSource();
+    EXPECT_EQ(source.scheme(), u"image"_s);
+    EXPECT_EQ(source.host(), AppImageProvider::kProviderId.toString());
+    EXPECT_FALSE(state->imageCached());
+    EXPECT_EQ(state->encodedPixelSize(), QSize(1600, 1200));
+    EXPECT_EQ(state->decodeSize(), QSize(224, 160));
+    QSize size;
+    const QImage decoded = images.requestImage(source.path().mid(1), &size, state->decodeSize());
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_LE(decoded.width(), 224);
+    EXPECT_LE(decoded.height(), 160);
+    EXPECT_FALSE(cache->cachedFileForUrl(u"https://cdn.vesk.test/photo.jpg"_s)) << "never kept on disk";
+    EXPECT_EQ(served("/photo.jpg"), 1);
+
+    // Out of the disk cache, out of its generations too.
+    const qint64 generation = state->loadGeneration();
+    blockingWait(cache->clear());
+    EXPECT_EQ(state->loadGeneration(), generation);
+    EXPECT_EQ(state->imageSource(), source);
+
+    // Another reference lets the held bytes go.
+    state->setUrl(u""_s);
+    EXPECT_EQ(images.memoryImageCount(), 0);
+}
+
+TEST_F(CachedImageTest, ADataReferenceTakesTheMemoryRoadAndEndsOnTheErrorView)
+{
+    const auto state = view(u"data:image/png;base64,"_s + QString::fromLatin1(encoded(QSize(4, 4), "PNG").toBase64()));
+    ASSERT_TRUE(settled(*state));
+    EXPECT_EQ(state->view(), View::Error);
+    EXPECT_EQ(images.memoryImageCount(), 0);
+    EXPECT_TRUE(cdn.accessLog().isEmpty());
+}
+
+TEST_F(CachedImageTest, AWarmUpDecodeIsServedFromTheProviderAndAClearOrAnAccountResetEmptiesIt)
+{
+    const QString url = u"https://cdn.vesk.test/photo.jpg"_s;
+    const auto first = view(url);
+    ASSERT_TRUE(settled(*first));
+    ASSERT_EQ(first->view(), View::Image);
+    ASSERT_TRUE(first->imageSource().isLocalFile());
+    const QSize decode = first->decodeSize();
+    const std::optional<QString> file = cache->cachedFileForUrl(url);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(blockingWait(images.warmUp(url, *file, decode)));
+    EXPECT_EQ(images.decodedCount(), 1);
+
+    const auto warmed = view(url);
+    ASSERT_TRUE(settled(*warmed));
+    ASSERT_EQ(warmed->view(), View::Image);
+    const QUrl source = warmed->imageSource();
+    ASSERT_EQ(source.host(), AppImageProvider::kProviderId.toString());
+    QSize size;
+    EXPECT_EQ(images.requestImage(source.path().mid(1), &size, decode).size(), size);
+    EXPECT_FALSE(size.isEmpty());
+    EXPECT_LE(size.width(), decode.width());
+    // Another size is not what was warmed.
+    EXPECT_FALSE(images.decodedId(url, QSize(64, 64)));
+
+    blockingWait(cache->clear());
+    EXPECT_EQ(images.decodedCount(), 0);
+    EXPECT_TRUE(images.requestImage(source.path().mid(1), &size, decode).isNull());
+
+    ASSERT_TRUE(test::waitUntil([&] { return cache->cachedFileForUrl(url).has_value(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(blockingWait(images.warmUp(url, *cache->cachedFileForUrl(url), decode)));
+    EXPECT_EQ(images.decodedCount(), 1);
+    blockingWait(cache->resetSession());
+    EXPECT_EQ(images.decodedCount(), 0);
 }
 
 } // namespace

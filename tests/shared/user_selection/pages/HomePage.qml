@@ -1,0 +1,7 @@
+import QtQuick
+
+// The page beneath the sheet.
+Rectangle {
+    objectName: "home-page"
+    color: "white"
+}
