@@ -27,6 +27,7 @@
 #include "engine/plugin_registry.h"
 #include "engine/secure_store_component.h"
 #include "engine/vesk_app_host.h"
+#include "shared/image/app_image_provider.h"
 #include "shared/services/ui_services.h"
 
 #include <QPointer>
@@ -186,6 +187,14 @@ TolvaneAppState* ApplicationRuntime::startRoot(const VeskAppHost& host, const Ap
     m_mediaRuntime = std::make_shared<MediaRuntime>(std::move(media));
     services.state.mediaCaches = std::make_shared<MediaRuntimeCaches>(m_mediaRuntime, *m_runtime);
     ui->setMediaCache(&m_mediaRuntime->mediaCache());
+    // A clear of the media cache empties the views' decoded images too; the
+    // engine owns the provider and may go first at shut-down.
+    m_mediaRuntime->setDecodedImageCache(AppImageProvider::forEngine(host.qmlEngine));
+    QObject::connect(host.qmlEngine, &QObject::destroyed, [weak = std::weak_ptr<MediaRuntime>(m_mediaRuntime)] {
+        if (auto runtime = weak.lock()) {
+            runtime->setDecodedImageCache(nullptr);
+        }
+    });
     services.state.clock = &SystemClock::system();
     services.state.random = &SecureRandom::secure();
     services.state.runtime = m_runtime.get();

@@ -9,6 +9,9 @@
 #include "core/json/json_parser.h"
 #include "core/storage/json_file_preferences_store.h"
 #include "app/root_item_loader.h"
+#include "core/media/cache/app_media_cache.h"
+#include "core/util/async/blocking_wait.h"
+#include "shared/image/app_image_provider.h"
 #include "engine/binary_messenger.h"
 #include "engine/event_dispatch_errors.h"
 #include "engine/plugin_registry.h"
@@ -18,6 +21,7 @@
 
 #include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -116,6 +120,22 @@ TEST_F(ApplicationStartTest, TheStatesApiClientUsesTheProcesssOneMediaPriority)
     EXPECT_EQ(&clients, runtime->mediaPlaybackPriority().get());
     ASSERT_NE(runtime->mediaRuntime(), nullptr);
     EXPECT_EQ(runtime->mediaRuntime()->playbackPriority().get(), &clients) << "the media runtime keeps the same one";
+}
+
+TEST_F(ApplicationStartTest, ClearingTheMediaCacheEmptiesTheViewsDecodedImages)
+{
+    ASSERT_EQ(startApplication(&host, applicationRootUrl()), 0);
+    auto* runtime = qmlEngine.findChild<ApplicationRuntime*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(runtime, nullptr);
+    ASSERT_NE(runtime->mediaRuntime(), nullptr);
+    AppImageProvider* images = AppImageProvider::forEngine(&qmlEngine);
+    const QString source = QStringLiteral("https://media.example.test/a.png");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    images->insertDecoded(source, QSize(8, 8), picture);
+    ASSERT_TRUE(images->decodedId(source, QSize(8, 8)));
+    blockingWait(runtime->mediaRuntime()->mediaCache().clear());
+    EXPECT_FALSE(images->decodedId(source, QSize(8, 8))) << "the clear reaches the engine's provider";
 }
 
 TEST(ApplicationStartDiagnostics, AFailureBeforeTheRootIsCountedAsUncaughtAndWrittenBeforeTheEnd)
