@@ -31,23 +31,23 @@ namespace vesk::video_editor {
 
 namespace {
 
-constexpr char kInvalidNote[] = "Invalid or cancelled recording segments";
-constexpr char kInvalid[] = "Invalid recording segments";
-constexpr char kUnavailable[] = "Unavailable recording segment";
+constexpr char kJoinInvalidNote[] = "Invalid or cancelled recording segments";
+constexpr char kJoinInvalid[] = "Invalid recording segments";
+constexpr char kJoinUnavailable[] = "Unavailable recording segment";
 constexpr char kSaveCancelled[] = "Recording save cancelled";
 constexpr char kSaveFailed[] = "Recording save failed";
 constexpr char kStageOpen[] = "open recording";
 constexpr char kStageConfigure[] = "configure recording export";
 constexpr char kStageRender[] = "render recording segments";
-constexpr std::int64_t kUnitsPerSecond = 10'000'000;
-constexpr std::int64_t kFramesPerSecond = 30;
-constexpr std::int64_t kAudioRate = 48000;
+constexpr std::int64_t kJoinUnitsPerSecond = 10'000'000;
+constexpr std::int64_t kJoinFramesPerSecond = 30;
+constexpr std::int64_t kJoinAudioRate = 48000;
 // Sound is read this far past a cut, since it is stored interleaved with
 // the pictures around it.
-constexpr std::int64_t kAudioLead = kUnitsPerSecond;
-constexpr std::size_t kRowAlignment = 64;
+constexpr std::int64_t kJoinAudioLead = kJoinUnitsPerSecond;
+constexpr std::size_t kJoinRowAlignment = 64;
 
-QByteArray local(const QString& path)
+QByteArray nativePath(const QString& path)
 {
     return QFile::encodeName(path);
 }
@@ -56,19 +56,19 @@ QByteArray local(const QString& path)
 bool isNewName(const QString& path)
 {
     struct stat st {};
-    return isLocalAbsolutePath(path) && ::lstat(local(path).constData(), &st) != 0 && errno == ENOENT;
+    return isLocalAbsolutePath(path) && ::lstat(nativePath(path).constData(), &st) != 0 && errno == ENOENT;
 }
 
 // A segment is read only as a regular file of its own, never through a
 // link and never the output itself.
 std::optional<VerifiedSource> openSegment(const QString& path, const QString& outputPath, std::string& error)
 {
-    error = kUnavailable;
+    error = kJoinUnavailable;
     if (!isLocalAbsolutePath(path) || samePath(path, outputPath)) {
         return std::nullopt;
     }
     struct stat st {};
-    if (::lstat(local(path).constData(), &st) != 0) {
+    if (::lstat(nativePath(path).constData(), &st) != 0) {
         if (errno != ENOENT) {
             error = std::strerror(errno);
         }
@@ -94,15 +94,15 @@ VerifiedSource sharedCopy(const VerifiedSource& source)
 
 std::int64_t slotTime(std::int64_t slot)
 {
-    return (slot * kUnitsPerSecond + kFramesPerSecond / 2) / kFramesPerSecond;
+    return (slot * kJoinUnitsPerSecond + kJoinFramesPerSecond / 2) / kJoinFramesPerSecond;
 }
 
 std::int64_t audioFrameAt(std::int64_t time)
 {
-    return (time * kAudioRate + kUnitsPerSecond / 2) / kUnitsPerSecond;
+    return (time * kJoinAudioRate + kJoinUnitsPerSecond / 2) / kJoinUnitsPerSecond;
 }
 
-struct Segment {
+struct JoinSegment {
     VerifiedSource source;
     std::int64_t length = 0;
 };
@@ -170,12 +170,12 @@ public:
     }
 
 private:
-    static std::size_t padded(std::size_t row) { return (row + kRowAlignment - 1) / kRowAlignment * kRowAlignment; }
+    static std::size_t padded(std::size_t row) { return (row + kJoinRowAlignment - 1) / kJoinRowAlignment * kJoinRowAlignment; }
     static std::uint8_t* aligned(std::vector<std::uint8_t>& buffer, std::size_t size)
     {
-        buffer.resize(size + kRowAlignment);
+        buffer.resize(size + kJoinRowAlignment);
         const auto address = reinterpret_cast<std::uintptr_t>(buffer.data());
-        return buffer.data() + (kRowAlignment - address % kRowAlignment) % kRowAlignment;
+        return buffer.data() + (kJoinRowAlignment - address % kJoinRowAlignment) % kJoinRowAlignment;
     }
 
     SwsContext* m_scaler = nullptr;
@@ -196,12 +196,17 @@ public:
     [[nodiscard]] bool outputCreated() const { return m_created; }
 
 private:
-    bool renderSegment(Segment& segment, std::string& error);
+    bool renderSegment(JoinSegment& segment, std::string& error);
     bool emitUntil(std::int64_t end, std::string& error);
-    void placeAudio(const std::vector<DecodedAudio>& chunks, std::vector<std::int16_t>& sound) const;
+    // Sound is written as it is decoded: each chunk at its place in the
+    // output, silence over gaps, nothing before what is already written or
+    // past limit (frames of the output).
+    bool writeSound(const DecodedAudio& chunk, std::int64_t segmentStart, std::int64_t limit, std::string& error);
+    bool writeSilenceUntil(std::int64_t frame, std::string& error);
+    bool writeFrames(const std::int16_t* samples, std::int64_t frames, std::string& error);
 
     const std::atomic<bool>& m_cancelled;
-    std::vector<Segment> m_segments;
+    std::vector<JoinSegment> m_segments;
     std::uint32_t m_firstWidth = 0;
     std::uint32_t m_firstHeight = 0;
     bool m_audio = false;
@@ -215,7 +220,7 @@ private:
     bool m_hasPending = false;
     std::int64_t m_offset = 0; // where the current segment starts
     std::int64_t m_slots = 0;  // frames written
-    std::int64_t m_segmentLength = 0;
+    std::int64_t m_audioFrames = 0; // sound frames written
 };
 
 bool JoinRun::open(const QStringList& paths, const QString& outputPath, bool videoNote,
@@ -236,7 +241,7 @@ bool JoinRun::open(const QStringList& paths, const QString& outputPath, bool vid
             error = std::string(kStageOpen) + ": " + error;
             return false;
         }
-        Segment segment;
+        JoinSegment segment;
         segment.length = reader.duration;
         if (trim) {
             const std::int64_t expected = durationsMs[m_segments.size()] * 10000;
@@ -273,23 +278,48 @@ bool JoinRun::emitUntil(std::int64_t end, std::string& error)
     return true;
 }
 
-void JoinRun::placeAudio(const std::vector<DecodedAudio>& chunks, std::vector<std::int16_t>& sound) const
+bool JoinRun::writeFrames(const std::int16_t* samples, std::int64_t frames, std::string& error)
 {
-    const std::size_t frames = sound.size() / 2;
-    for (const DecodedAudio& chunk : chunks) {
-        const std::int64_t first = audioFrameAt(chunk.presentation_time);
-        const std::size_t count = chunk.samples.size() / 2;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::int64_t at = first + std::int64_t(i);
-            if (at >= 0 && std::size_t(at) < frames) {
-                sound[std::size_t(at) * 2] = chunk.samples[i * 2];
-                sound[std::size_t(at) * 2 + 1] = chunk.samples[i * 2 + 1];
-            }
+    // AAC-sized pieces keep the encoder's queue short.
+    constexpr std::int64_t kPiece = 1024;
+    for (std::int64_t at = 0; at < frames; at += kPiece) {
+        const std::int64_t n = std::min(kPiece, frames - at);
+        const std::int64_t time = (m_audioFrames + at) * kJoinUnitsPerSecond / kJoinAudioRate;
+        const std::int64_t duration = std::max<std::int64_t>(n * kJoinUnitsPerSecond / kJoinAudioRate, 1);
+        if (!m_writer.writeAudio(std::span<const std::int16_t>(samples + at * 2, std::size_t(n) * 2), time, duration,
+                                 error)) {
+            error = std::string(kStageRender) + ": " + error;
+            return false;
         }
     }
+    m_audioFrames += frames;
+    return true;
 }
 
-bool JoinRun::renderSegment(Segment& segment, std::string& error)
+bool JoinRun::writeSilenceUntil(std::int64_t frame, std::string& error)
+{
+    static const std::vector<std::int16_t> silence(4800 * 2, 0);
+    while (m_audioFrames < frame) {
+        if (!writeFrames(silence.data(), std::min<std::int64_t>(4800, frame - m_audioFrames), error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool JoinRun::writeSound(const DecodedAudio& chunk, std::int64_t segmentStart, std::int64_t limit, std::string& error)
+{
+    const std::int64_t first = segmentStart + audioFrameAt(chunk.presentation_time);
+    const auto count = std::int64_t(chunk.samples.size() / 2);
+    const std::int64_t from = std::max(first, m_audioFrames);
+    const std::int64_t to = std::min(first + count, limit);
+    if (from >= to) {
+        return true;
+    }
+    return writeSilenceUntil(from, error) && writeFrames(chunk.samples.data() + (from - first) * 2, to - from, error);
+}
+
+bool JoinRun::renderSegment(JoinSegment& segment, std::string& error)
 {
     VideoReader reader;
     if (!OpenVideoReader(reader, sharedCopy(segment.source), m_audio, error)) {
@@ -301,7 +331,7 @@ bool JoinRun::renderSegment(Segment& segment, std::string& error)
     const EditTransform upright = BuildEditTransform(picture, EditOptions{}, false);
     const std::int64_t end = m_offset + segment.length;
     const std::int64_t firstAudio = audioFrameAt(m_offset);
-    std::vector<std::int16_t> sound(m_audio ? std::size_t(audioFrameAt(end) - firstAudio) * 2 : 0, 0);
+    const std::int64_t lastAudio = audioFrameAt(end);
     DecodedVideoFrame decoded;
     bool sawFrame = false;
     for (;;) {
@@ -315,14 +345,18 @@ bool JoinRun::renderSegment(Segment& segment, std::string& error)
             return false;
         }
         if (m_audio) {
-            placeAudio(reader.takeAudio(), sound);
+            for (const DecodedAudio& chunk : reader.takeAudio()) {
+                if (!writeSound(chunk, firstAudio, lastAudio, error)) {
+                    return false;
+                }
+            }
         }
         if (read == VideoReader::Read::End) {
             break;
         }
         const std::int64_t shown = std::max<std::int64_t>(decoded.presentation_time, 0);
         if (shown >= segment.length) {
-            if (!m_audio || shown >= segment.length + kAudioLead) {
+            if (!m_audio || shown >= segment.length + kJoinAudioLead) {
                 break;
             }
             continue;
@@ -356,18 +390,8 @@ bool JoinRun::renderSegment(Segment& segment, std::string& error)
     if (!emitUntil(end, error)) {
         return false;
     }
-    if (m_audio && !sound.empty()) {
-        // Whole AAC-sized pieces keep the encoder's queue short.
-        constexpr std::size_t kPiece = 1024 * 2;
-        for (std::size_t at = 0; at < sound.size(); at += kPiece) {
-            const std::size_t n = std::min(kPiece, sound.size() - at);
-            const std::int64_t time = (firstAudio + std::int64_t(at / 2)) * kUnitsPerSecond / kAudioRate;
-            const std::int64_t duration = std::max<std::int64_t>(std::int64_t(n / 2) * kUnitsPerSecond / kAudioRate, 1);
-            if (!m_writer.writeAudio(std::span<const std::int16_t>(sound.data() + at, n), time, duration, error)) {
-                error = std::string(kStageRender) + ": " + error;
-                return false;
-            }
-        }
+    if (m_audio && !writeSilenceUntil(lastAudio, error)) {
+        return false;
     }
     m_offset = end;
     return true;
@@ -379,10 +403,10 @@ bool JoinRun::render(const QString& outputPath, bool videoNote, JobResult& resul
     ExportStreams streams;
     streams.width = m_profile.width;
     streams.height = m_profile.height;
-    streams.frameRate = double(kFramesPerSecond);
+    streams.frameRate = double(kJoinFramesPerSecond);
     streams.videoBitRate = m_profile.videoBitRate;
     streams.audio = m_audio;
-    streams.audioRate = std::uint32_t(kAudioRate);
+    streams.audioRate = std::uint32_t(kJoinAudioRate);
     streams.audioChannels = 2;
     streams.audioBitRate = m_profile.audioBitRate;
     if (!m_writer.open(outputPath, streams, error)) {
@@ -390,7 +414,7 @@ bool JoinRun::render(const QString& outputPath, bool videoNote, JobResult& resul
         return false;
     }
     m_created = true;
-    for (Segment& segment : m_segments) {
+    for (JoinSegment& segment : m_segments) {
         if (m_cancelled.load()) {
             error = kSaveFailed;
             return false;
@@ -440,7 +464,7 @@ JobResult ComposeSegments(const QStringList& segments, const QString& outputPath
 {
     JobResult result;
     if (!validSegmentCount(segments) || !isNewName(outputPath)) {
-        result.errorMessage = QString::fromLatin1(kInvalid);
+        result.errorMessage = QString::fromLatin1(kJoinInvalid);
         return result;
     }
     std::optional<JoinRun> run;
@@ -476,7 +500,7 @@ JobResult SaveRecording(const QStringList& segments, const QString& outputPath, 
     }
     JobResult result;
     if (!validSegmentCount(segments) || !isNewName(outputPath) || cancelled.load()) {
-        result.errorMessage = QString::fromLatin1(kInvalidNote);
+        result.errorMessage = QString::fromLatin1(kJoinInvalidNote);
         return result;
     }
     const QUuid id = QUuid::createUuid();
@@ -487,7 +511,7 @@ JobResult SaveRecording(const QStringList& segments, const QString& outputPath, 
     // Braced and upper case, as the system writes a GUID.
     const QString staging = parentPath(outputPath) + QStringLiteral("/note-segments-")
                             + id.toString(QUuid::WithBraces).toUpper();
-    if (::mkdir(local(staging).constData(), 0700) != 0) {
+    if (::mkdir(nativePath(staging).constData(), 0700) != 0) {
         result.errorMessage = QStringLiteral("Cannot prepare recording segments");
         return result;
     }
@@ -524,9 +548,9 @@ JobResult SaveRecording(const QStringList& segments, const QString& outputPath, 
         result.errorMessage = QString::fromUtf8(failure.what());
     }
     for (const QString& file : std::as_const(exported)) {
-        ::unlink(local(file).constData());
+        ::unlink(nativePath(file).constData());
     }
-    ::rmdir(local(staging).constData());
+    ::rmdir(nativePath(staging).constData());
     return result;
 }
 
