@@ -165,6 +165,8 @@ JobResult GenerateThumbnails(const VerifiedSource& source, const QString& workDi
             result.errorMessage = QString::fromStdString(error);
             return result;
         }
+        // Decoding forward to a target stops as soon as the flag is set.
+        reader.watchCancellation(&cancelled);
         const VideoPicture picture{reader.width,
                                    reader.height,
                                    reader.rotation,

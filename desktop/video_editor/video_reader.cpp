@@ -225,6 +225,7 @@ struct VideoReader::State {
     // into padded rows here, and the frame gets the packed copy.
     std::vector<std::uint8_t> scaled;
     std::int64_t skipBefore = std::numeric_limits<std::int64_t>::min();
+    const std::atomic<bool>* cancelled = nullptr;
     bool drained = false;
 
     ~State()
@@ -620,6 +621,9 @@ VideoReader::Read VideoReader::readVideoFrame(DecodedVideoFrame& out, std::strin
             const std::int64_t span = std::max<std::int64_t>(toEditorTime(state.frame->pkt_duration, base), 1);
             if (shown + span <= state.skipBefore) {
                 av_frame_unref(state.frame);
+                if (state.cancelled != nullptr && state.cancelled->load()) {
+                    return Read::End;
+                }
                 continue;
             }
             const bool ok = convertFrame(*this, state, state.frame, out, error);
@@ -711,6 +715,13 @@ bool VideoReader::seekTo(std::int64_t presentationTime, std::string& error, bool
     state.drained = false;
     state.skipBefore = skipEarlier ? presentationTime : std::numeric_limits<std::int64_t>::min();
     return true;
+}
+
+void VideoReader::watchCancellation(const std::atomic<bool>* cancelled)
+{
+    if (m_state) {
+        m_state->cancelled = cancelled;
+    }
 }
 
 void VideoReader::stopAudio()

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <tuple>
@@ -436,6 +437,28 @@ TEST_F(VideoReaderFiles, OddWidthsDecodeEveryFrameExactly)
             ++count;
         }
         EXPECT_EQ(count, theirs->size()) << error;
+    }
+}
+
+TEST_F(VideoReaderFiles, ACancelStopsTheForwardDecodeAfterASeek)
+{
+    // One key frame: the seek lands at the start and decodes forward.
+    const QString path = file(QStringLiteral("one-key.mp4"),
+                              pattern(QStringLiteral("160x90"), 6, h264({QStringLiteral("-g"), QStringLiteral("1000")})));
+    for (const bool cancel : {false, true}) {
+        VideoReader reader;
+        const Opened opened = open(reader, path);
+        ASSERT_TRUE(opened.ok) << opened.error;
+        const std::atomic<bool> cancelled{cancel};
+        reader.watchCancellation(&cancelled);
+        std::string error;
+        ASSERT_TRUE(reader.seekTo(50'000'000, error)) << error;
+        DecodedVideoFrame frame;
+        const VideoReader::Read read = reader.readVideoFrame(frame, error);
+        EXPECT_EQ(read, cancel ? VideoReader::Read::End : VideoReader::Read::Frame) << error;
+        if (!cancel) {
+            EXPECT_EQ(frame.presentation_time, 50'000'000);
+        }
     }
 }
 
