@@ -12,15 +12,17 @@ namespace vesk {
 
 class AppInfoChannel;
 class BinaryMessenger;
-class MethodChannel;
 class ThemeChannel;
 class WindowThemeHint;
 
-// The five method channels that vesk serves. Theme, media export, app info
-// and the voice recorder have their handlers (the theme's hint goes to
-// window); the video editor answers "not implemented" to every method until
-// it lands. Created in the order voice recorder, video editor, theme, media
-// export, app info; released before the engine.
+namespace video_editor {
+class VideoEditorChannel;
+}
+
+// The five method channels that vesk serves: voice recorder, video editor
+// (its jobs decode and encode with FFmpeg), theme (its hint goes to
+// window), media export and app info, created in that order and released
+// before the engine.
 class HostChannels {
 public:
     explicit HostChannels(BinaryMessenger& messenger, QWindow* window = nullptr,
@@ -31,7 +33,8 @@ public:
     HostChannels(const HostChannels&) = delete;
     HostChannels& operator=(const HostChannels&) = delete;
 
-    // Video editor, voice recorder (a recording still running is deleted),
+    // Video editor (running jobs are cancelled and their files deleted),
+    // voice recorder (a recording still running is deleted),
     // app info, media export (a copy in progress is cancelled), theme.
     void release();
 
@@ -40,7 +43,7 @@ private:
     std::unique_ptr<ThemeChannel> theme_;
     std::unique_ptr<MediaExportChannel> mediaExport_;
     std::unique_ptr<AppInfoChannel> appInfo_;
-    std::unique_ptr<MethodChannel> videoEditor_;
+    std::unique_ptr<video_editor::VideoEditorChannel> videoEditor_;
     std::unique_ptr<VoiceRecorderChannel> voiceRecorder_;
 };
 

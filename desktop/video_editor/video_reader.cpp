@@ -36,6 +36,7 @@ constexpr int kAnchorReads = 1024;
 constexpr std::uint32_t kMaxSample = 16u * 1024 * 1024;
 constexpr std::int64_t kMaxDuration = 6'048'000'000'000LL;
 constexpr int kIoBufferSize = 64 * 1024;
+constexpr std::size_t kScaledRowAlignment = 64;
 
 // FFmpeg's own messages go to our category, warnings and worse only: at
 // info level it names the input, which may carry a user's path.
@@ -220,7 +221,11 @@ struct VideoReader::State {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     std::deque<DecodedAudio> audioQueue;
+    // swscale's vector loops write whole blocks past a row's end: it writes
+    // into padded rows here, and the frame gets the packed copy.
+    std::vector<std::uint8_t> scaled;
     std::int64_t skipBefore = std::numeric_limits<std::int64_t>::min();
+    const std::atomic<bool>* cancelled = nullptr;
     bool drained = false;
 
     ~State()
@@ -547,15 +552,26 @@ bool convertFrame(VideoReader& reader, VideoReader::State& state, const AVFrame*
     const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
     sws_setColorspaceDetails(state.scaler, sws_getCoefficients(matrix), fullRange, sws_getCoefficients(SWS_CS_DEFAULT),
                              1, 0, 1 << 16, 1 << 16);
-    out.frame.width = std::uint32_t(frame->width);
-    out.frame.height = std::uint32_t(frame->height);
-    out.frame.bytes.resize(std::size_t(frame->width) * std::size_t(frame->height) * 4);
-    std::uint8_t* planes[4] = {out.frame.bytes.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {frame->width * 4, 0, 0, 0};
+    const std::size_t row = std::size_t(frame->width) * 4;
+    const std::size_t paddedRow = (row + kScaledRowAlignment - 1) / kScaledRowAlignment * kScaledRowAlignment;
+    const std::size_t rowCount = std::size_t(frame->height);
+    // One spare row and an aligned start, for the loops that overrun the last row.
+    state.scaled.resize(paddedRow * (rowCount + 1) + kScaledRowAlignment);
+    const auto address = reinterpret_cast<std::uintptr_t>(state.scaled.data());
+    std::uint8_t* const base = state.scaled.data()
+                               + (kScaledRowAlignment - address % kScaledRowAlignment) % kScaledRowAlignment;
+    std::uint8_t* planes[4] = {base, nullptr, nullptr, nullptr};
+    int strides[4] = {int(paddedRow), 0, 0, 0};
     const int rows = sws_scale(state.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
     if (rows != frame->height) {
         error = FormatFailure("sws_scale", rows < 0 ? rows : AVERROR(EINVAL));
         return false;
+    }
+    out.frame.width = std::uint32_t(frame->width);
+    out.frame.height = std::uint32_t(frame->height);
+    out.frame.bytes.resize(row * rowCount);
+    for (std::size_t y = 0; y < rowCount; ++y) {
+        std::memcpy(out.frame.bytes.data() + y * row, base + y * paddedRow, row);
     }
     const AVStream* stream = state.format->streams[reader.video_stream];
     out.timestamp = toEditorTime(frame->best_effort_timestamp, stream->time_base);
@@ -599,13 +615,21 @@ VideoReader::Read VideoReader::readVideoFrame(DecodedVideoFrame& out, std::strin
     for (;;) {
         const int received = avcodec_receive_frame(state.video, state.frame);
         if (received >= 0) {
+            // Frames a seek skips are never converted.
+            const AVRational base = state.format->streams[video_stream]->time_base;
+            const std::int64_t shown = toEditorTime(state.frame->best_effort_timestamp, base) - layout.video.timeline_offset;
+            const std::int64_t span = std::max<std::int64_t>(toEditorTime(state.frame->pkt_duration, base), 1);
+            if (shown + span <= state.skipBefore) {
+                av_frame_unref(state.frame);
+                if (state.cancelled != nullptr && state.cancelled->load()) {
+                    return Read::End;
+                }
+                continue;
+            }
             const bool ok = convertFrame(*this, state, state.frame, out, error);
             av_frame_unref(state.frame);
             if (!ok) {
                 return Read::Failed;
-            }
-            if (out.presentation_time + std::max<std::int64_t>(out.duration, 1) <= state.skipBefore) {
-                continue;
             }
             return Read::Frame;
         }
@@ -691,6 +715,13 @@ bool VideoReader::seekTo(std::int64_t presentationTime, std::string& error, bool
     state.drained = false;
     state.skipBefore = skipEarlier ? presentationTime : std::numeric_limits<std::int64_t>::min();
     return true;
+}
+
+void VideoReader::watchCancellation(const std::atomic<bool>* cancelled)
+{
+    if (m_state) {
+        m_state->cancelled = cancelled;
+    }
 }
 
 void VideoReader::stopAudio()

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -90,6 +91,9 @@ public:
     // decoders, and skips frames that end before it (unless skipEarlier is
     // off: an export shows the last frame before its range at the start).
     bool seekTo(std::int64_t presentationTime, std::string& error, bool skipEarlier = true);
+    // A flag read before every frame that a seek skips: once set,
+    // readVideoFrame ends as at the end of the stream. Null: none.
+    void watchCancellation(const std::atomic<bool>* cancelled);
 
     // Stops decoding sound; readVideoFrame then queues no audio. has_audio
     // keeps telling whether the source has it.

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 
 namespace vesk::video_editor {
 namespace {
@@ -410,6 +412,54 @@ TEST_F(VideoReaderFiles, SeekGivesTheFrameAtItsTime)
                                            320, 240);
     ASSERT_TRUE(theirs.has_value());
     EXPECT_LE(largestDifference(frame.frame, theirs->front()), 2);
+}
+
+// Rows whose width is no multiple of the converter's block size: every
+// frame matches ffmpeg's and nothing past the frame is written (the address
+// sanitizer build sees any overrun).
+TEST_F(VideoReaderFiles, OddWidthsDecodeEveryFrameExactly)
+{
+    for (const auto& [size, width, height] : {std::tuple{QStringLiteral("200x120"), 200u, 120u},
+                                              std::tuple{QStringLiteral("198x118"), 198u, 118u}}) {
+        const QString path = file(QStringLiteral("odd-%1.mp4").arg(size), pattern(size, 0.5, h264()));
+        VideoReader reader;
+        const Opened opened = open(reader, path);
+        ASSERT_TRUE(opened.ok) << opened.error;
+        const auto theirs = vesk::test::ffmpegFrames({QStringLiteral("-i"), path}, width, height);
+        ASSERT_TRUE(theirs.has_value());
+        std::size_t count = 0;
+        DecodedVideoFrame frame;
+        std::string error;
+        while (reader.readVideoFrame(frame, error) == VideoReader::Read::Frame) {
+            ASSERT_LT(count, theirs->size());
+            EXPECT_EQ(frame.frame.bytes.size(), std::size_t(width) * height * 4);
+            EXPECT_LE(largestDifference(frame.frame, (*theirs)[count]), 2) << size.toStdString() << " " << count;
+            ++count;
+        }
+        EXPECT_EQ(count, theirs->size()) << error;
+    }
+}
+
+TEST_F(VideoReaderFiles, ACancelStopsTheForwardDecodeAfterASeek)
+{
+    // One key frame: the seek lands at the start and decodes forward.
+    const QString path = file(QStringLiteral("one-key.mp4"),
+                              pattern(QStringLiteral("160x90"), 6, h264({QStringLiteral("-g"), QStringLiteral("1000")})));
+    for (const bool cancel : {false, true}) {
+        VideoReader reader;
+        const Opened opened = open(reader, path);
+        ASSERT_TRUE(opened.ok) << opened.error;
+        const std::atomic<bool> cancelled{cancel};
+        reader.watchCancellation(&cancelled);
+        std::string error;
+        ASSERT_TRUE(reader.seekTo(50'000'000, error)) << error;
+        DecodedVideoFrame frame;
+        const VideoReader::Read read = reader.readVideoFrame(frame, error);
+        EXPECT_EQ(read, cancel ? VideoReader::Read::End : VideoReader::Read::Frame) << error;
+        if (!cancel) {
+            EXPECT_EQ(frame.presentation_time, 50'000'000);
+        }
+    }
 }
 
 } // namespace
