@@ -258,6 +258,21 @@ void SandboxProgramTest::clickAt(QPoint point)
     waitUntil([] { return false; }, 300ms);
 }
 
+void SandboxProgramTest::tick(const QString& name)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ASSERT_TRUE(waitForNode(name, {}, 30s)) << "no \"" << name.toStdString() << "\" shown:\n" << describe(lastNodes);
+        if (node(name)->checked) {
+            return;
+        }
+        click(name);
+        if (waitUntil([&] { return waitForNode(name, {}, 2s) && node(name)->checked; }, 10s)) {
+            return;
+        }
+    }
+    FAIL() << "\"" << name.toStdString() << "\" stays unticked:\n" << describe(lastNodes);
+}
+
 void SandboxProgramTest::type(const QString& text)
 {
     runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});

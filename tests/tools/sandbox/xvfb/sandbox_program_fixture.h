@@ -49,6 +49,9 @@ protected:
     // xdotool, as a person would: a click in the middle of a shown node, text, keys.
     void click(const QString& name, const QString& role = {});
     void clickAt(QPoint point);
+    // Clicks a check box until it reads as ticked (a loaded machine may drop
+    // a click that comes before the box is ready).
+    void tick(const QString& name);
     void type(const QString& text);
     void key(const QString& keys);
 

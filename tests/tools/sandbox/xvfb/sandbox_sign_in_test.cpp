@@ -25,9 +25,7 @@ protected:
     void askForCode(const QString& email)
     {
         ASSERT_TRUE(waitForNode(kEmailField)) << programDiagnostics();
-        if (!node(kTermsBox)->checked) {
-            click(kTermsBox);
-        }
+        tick(kTermsBox);
         click(kEmailField);
         key(QStringLiteral("ctrl+a"));
         type(email);
@@ -72,10 +70,12 @@ protected:
         enterCode(code);
     }
 
-    // The signed-in shell: its five sections in the navigation, the first one shown.
+    // The signed-in shell in the window titled "VESK": its five sections in
+    // the navigation, the first one shown.
     void expectShell()
     {
         ASSERT_TRUE(waitForNode(kSections[0], kPageTab)) << programDiagnostics();
+        EXPECT_NE(node(QStringLiteral("VESK"), QStringLiteral("frame")), nullptr) << describe(lastNodes);
         for (const QString& section : kSections) {
             EXPECT_NE(node(section, kPageTab), nullptr) << section.toStdString() << "\n" << describe(lastNodes);
         }
@@ -160,14 +160,10 @@ TEST_F(SandboxSignInTest, ARaisedEditionShowsTheGateWhoseSignOutAndAcceptanceWor
 
     signIn(kAnna);
     ASSERT_TRUE(waitForNode(QStringLiteral("Принимаю правила и условия"))) << programDiagnostics();
-    click(QStringLiteral("Принимаю правила и условия"));
-    ASSERT_TRUE(waitUntil([&] {
-        return waitForNode(QStringLiteral("Принимаю правила и условия"), {}, 2s) && node(QStringLiteral("Принимаю правила и условия"))->checked;
-    }, 30s)) << programDiagnostics();
+    tick(QStringLiteral("Принимаю правила и условия"));
     const int accepted = sandboxAnswers(QStringLiteral("POST"), QStringLiteral("/legal/acceptances/"));
-    key(QStringLiteral("Tab"));
-    // The gate's continue button carries the state's label; it is the one
-    // push button below the box.
+    // The gate's continue button carries the state's label: the lowest push
+    // button below the box.
     const AccessibleNode* box = node(QStringLiteral("Принимаю правила и условия"));
     const AccessibleNode* proceed = nullptr;
     for (const AccessibleNode& candidate : lastNodes) {
@@ -178,14 +174,15 @@ TEST_F(SandboxSignInTest, ARaisedEditionShowsTheGateWhoseSignOutAndAcceptanceWor
         }
     }
     ASSERT_NE(proceed, nullptr) << describe(lastNodes);
-    click(proceed->name, proceed->role);
+    clickAt(proceed->extents.center());
     ASSERT_TRUE(waitUntil([&] { return sandboxAnswers(QStringLiteral("POST"), QStringLiteral("/legal/acceptances/")) > accepted; }, 30s))
         << programDiagnostics();
     expectShell();
 }
 
 // The sandbox ended every session while the program was away: the start's
-// refresh is refused, and the program is back on the sign-in screen saying so.
+// refresh is refused, the program ends its side and is back on the sign-in
+// screen, and the code signs in anew.
 TEST_F(SandboxSignInTest, AnEndedSessionGoesBackToSignInThroughTheRefresh)
 {
     startSandbox();
@@ -284,13 +281,8 @@ TEST_F(SandboxSignInTest, ARegistrationListsTheDocumentsOpensOneAndCompletes)
     click(QStringLiteral("Назад"));
 
     ASSERT_TRUE(waitForNode(QStringLiteral("Имя"))) << programDiagnostics();
-    click(QStringLiteral("Принимаю правила и условия"));
-    click(QStringLiteral("Согласен на обработку персональных данных"));
-    ASSERT_TRUE(waitUntil([&] {
-        return waitForNode(QStringLiteral("Согласен на обработку персональных данных"), {}, 2s)
-               && node(QStringLiteral("Согласен на обработку персональных данных"))->checked
-               && node(QStringLiteral("Принимаю правила и условия"))->checked;
-    }, 30s)) << programDiagnostics();
+    tick(QStringLiteral("Принимаю правила и условия"));
+    tick(QStringLiteral("Согласен на обработку персональных данных"));
     click(QStringLiteral("Завершить"));
     ASSERT_TRUE(waitUntil([&] { return sandboxLog().contains(QStringLiteral("registered: ") + email); }, 30s))
         << sandboxLog().toStdString();
