@@ -138,7 +138,7 @@ void SandboxProgramTest::choosePalette(const QString& palette)
     prefs.write(QJsonDocument(preferences).toJson(QJsonDocument::Compact));
 }
 
-void SandboxProgramTest::startProgram()
+void SandboxProgramTest::startProgram(const QString& executable)
 {
     QFile::remove(busFile(home));
     m_tree.reset();
@@ -162,7 +162,7 @@ void SandboxProgramTest::startProgram()
     programOutput.clear();
     program.start(QStringLiteral("dbus-run-session"),
                   {QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), QString::fromLatin1(kKeyringScript),
-                   QStringLiteral("keyring"), QStringLiteral(VESK_SANDBOX_CLIENT)});
+                   QStringLiteral("keyring"), executable});
     ASSERT_TRUE(program.waitForStarted());
 }
 
@@ -256,6 +256,17 @@ void SandboxProgramTest::clickAt(QPoint point)
     runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
                                         QStringLiteral("click"), QStringLiteral("1")});
     waitUntil([] { return false; }, 300ms);
+}
+
+void SandboxProgramTest::clickUntilShown(const QString& name, const QString& wanted, const QString& wantedRole)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        click(name);
+        if (waitForNode(wanted, wantedRole, 15s)) {
+            return;
+        }
+    }
+    FAIL() << "\"" << name.toStdString() << "\" did not lead to \"" << wanted.toStdString() << "\":\n" << describe(lastNodes);
 }
 
 void SandboxProgramTest::tick(const QString& name)

@@ -31,8 +31,8 @@ protected:
     // The appearance chosen before the program starts, so no theme gate shows.
     void choosePalette(const QString& palette);
     // The program in its own session bus, keyring and process group, with
-    // its accessibility bridge on.
-    void startProgram();
+    // its accessibility bridge on; the sandbox build unless told otherwise.
+    void startProgram(const QString& executable = QStringLiteral(VESK_SANDBOX_CLIENT));
     void stopProgram();
 
     // The X window id of the viewable top-level window titled "VESK".
@@ -49,6 +49,9 @@ protected:
     // xdotool, as a person would: a click in the middle of a shown node, text, keys.
     void click(const QString& name, const QString& role = {});
     void clickAt(QPoint point);
+    // Clicks a shown node until the screen it leads to is shown (a click
+    // that lands while a page is still moving in is dropped).
+    void clickUntilShown(const QString& name, const QString& wanted, const QString& wantedRole = {});
     // Clicks a check box until it reads as ticked (a loaded machine may drop
     // a click that comes before the box is ready).
     void tick(const QString& name);

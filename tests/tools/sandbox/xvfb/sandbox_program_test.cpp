@@ -35,5 +35,22 @@ TEST_F(SandboxProgramTest, TheProgramStartsSignedOutAgainstTheSandbox)
     EXPECT_GT(lightness[0], lightness[1] + 0.2);
 }
 
+// The production build, started with the sandbox's folder and names at
+// hand, never turns to the sandbox: it reads no sandbox profile and sends the
+// sandbox nothing.
+TEST_F(SandboxProgramTest, TheProductionBuildIgnoresTheSandbox)
+{
+    startSandbox();
+    choosePalette(QStringLiteral("light"));
+    startProgram(QStringLiteral(VESK_PRODUCTION_CLIENT));
+    ASSERT_NE(waitForWindow(), WId(0)) << "no window titled VESK\n" << programDiagnostics();
+    // Long enough for the start's binding and config requests to be made.
+    waitUntil([] { return false; }, 15s);
+    EXPECT_EQ(sandboxAnswers(QStringLiteral("GET"), QStringLiteral("/")), 0) << sandboxLog().toStdString();
+    EXPECT_EQ(sandboxAnswers(QStringLiteral("POST"), QStringLiteral("/")), 0) << sandboxLog().toStdString();
+    stopProgram();
+    EXPECT_FALSE(programOutput.contains("talking to the sandbox")) << programOutput.toStdString();
+}
+
 } // namespace
 } // namespace vesk::test

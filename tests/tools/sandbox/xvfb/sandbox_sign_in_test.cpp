@@ -152,8 +152,7 @@ TEST_F(SandboxSignInTest, ARaisedEditionShowsTheGateWhoseSignOutAndAcceptanceWor
     EXPECT_EQ(node(kSections[0], kPageTab), nullptr);
     (void)grab(window, QStringLiteral("e2e-reconsent-gate"));
 
-    click(QStringLiteral("Выйти"));
-    ASSERT_TRUE(waitForNode(kEmailField)) << programDiagnostics();
+    clickUntilShown(QStringLiteral("Выйти"), kEmailField);
     EXPECT_TRUE(waitUntil([&] { return sandboxAnswered(QStringLiteral("POST"), QStringLiteral("/auth/logout/"), 200); }, 30s))
         << sandboxLog().toStdString();
     EXPECT_TRUE(sandboxLog().contains(QStringLiteral("signed out: ") + kAnna)) << sandboxLog().toStdString();
@@ -228,7 +227,7 @@ TEST_F(SandboxSignInTest, ARegistrationListsTheDocumentsOpensOneAndCompletes)
     type(QStringLiteral("Ольга Новикова"));
     click(QStringLiteral("username"));
     type(QStringLiteral("olga.novikova"));
-    click(QStringLiteral("Укажите дату рождения"));
+    clickUntilShown(QStringLiteral("Укажите дату рождения"), QStringLiteral("Выбрать"));
     // The dialog opens on the day eighteen years back.
     click(QStringLiteral("Выбрать"));
     ASSERT_TRUE(waitUntil([&] {
@@ -276,11 +275,8 @@ TEST_F(SandboxSignInTest, ARegistrationListsTheDocumentsOpensOneAndCompletes)
     }, 60s)) << programDiagnostics();
     EXPECT_GE(sandboxAnswers(QStringLiteral("GET"), QStringLiteral("/legal/documents/")), 2) << sandboxLog().toStdString();
     (void)grab(window, QStringLiteral("e2e-registration-document"));
-    click(QStringLiteral("Назад"));
-    ASSERT_TRUE(waitForNode(centre, heading)) << programDiagnostics();
-    click(QStringLiteral("Назад"));
-
-    ASSERT_TRUE(waitForNode(QStringLiteral("Имя"))) << programDiagnostics();
+    clickUntilShown(QStringLiteral("Назад"), centre, heading);
+    clickUntilShown(QStringLiteral("Назад"), QStringLiteral("Имя"));
     tick(QStringLiteral("Принимаю правила и условия"));
     tick(QStringLiteral("Согласен на обработку персональных данных"));
     click(QStringLiteral("Завершить"));
