@@ -110,7 +110,10 @@ TEST_P(SandboxSignInPaletteTest, TheLoggedCodeSignsInAndTheNextStartIsSignedIn)
     ASSERT_TRUE(waitUntil([&] {
         return waitForNode(kCodeField, {}, 2s) && !node(kCodeField)->description.isEmpty();
     }, 30s)) << programDiagnostics();
-    EXPECT_TRUE(sandboxLog().contains(QStringLiteral("invalid_code")) || !node(kCodeField)->description.isEmpty());
+    // The sandbox's "invalid_code", in the words the form gives it.
+    EXPECT_EQ(node(kCodeField)->description,
+              QStringLiteral("Проверьте код из последнего письма. Если он не подходит, запросите новый."));
+    EXPECT_EQ(node(kSections[0], kPageTab), nullptr);
     (void)grab(window, QStringLiteral("e2e-3-wrong-code-") + palette);
 
     enterCode(code);
