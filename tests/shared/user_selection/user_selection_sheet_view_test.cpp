@@ -12,6 +12,7 @@
 #include "core/util/clock.h"
 #include "shared/navigation/tolvane_navigator.h"
 #include "shared/services/ui_services.h"
+#include "shared/theme/tolvane_theme.h"
 #include "shared/user_selection/people_suggestion_source.h"
 #include "shared/user_selection/user_selection_sheet.h"
 #include "tests/support/core/fake_state_host.h"
@@ -19,6 +20,9 @@
 #include "tests/support/task_probe.h"
 #include "tests/support/wait_until.h"
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -140,6 +144,59 @@ TEST_F(UserSelectionSheetViewTest, APersonChosenAfterTheAccountChangedGivesNothi
     ASSERT_FALSE(picked.failed()) << picked.errorText().toStdString();
     EXPECT_FALSE(picked.value().has_value());
 }
+
+// The open sheet with local matches, kept as a picture in each palette (under
+// Xvfb by its own ctest entry, offscreen otherwise).
+class UserSelectionSheetShots : public UserSelectionSheetViewTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        UiServices::forEngine(&harness.engine())->theme().setDark(GetParam());
+        UserSelectionSheetViewTest::SetUp();
+    }
+};
+
+TEST_P(UserSelectionSheetShots, TheOpenSheetTakesThePalette)
+{
+    const bool dark = GetParam();
+    TaskProbe<std::optional<TolvaneUser>> picked(showUserSelection(*navigator, *source, QStringLiteral("Новое сообщение")));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("user-selection-sheet")) != nullptr; }));
+    ASSERT_TRUE(typeAndSettle(QStringLiteral("a"), QStringLiteral("user-selection-11")));
+    QTest::qWait(500);
+    const QImage shot = harness.grab();
+    ASSERT_FALSE(shot.isNull());
+    QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
+    const QString name = QStringLiteral("selection-sheet-%1-%2.png")
+                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), QGuiApplication::platformName());
+    EXPECT_TRUE(shot.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name));
+
+    // The sheet's surface follows the palette: bright in the light one, dim in the dark one.
+    QQuickItem* sheet = shown(QStringLiteral("user-selection-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    const QRectF area = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()))
+                            .intersected(QRectF(0, 0, shot.width(), shot.height()));
+    ASSERT_FALSE(area.isEmpty());
+    double lightness = 0;
+    int samples = 0;
+    for (int y = int(area.top()); y < int(area.bottom()); y += 4) {
+        for (int x = int(area.left()); x < int(area.right()); x += 4) {
+            lightness += shot.pixelColor(x, y).lightnessF();
+            ++samples;
+        }
+    }
+    ASSERT_GT(samples, 0);
+    lightness /= samples;
+    if (dark) {
+        EXPECT_LT(lightness, 0.4);
+    } else {
+        EXPECT_GT(lightness, 0.6);
+    }
+    ASSERT_TRUE(harness.click(QStringLiteral("user-selection-11")));
+    ASSERT_TRUE(picked.wait());
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, UserSelectionSheetShots, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Dark" : "Light"; });
 
 } // namespace
 } // namespace vesk::test
