@@ -10,6 +10,7 @@
 #include "core/util/async/timer_source.h"
 #include "core/util/errors.h"
 #include "core/util/random_source.h"
+#include "core/util/secure_bytes.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -649,11 +650,13 @@ std::optional<QUrl> ContentMediaRelay::State::targetOf(const RelayRequestHead& r
     const bool hasQuery = mark >= 0;
     const QString path = QString::fromLatin1(hasQuery ? text.first(mark) : text);
     const QString query = hasQuery ? QString::fromLatin1(text.sliced(mark + 1)) : QString();
-    const QString prefix = u'/' + QString::fromLatin1(token) + u'/';
-    if (!path.startsWith(prefix)) {
+    // The token is a bearer secret: compared in constant time, never by prefix.
+    const qsizetype tokenEnd = path.indexOf(u'/', 1);
+    if (!path.startsWith(u'/') || tokenEnd < 0 ||
+        !constantTimeEquals(QByteArrayView(text).sliced(1, tokenEnd - 1), token)) {
         return std::nullopt;
     }
-    const QString rest = path.sliced(prefix.size() - 1);
+    const QString rest = path.sliced(tokenEnd);
     const QUrl& upstream = options.upstream;
     if (upstream.hasQuery()) {
         if (!hasQuery) {
