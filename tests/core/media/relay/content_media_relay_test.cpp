@@ -447,6 +447,23 @@ TEST_F(RelayTest, APlayerLeavingCancelsTheUpstreamRead)
     EXPECT_TRUE(waitUntil([&] { return relay->activeReads() == 0; }, 20s));
 }
 
+TEST_F(RelayTest, AnAccountSwitchMidBodyDropsTheConnection)
+{
+    const QString segment = kShortFolder + QStringLiteral("hls/segment_00001.ts");
+    service.on("GET", segment, ScriptedResponse::dripped(QByteArray(2'000'000, 's'), 16'384, 20ms));
+    const auto relay = relayFor(kMasterPath);
+    RawClient client(relay->port());
+    client.send(request(*relay, pathOf(*relay, segment)));
+    ASSERT_TRUE(waitUntil([&] { return relay->activeReads() == 1 && service.requests().size() == 1; }, 20s));
+    waitUntil([] { return false; }, 200ms);
+    current = false;
+    const Reply reply = client.read();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_FALSE(reply.complete);
+    EXPECT_TRUE(reply.closed);
+    EXPECT_TRUE(waitUntil([&] { return relay->activeReads() == 0; }, 20s));
+}
+
 TEST_F(RelayTest, OnlyLoopbackListensAndCloseStopsListening)
 {
     const auto relay = relayFor(kMasterPath);
@@ -609,6 +626,44 @@ TEST_F(RelayTest, SizeTakesAHeadsLengthWithinTheContentLimit)
     TaskProbe<qint64> missing(relay->size());
     ASSERT_TRUE(missing.wait());
     EXPECT_EQ(missing.errorText(), QStringLiteral("Bad state: invalid_media_size"));
+}
+
+// ffprobe reads an ffmpeg MP4 through the relay as it reads the plaintext file,
+// seeking with ranges across the chunked frames.
+TEST_F(ChatRelayTest, FfprobeOfTheRelayEqualsFfprobeOfThePlaintext)
+{
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("chat.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  QStringLiteral("-i"), QStringLiteral("testsrc2=size=320x180:rate=25"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440"), QStringLiteral("-t"),
+                  QStringLiteral("3"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                  QStringLiteral("ultrafast"), QStringLiteral("-c:a"), QStringLiteral("aac"), source});
+    ASSERT_TRUE(waitUntil([&] { return ffmpeg.state() == QProcess::NotRunning; }, 120s));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().constData();
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    plain = file.readAll();
+    stored = encryptChunked(plain, kChatChunk);
+    const auto relay = chatRelay();
+
+    const auto probe = [](const QString& input) {
+        QProcess ffprobe;
+        ffprobe.start(QStringLiteral("ffprobe"),
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                       QStringLiteral("-show_entries"),
+                       QStringLiteral("stream=codec_name,nb_read_frames,width,height:format=duration"),
+                       QStringLiteral("-of"), QStringLiteral("compact"), input});
+        EXPECT_TRUE(waitUntil([&] { return ffprobe.state() == QProcess::NotRunning; }, 120s));
+        EXPECT_EQ(ffprobe.exitCode(), 0) << ffprobe.readAllStandardError().constData();
+        return ffprobe.readAllStandardOutput();
+    };
+    const QByteArray direct = probe(source);
+    ASSERT_FALSE(direct.isEmpty());
+    EXPECT_EQ(probe(relay->uri().toString(QUrl::FullyEncoded)), direct);
+    EXPECT_GE(service.requests().size(), 1);
 }
 
 // A real HTTP client: curl downloads the chat video through the relay.
