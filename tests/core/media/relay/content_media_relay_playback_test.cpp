@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,9 @@ QStringList countFrames(const QString& input)
 // test CA on api.vesk.test, the relay in front through a real API client.
 class RelayPlaybackTest : public ::testing::Test {
 protected:
+    RelayPlaybackTest() : RelayPlaybackTest(NginxPeer::Options{.loggedHeaders = {"authorization"}}) {}
+    explicit RelayPlaybackTest(NginxPeer::Options options) : nginx(std::move(options)) {}
+
     void SetUp() override
     {
         if (!networkIsolated()) {
@@ -124,7 +128,7 @@ protected:
         relay = starting.value();
     }
 
-    NginxPeer nginx{NginxPeer::Options{.loggedHeaders = {"authorization"}}};
+    NginxPeer nginx;
     std::shared_ptr<TolvaneApi> api = PlaybackApi::make();
     FakeClock clock{Instant::fromSeconds(1'800'000'000)};
     FakeTimerSource timers{clock};
@@ -180,6 +184,75 @@ TEST_F(RelayPlaybackTest, AMasterWithCodecsIsRefusedAndFfprobeFails)
     startRelay(kFolder + QStringLiteral("hls/playlist.m3u8"));
     const ProgramRun relayed = run(QStringLiteral("ffprobe"), countFrames(relay->uri().toString(QUrl::FullyEncoded)));
     EXPECT_NE(relayed.exitCode, 0);
+}
+
+const QString kVideoRoute = QStringLiteral(
+    "api/content-media/posts/0f8fad5b-d9cb-469f-a165-70867728950e/media/7c9e6679-7425-40de-944b-e07fc1f90ae7/video/");
+const QByteArray kQueryGeneration = "0123456789abcdef0123456789abcdef";
+const QByteArray kQuerySource = QByteArray(64, 'e');
+
+// The query form: one route, the file picked by its "rendition" parameter.
+class RelayQueryPlaybackTest : public RelayPlaybackTest {
+protected:
+    RelayQueryPlaybackTest()
+        : RelayPlaybackTest(NginxPeer::Options{
+              .serverConfig = "location = /" + kVideoRoute.toLatin1() + " { rewrite ^ /q/$arg_rendition.bin break; }\n",
+              .loggedHeaders = {"authorization"}})
+    {
+    }
+};
+
+TEST_F(RelayQueryPlaybackTest, TheRenditionSwitchesWhileGenerationAndSourceStay)
+{
+    const QString folder = nginx.rootDir() + QStringLiteral("/q");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const ProgramRun made = run(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc2=size=320x180:rate=25"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440"), QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-c:v"),
+         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-g"),
+         QStringLiteral("50"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("hls"),
+         QStringLiteral("-hls_time"), QStringLiteral("2"), QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"),
+         QStringLiteral("-hls_segment_type"), QStringLiteral("fmp4"), QStringLiteral("-hls_flags"),
+         QStringLiteral("single_file"), QStringLiteral("feed_hd.m3u8")},
+        folder);
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    QFile playlist(folder + QStringLiteral("/feed_hd.m3u8"));
+    ASSERT_TRUE(playlist.open(QIODevice::ReadOnly));
+    QByteArray media = playlist.readAll();
+    ASSERT_TRUE(media.contains("feed_hd.m4s"));
+    media.replace("feed_hd.m4s", "?rendition=feed_hd&generation=" + kQueryGeneration);
+    ASSERT_TRUE(QFile::rename(folder + QStringLiteral("/feed_hd.m4s"), folder + QStringLiteral("/feed_hd.bin")));
+    ASSERT_TRUE(nginx.writeFile(QStringLiteral("q/hls_feed_hd.bin"), media));
+    ASSERT_TRUE(nginx.writeFile(QStringLiteral("q/master.bin"),
+                                "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=600000,RESOLUTION=320x180\n?rendition=hls_feed_hd&"
+                                "generation=" + kQueryGeneration + "\n"));
+
+    startRelay(kVideoRoute + QStringLiteral("?rendition=master&generation=") + QString::fromLatin1(kQueryGeneration) +
+               QStringLiteral("&source=") + QString::fromLatin1(kQuerySource));
+    // Debian's ffmpeg checks a segment's format against its URL's extension, and
+    // the query form's segments share the playlist's "stream.m3u8" path.
+    QStringList args = countFrames(relay->uri().toString(QUrl::FullyEncoded));
+    args.prepend(QStringLiteral("0"));
+    args.prepend(QStringLiteral("-extension_picky"));
+    const ProgramRun relayed = run(QStringLiteral("ffprobe"), args);
+    QByteArray seen;
+    for (const NginxLogEntry& entry : nginx.accessLog()) {
+        seen += entry.method + ' ' + entry.uri + ' ' + QByteArray::number(entry.status) + ' ' + entry.headers.value("range") + '\n';
+    }
+    ASSERT_EQ(relayed.exitCode, 0) << relayed.err.constData() << seen.constData();
+    EXPECT_EQ(relayed.out.trimmed().split('\n').first(), "100");
+
+    QSet<QByteArray> renditions;
+    for (const NginxLogEntry& entry : nginx.accessLog()) {
+        const QUrlQuery query(QString::fromLatin1(entry.uri.sliced(entry.uri.indexOf('?') + 1)));
+        renditions.insert(query.queryItemValue(QStringLiteral("rendition")).toLatin1());
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("generation")).toLatin1(), kQueryGeneration);
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("source")).toLatin1(), kQuerySource);
+        EXPECT_EQ(entry.named.value("authorization"), "Token token-a");
+    }
+    EXPECT_EQ(renditions, (QSet<QByteArray>{"master", "hls_feed_hd", "feed_hd"}));
 }
 
 } // namespace
