@@ -157,6 +157,20 @@ TEST_F(RelayPlaybackTest, FfprobeThroughTheRelayCountsTheFramesOfTheFiles)
     }
 }
 
+TEST_F(RelayPlaybackTest, MpvPlaysThroughTheRelayToTheEnd)
+{
+    startRelay(kFolder + QStringLiteral("hls/master.m3u8"));
+    const ProgramRun played = run(QStringLiteral("mpv"),
+                                  {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
+                                   QStringLiteral("--msg-level=all=warn"), relay->uri().toString(QUrl::FullyEncoded)});
+    EXPECT_EQ(played.exitCode, 0) << played.err.constData() << played.out.constData();
+    int segments = 0;
+    for (const NginxLogEntry& entry : nginx.accessLog()) {
+        segments += entry.uri.contains("/hls/segment_") ? 1 : 0;
+    }
+    EXPECT_GE(segments, 2) << "both segments were read";
+}
+
 TEST_F(RelayPlaybackTest, FfmpegsOwnDateTimePlaylistIsRefusedAndFfprobeFails)
 {
     const QString hls = nginx.rootDir() + u'/' + kFolder + QStringLiteral("hls");
