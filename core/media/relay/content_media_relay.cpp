@@ -103,20 +103,26 @@ bool hasQueryItem(const QUrl& uri, const QString& key)
     return QUrlQuery(uri).hasQueryItem(key);
 }
 
-// Resumes once everything written has left the socket's buffer (true), or
-// the socket went (false).
-QCoro::Task<bool> drained(QPointer<QTcpSocket> socket)
+// What a request may leave in its socket's buffer before it reads on: one
+// chunk's worth, so a slow player holds the upstream back without a round
+// trip per small chunk.
+constexpr qint64 kWriteWindow = 262'144;
+
+// Resumes once at most `pending` written bytes wait in the socket's buffer
+// (true), or the socket went (false).
+QCoro::Task<bool> drained(QPointer<QTcpSocket> socket, qint64 pending = 0)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
         co_return false;
     }
-    if (socket->bytesToWrite() == 0) {
+    if (socket->bytesToWrite() <= pending) {
         co_return true;
     }
     OneShot<bool> done;
     QTcpSocket* raw = socket.data();
-    const QMetaObject::Connection written = QObject::connect(raw, &QTcpSocket::bytesWritten, raw, [raw, done]() mutable {
-        if (raw->bytesToWrite() == 0) {
+    const QMetaObject::Connection written =
+        QObject::connect(raw, &QTcpSocket::bytesWritten, raw, [raw, done, pending]() mutable {
+        if (raw->bytesToWrite() <= pending) {
             done.complete(true);
         }
     });
@@ -302,12 +308,12 @@ void replyEmpty(const ConnectionPtr& connection, int status, bool keepAlive)
     writeAll(connection, headBytes(status, {{"content-length", "0"}}, keepAlive));
 }
 
-QCoro::Task<void> writeFlushed(ConnectionPtr connection, QByteArrayView bytes)
+QCoro::Task<void> writeFlushed(ConnectionPtr connection, QByteArrayView bytes, qint64 pending = 0)
 {
     if (!writeAll(connection, bytes)) {
         throw StateError(QStringLiteral("media_incomplete"));
     }
-    QCoro::Task<bool> flushing = drained(connection->socket);
+    QCoro::Task<bool> flushing = drained(connection->socket, pending);
     if (!(co_await std::move(flushing))) {
         throw StateError(QStringLiteral("media_incomplete"));
     }
@@ -384,7 +390,7 @@ QCoro::Task<void> servePlain(StatePtr state, ConnectionPtr connection, RelayRequ
             throw StateError(QStringLiteral("media_incomplete"));
         }
         sent += chunk->size();
-        QCoro::Task<void> writing = writeFlushed(connection, *chunk);
+        QCoro::Task<void> writing = writeFlushed(connection, *chunk, kWriteWindow);
         co_await std::move(writing);
     }
     if (sent != response.contentLength) {
@@ -513,7 +519,7 @@ QCoro::Task<void> serveAdmitted(StatePtr state, ConnectionPtr connection, RelayR
             stream->cancel();
             throw StateError(QStringLiteral("media_account_changed"));
         }
-        QCoro::Task<void> writing = writeFlushed(connection, chunk->view());
+        QCoro::Task<void> writing = writeFlushed(connection, chunk->view(), kWriteWindow);
         chunk->wipe();
         co_await std::move(writing);
     }
