@@ -167,6 +167,18 @@ struct ContentMediaRelay::State : std::enable_shared_from_this<ContentMediaRelay
     bool queryPlaylist = false;
     QString upstreamPath;
 
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    // The last holder may be a request resumed inside one of the server's
+    // sockets' signals: the server and its sockets go on the next turn.
+    ~State()
+    {
+        if (server) {
+            server.release()->deleteLater();
+        }
+    }
+
     [[nodiscard]] bool live() const { return !closed && options.lease->isCurrent(); }
     [[nodiscard]] int limit() const
     {

@@ -464,6 +464,59 @@ TEST_F(RelayTest, AnAccountSwitchMidBodyDropsTheConnection)
     EXPECT_TRUE(waitUntil([&] { return relay->activeReads() == 0; }, 20s));
 }
 
+TEST_F(RelayTest, ClosingRefusesTheWaitingReadsAndTellsItsOwnerOnce)
+{
+    service.setFallback(ScriptedResponse::held(ScriptedResponse::text(200, "TS", "video/mp2t")));
+    int closedCalls = 0;
+    ContentMediaLease::Options leaseOptions{[this] { return current; }, false};
+    leaseOptions.foregroundPlayback = [] { return false; };
+    auto lease = std::make_shared<ContentMediaLease>(ContentMediaLeaseServices{api, &gate, &estimate, &timers, &clock},
+                                                     std::move(leaseOptions));
+    ContentMediaRelay::Options options;
+    options.lease = lease;
+    options.upstream = at(kMasterPath);
+    options.apiBase = QUrl(QStringLiteral("https://api.vesk.test/api"));
+    options.timers = &timers;
+    options.onClosed = [&closedCalls] { ++closedCalls; };
+    TaskProbe<std::shared_ptr<ContentMediaRelay>> starting(ContentMediaRelay::start(options));
+    ASSERT_TRUE(starting.wait());
+    const auto relay = starting.value();
+    const QByteArray raw = request(*relay, pathOf(*relay, kShortFolder + QStringLiteral("hls/segment_00001.ts")));
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<RawClient>(relay->port()));
+        clients.back()->send(raw);
+        ASSERT_TRUE(waitUntil([&] { return relay->activeReads() + relay->waitingReads() == i + 1; }, 10s));
+    }
+    TaskProbe<void> closing(relay->close());
+    ASSERT_TRUE(closing.wait());
+    TaskProbe<void> again(relay->close());
+    ASSERT_TRUE(again.wait());
+    EXPECT_EQ(closedCalls, 1);
+    EXPECT_TRUE(lease->isClosed());
+    EXPECT_EQ(relay->waitingReads(), 0);
+    for (auto& client : clients) {
+        const Reply reply = client->read();
+        EXPECT_TRUE(reply.status == 503 || reply.closed) << reply.status;
+    }
+    EXPECT_TRUE(waitUntil([&] { return relay->activeReads() == 0; }, 20s));
+}
+
+TEST_F(RelayTest, StartRefusesALeaseThatIsNotCurrent)
+{
+    current = false;
+    ContentMediaRelay::Options options;
+    options.lease = std::make_shared<ContentMediaLease>(ContentMediaLeaseServices{api, &gate, &estimate, &timers, &clock},
+                                                        ContentMediaLease::Options{[this] { return current; }, false});
+    options.upstream = at(kMasterPath);
+    options.apiBase = QUrl(QStringLiteral("https://api.vesk.test/api"));
+    options.timers = &timers;
+    TaskProbe<std::shared_ptr<ContentMediaRelay>> refused(ContentMediaRelay::start(options));
+    ASSERT_TRUE(refused.wait());
+    EXPECT_EQ(refused.errorText(), QStringLiteral("Bad state: invalid_media_route"));
+    options.lease->close();
+}
+
 TEST_F(RelayTest, OnlyLoopbackListensAndCloseStopsListening)
 {
     const auto relay = relayFor(kMasterPath);
