@@ -341,14 +341,12 @@ QCoro::Task<void> servePlain(StatePtr state, ConnectionPtr connection, RelayRequ
 {
     const ContentMediaResponse& response = *exchange->response;
     const bool head = request.method == "HEAD";
-    const bool ranged = request.header("range").has_value();
     Headers headers{{"cache-control", "no-store, private"}, {"x-content-type-options", "nosniff"}};
     headers.append(Header{"content-type", response.contentType.value_or(QStringLiteral("application/octet-stream")).toUtf8()});
     headers.append(Header{"accept-ranges", "bytes"});
     if (response.contentRange) {
         headers.append(Header{"content-range", response.contentRange->toUtf8()});
     }
-    Q_UNUSED(ranged);
     if (playlist && !head) {
         if (response.contentLength > ContentMediaRelay::kMaxPlaylistBytes) {
             throw StateError(QStringLiteral("playlist_limit"));

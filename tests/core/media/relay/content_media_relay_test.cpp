@@ -522,8 +522,6 @@ TEST_F(RelayTest, OnlyLoopbackListensAndCloseStopsListening)
     const auto relay = relayFor(kMasterPath);
     RawClient other(relay->port(), QHostAddress(QStringLiteral("127.0.0.2")));
     EXPECT_FALSE(other.connected());
-    bool closedCalled = false;
-    Q_UNUSED(closedCalled);
     TaskProbe<void> closing(relay->close());
     ASSERT_TRUE(closing.wait());
     EXPECT_TRUE(relay->isClosed());
