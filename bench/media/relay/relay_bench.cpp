@@ -1,0 +1,290 @@
+// One pair: our relay beside a direct download from the same nginx.
+#include "core/api/tolvane_api.h"
+#include "core/media/media_download_gate.h"
+#include "core/media/playback/content_media_lease.h"
+#include "core/media/relay/content_media_relay.h"
+#include "core/media/video_network_estimate.h"
+#include "core/util/async/blocking_wait.h"
+#include "core/util/async/qt_timer_source.h"
+#include "core/util/clock.h"
+#include "tests/support/network_isolation.h"
+#include "tests/support/nginx_peer.h"
+#include "tests/support/private_user_folders.h"
+#include "tests/support/test_pki.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkProxyFactory>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace vesk {
+namespace {
+
+constexpr qint64 kSize = qint64(64) << 20;
+const QString kFolder = QStringLiteral("api/content-media/shorts/0f8fad5b-d9cb-469f-a165-70867728950e/transcoded/");
+
+class BenchApi final : public TolvaneApi {
+public:
+    static TolvaneApiOptions options()
+    {
+        TolvaneApiOptions options;
+        options.baseUrl = QStringLiteral("https://api.vesk.test/api");
+        options.requestTimeoutMicros = 120'000'000;
+        return options;
+    }
+    explicit BenchApi(Tag tag) : TolvaneApi(tag, options()) {}
+    static std::shared_ptr<BenchApi> make() { return std::make_shared<BenchApi>(Tag()); }
+};
+
+// wrk's Lua script: each request takes the next segment path in turn.
+QByteArray rotatingScript(const QStringList& paths)
+{
+    QByteArray script = "local paths = {";
+    for (const QString& path : paths) {
+        script += '"' + path.toLatin1() + "\",";
+    }
+    script += "}\nlocal i = 0\nrequest = function()\n  i = i % #paths + 1\n  return wrk.format(\"GET\", paths[i])\nend\n";
+    return script;
+}
+
+// "Transfer/sec:    123.45MB" in MB/s.
+double transferRate(const QByteArray& output)
+{
+    const qsizetype at = output.indexOf("Transfer/sec:");
+    if (at < 0) {
+        return 0;
+    }
+    QByteArray value = output.sliced(at + 13).split('\n').first().trimmed();
+    double scale = 1.0;
+    if (value.endsWith("GB")) {
+        scale = 1024;
+    } else if (value.endsWith("KB")) {
+        scale = 1.0 / 1024;
+    } else if (value.endsWith("B") && !value.endsWith("MB")) {
+        scale = 1.0 / 1048576;
+    }
+    while (!value.isEmpty() && !(value.back() >= '0' && value.back() <= '9')) {
+        value.chop(1);
+    }
+    return value.toDouble() * scale;
+}
+
+struct World {
+    test::NginxPeer nginx;
+    QTemporaryDir dir;
+    QString caFile;
+    std::shared_ptr<TolvaneApi> api = BenchApi::make();
+    SystemClock clock;
+    QtTimerSource timers;
+    MediaDownloadGate gate{4};
+    VideoNetworkEstimate estimate;
+    std::shared_ptr<ContentMediaRelay> relay;
+    QStringList segments; // paths below the folder, e.g. "hls/segment_00000.ts"
+
+    // 60 s of 1080p HLS at about 8 Mbit/s, made by ffmpeg.
+    void makeSegments()
+    {
+        const QString hls = nginx.rootDir() + u'/' + kFolder + QStringLiteral("hls");
+        QProcess ffmpeg;
+        ffmpeg.setWorkingDirectory(hls);
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                      QStringLiteral("-i"), QStringLiteral("testsrc2=size=1920x1080:rate=30"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440"),
+                      QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                      QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-b:v"), QStringLiteral("8M"),
+                      QStringLiteral("-maxrate"), QStringLiteral("8M"), QStringLiteral("-bufsize"), QStringLiteral("16M"),
+                      QStringLiteral("-g"), QStringLiteral("60"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                      QStringLiteral("-f"), QStringLiteral("hls"), QStringLiteral("-hls_time"), QStringLiteral("2"),
+                      QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"), QStringLiteral("-hls_segment_filename"),
+                      QStringLiteral("segment_%05d.ts"), QStringLiteral("feed_hd.m3u8")});
+        if (!ffmpeg.waitForFinished(600'000) || ffmpeg.exitCode() != 0) {
+            std::fprintf(stderr, "ffmpeg: %s\n", ffmpeg.readAllStandardError().constData());
+            return;
+        }
+        for (int i = 0; QFile::exists(hls + QStringLiteral("/segment_%1.ts").arg(i, 5, 10, QChar(u'0'))); ++i) {
+            segments.append(QStringLiteral("hls/segment_%1.ts").arg(i, 5, 10, QChar(u'0')));
+        }
+    }
+
+    World()
+    {
+        QString error;
+        if (!nginx.start(&error)) {
+            std::fprintf(stderr, "nginx: %s\n", qPrintable(error));
+            return;
+        }
+        nginx.writeFile(kFolder + QStringLiteral("hls/master.m3u8"), "#EXTM3U\n");
+        makeSegments();
+        nginx.writeFile(kFolder + QStringLiteral("feed_hd.mp4"), QByteArray(kSize, 'v'));
+        caFile = dir.filePath(QStringLiteral("ca.pem"));
+        QFile ca(caFile);
+        if (!ca.open(QIODevice::WriteOnly) || ca.write(test::testPki().caCertificatePem()) <= 0) {
+            return;
+        }
+        ca.close();
+        api->setToken(QStringLiteral("bench"));
+        ContentMediaLease::Options leaseOptions{[] { return true; }, false};
+        leaseOptions.foregroundPlayback = [] { return true; };
+        ContentMediaRelay::Options options;
+        options.lease = std::make_shared<ContentMediaLease>(
+            ContentMediaLeaseServices{api, &gate, &estimate, &timers, &clock}, std::move(leaseOptions));
+        options.upstream = QUrl(QStringLiteral("https://api.vesk.test/") + kFolder + QStringLiteral("hls/master.m3u8"));
+        options.apiBase = QUrl(QStringLiteral("https://api.vesk.test/api"));
+        options.timers = &timers;
+        try {
+            relay = blockingWait(ContentMediaRelay::start(options));
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "relay: %s\n", failure.what());
+        }
+    }
+};
+
+World& world()
+{
+    static World instance;
+    return instance;
+}
+
+// curl to /dev/null while this thread's loop keeps serving the relay.
+bool download(const QStringList& arguments)
+{
+    QProcess curl;
+    QEventLoop loop;
+    QObject::connect(&curl, &QProcess::finished, &loop, &QEventLoop::quit);
+    curl.start(QStringLiteral("curl"), QStringList{QStringLiteral("-sS"), QStringLiteral("--fail"),
+                                                   QStringLiteral("-o"), QStringLiteral("/dev/null")} + arguments);
+    if (curl.state() != QProcess::NotRunning) {
+        loop.exec();
+    }
+    return curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
+}
+
+void BM_RelayDownload64MiB(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.relay) {
+        state.SkipWithError("no relay");
+        return;
+    }
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(w.relay->port()) +
+                        w.relay->uri().path().section(u'/', 1, 1) + u'/' + kFolder + QStringLiteral("feed_hd.mp4");
+    for (auto _ : state) {
+        if (!download({url})) {
+            state.SkipWithError("curl through the relay failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+// wrk, 4 connections for 10 s, rotating through the segments; the MB/s it
+// reports become the counter.
+void runWrk(benchmark::State& state, const QString& origin, const QString& prefix)
+{
+    World& w = world();
+    if (w.segments.isEmpty()) {
+        state.SkipWithError("no segments");
+        return;
+    }
+    QStringList paths;
+    for (const QString& segment : w.segments) {
+        paths.append(prefix + kFolder + segment);
+    }
+    const QString script = w.dir.filePath(QStringLiteral("rotate.lua"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) || file.write(rotatingScript(paths)) <= 0) {
+        state.SkipWithError("no script");
+        return;
+    }
+    file.close();
+    double rate = 0;
+    for (auto _ : state) {
+        QProcess wrk;
+        QEventLoop loop;
+        QObject::connect(&wrk, &QProcess::finished, &loop, &QEventLoop::quit);
+        wrk.start(QStringLiteral("wrk"), {QStringLiteral("-t1"), QStringLiteral("-c4"), QStringLiteral("-d10s"),
+                                          QStringLiteral("-s"), script, origin});
+        if (wrk.state() != QProcess::NotRunning) {
+            loop.exec();
+        }
+        rate = transferRate(wrk.readAllStandardOutput());
+    }
+    state.counters["MB/s"] = rate;
+}
+
+void BM_WrkThroughRelay(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.relay) {
+        state.SkipWithError("no relay");
+        return;
+    }
+    runWrk(state, QStringLiteral("http://127.0.0.1:%1/").arg(w.relay->port()),
+           u'/' + w.relay->uri().path().section(u'/', 1, 1) + u'/');
+}
+
+void BM_WrkDirect(benchmark::State& state)
+{
+    runWrk(state, QStringLiteral("https://api.vesk.test/"), QStringLiteral("/"));
+}
+
+void BM_DirectDownload64MiB(benchmark::State& state)
+{
+    World& w = world();
+    const QString url = QStringLiteral("https://api.vesk.test/") + kFolder + QStringLiteral("feed_hd.mp4");
+    for (auto _ : state) {
+        if (!download({QStringLiteral("--http1.1"), QStringLiteral("--cacert"), w.caFile, url})) {
+            state.SkipWithError("direct curl failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+// Closes what the run opened while the application still exists.
+void closeWorld()
+{
+    World& w = world();
+    if (w.relay) {
+        blockingWait(w.relay->close());
+        w.relay.reset();
+    }
+    w.api->close();
+}
+
+BENCHMARK(BM_RelayDownload64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DirectDownload64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WrkThroughRelay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WrkDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+} // namespace vesk
+
+int main(int argc, char** argv)
+{
+    // Before any thread: the loopback peers stay in a private namespace.
+    if (!vesk::test::isolateProcess()) {
+        std::fprintf(stderr, "cannot isolate: %s\n", vesk::test::isolationSkipReason().c_str());
+        return 125;
+    }
+    const vesk::test::PrivateUserFolders folders;
+    QCoreApplication application(argc, argv);
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates({vesk::test::testPki().caCertificate()});
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    vesk::closeWorld();
+    return 0;
+}
