@@ -21,6 +21,7 @@
 namespace vesk {
 
 class AppStateChat;
+class AppStateCommunity;
 class VeskReadingState;
 class AppStateVesks;
 class JsonObject;
@@ -270,6 +271,10 @@ public:
     void hideReportedContent(const QString& kind, const QString& id);
     // Takes one target out of the lists it can stand in; no notification.
     void removeHiddenReportedContent(const QString& kind, const QString& id);
+    // Reported comments (prefix → ids) and reported authors leave the shown
+    // comments and the collections; no notification.
+    void removeHiddenComments(const QMap<QString, QSet<QString>>& commentIdsByPrefix,
+                              const QSet<QString>& authorIds);
     [[nodiscard]] std::optional<TolvaneUser> reportTargetAuthor(const QString& kind, const QString& id) const;
     void removeHomeClips(const std::function<bool(const ShortItem&)>& remove);
     void saveReportedContentPrefs();
@@ -285,6 +290,8 @@ public:
     {
         m_blockedAuthor = std::move(handler);
     }
+    // The comment collections that reported comments and authors leave.
+    void setCommunity(AppStateCommunity* community) { m_community = community; }
 
     // Marks posts deleted in this run (the deletions set them).
     void markPostDeleted(const QString& postId, const QString& publicationKey);
@@ -368,6 +375,7 @@ private:
     QMap<QString, QSet<QString>> m_reportedContentHidden;
     QMap<QString, QSet<QString>> m_hiddenPublications;
     std::function<void(const TolvaneUser&)> m_blockedAuthor;
+    AppStateCommunity* m_community = nullptr;
 };
 
 } // namespace vesk
