@@ -126,9 +126,10 @@ public:
     // Fresher copies of these clips reach every clip list.
     void rememberShortPublications(const QList<ShortItem>& clips);
 
-    [[nodiscard]] const RevisedList<PostItem>& posts() const noexcept { return m_posts; }
-    [[nodiscard]] const RevisedList<PostItem>& veskPosts() const noexcept { return m_veskPosts; }
-    [[nodiscard]] const RevisedList<PostItem>& catalogPosts() const noexcept { return m_catalogPosts; }
+    [[nodiscard]] const RevisedList<PostItem>& posts() const override { return m_posts; }
+    [[nodiscard]] const RevisedList<PostItem>& veskPosts() const override { return m_veskPosts; }
+    [[nodiscard]] const RevisedList<PostItem>& catalogPosts() const override { return m_catalogPosts; }
+    [[nodiscard]] const RevisedList<StoryItem>& stories() const override { return m_stories; }
     [[nodiscard]] const RevisedList<ShortItem>& homeShortReposts() const noexcept { return m_homeShortReposts; }
     [[nodiscard]] const std::optional<RevisedList<ShortItem>>& homeClipsForYou() const noexcept
     {
@@ -154,7 +155,7 @@ public:
     // a signed-out state give the empty page without a request.
     [[nodiscard]] QCoro::Task<PersonalShortPage> loadPersonalShortsPage(QString mode, QString veskId, QString cursor,
                                                                         qint64 offset);
-    [[nodiscard]] const RevisedList<CreatorChannelPostItem>& channelPosts() const noexcept { return m_channelPosts; }
+    [[nodiscard]] const RevisedList<CreatorChannelPostItem>& channelPosts() const override { return m_channelPosts; }
     [[nodiscard]] qint64 channelPostsGeneration() const noexcept { return m_channelPostsGeneration; }
 
     // ---- live streams ----

@@ -62,13 +62,19 @@ public:
     [[nodiscard]] QCoro::Task<void> ensureFreshNativeAds(bool force) override;
     using AppStateContent::ensureFreshNativeAds;
 
+    [[nodiscard]] const RevisedList<PostItem>& posts() const override { return postItems; }
+    [[nodiscard]] const RevisedList<PostItem>& veskPosts() const override { return veskPostItems; }
+    [[nodiscard]] const RevisedList<PostItem>& catalogPosts() const override { return catalogPostItems; }
+    [[nodiscard]] const RevisedList<StoryItem>& stories() const override { return storyItems; }
+    [[nodiscard]] const RevisedList<CreatorChannelPostItem>& channelPosts() const override { return channelPostItems; }
+
     AppStateClipLists clips;
-    QList<PostItem> homePosts;
-    QList<PostItem> veskPosts;
-    QList<PostItem> catalogPosts;
-    QList<StoryItem> stories;
+    RevisedList<PostItem> postItems;
+    RevisedList<PostItem> veskPostItems;
+    RevisedList<PostItem> catalogPostItems;
+    RevisedList<StoryItem> storyItems;
     QList<StoryHighlightItem> highlights;
-    QList<CreatorChannelPostItem> channelPosts;
+    RevisedList<CreatorChannelPostItem> channelPostItems;
     QSet<QString> deletedPostIds;
     QSet<QString> deletedPublicationKeys;
     bool homeFeedUnavailable = false;

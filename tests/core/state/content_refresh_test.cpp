@@ -99,21 +99,21 @@ TEST_F(ContentRefreshTest, AFullRefreshWithAnActiveVeskFillsEveryContentList)
 
     ASSERT_TRUE(test::Running<void>(state.refreshRemote()).finish());
     ASSERT_TRUE(test::waitUntil([&] { return content->creatorInsights().followers() == 12; }));
-    ASSERT_TRUE(test::waitUntil([&] { return !content->catalogPosts().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !state.content().catalogPosts().isEmpty(); }));
 
-    EXPECT_TRUE(refreshPostIds(content->posts()).contains(u"home"_s));
-    EXPECT_TRUE(refreshPostIds(content->posts()).contains(u"own"_s));
-    EXPECT_EQ(refreshPostIds(content->veskPosts()), QStringList{u"own"_s});
-    EXPECT_EQ(refreshPostIds(content->catalogPosts()), QStringList{u"cat"_s});
-    EXPECT_EQ(content->catalogNextCursors().value(u"posts"_s), u"P2"_s);
-    EXPECT_FALSE(content->clips().shorts.isEmpty());
+    EXPECT_TRUE(refreshPostIds(state.content().posts()).contains(u"home"_s));
+    EXPECT_TRUE(refreshPostIds(state.content().posts()).contains(u"own"_s));
+    EXPECT_EQ(refreshPostIds(state.content().veskPosts()), QStringList{u"own"_s});
+    EXPECT_EQ(refreshPostIds(state.content().catalogPosts()), QStringList{u"cat"_s});
+    EXPECT_EQ(state.content().catalogNextCursors().value(u"posts"_s), u"P2"_s);
+    EXPECT_FALSE(state.content().clipLists().shorts.isEmpty());
     EXPECT_FALSE(content->homeClipsFollowing().isEmpty());
-    EXPECT_EQ(content->clips().catalogShorts.size(), 1);
+    EXPECT_EQ(state.content().clipLists().catalogShorts.size(), 1);
     // The vesk's own clips first, then the known clips of that vesk.
-    ASSERT_EQ(content->clips().veskShorts.size(), 3);
-    EXPECT_EQ(content->clips().veskShorts[0].id(), u"oc"_s);
-    ASSERT_EQ(content->channelPosts().size(), 2);
-    EXPECT_EQ(content->channelPosts()[0].id(), u"d1"_s);
+    ASSERT_EQ(state.content().clipLists().veskShorts.size(), 3);
+    EXPECT_EQ(state.content().clipLists().veskShorts[0].id(), u"oc"_s);
+    ASSERT_EQ(state.content().channelPosts().size(), 2);
+    EXPECT_EQ(state.content().channelPosts()[0].id(), u"d1"_s);
     ASSERT_EQ(content->liveStreams().size(), 1);
     EXPECT_EQ(content->liveStreams()[0].id(), u"s1"_s);
     EXPECT_EQ(service.requestsTo(u"/api/social/channel/"_s)[0].rawQuery, QByteArray("limit=10&vesk_id=news"));
@@ -172,7 +172,7 @@ TEST_F(ContentRefreshTest, AReportThatBlocksWithoutABlockedUserPurgesTheLocalAut
     test::Running<bool> report(content->reportContent(u"post"_s, u"p1"_s, true, {}, {}, {}, u"spam"_s));
     ASSERT_TRUE(report.finish());
     EXPECT_TRUE(report.value());
-    EXPECT_EQ(refreshPostIds(content->veskPosts()), QStringList{u"p2"_s});
+    EXPECT_EQ(refreshPostIds(state.content().veskPosts()), QStringList{u"p2"_s});
     ASSERT_EQ(collection->comments.size(), 1);
     EXPECT_EQ(collection->comments[0].id(), u"c2"_s);
     EXPECT_TRUE(collection->hiddenAuthorIds.contains(u"42"_s));

@@ -94,14 +94,14 @@ QStringList idsOf(const auto& items)
 
 TEST_F(BlockListTest, BlockingRemovesEverythingTheUserWroteInOnePass)
 {
-    content.homePosts = {post(QStringLiteral("p1"), kBlocked), post(QStringLiteral("p2"), kFriend)};
-    content.catalogPosts = {post(QStringLiteral("p3"), makeUser(QString(), QStringLiteral("@TROLL")))};
+    content.postItems = {post(QStringLiteral("p1"), kBlocked), post(QStringLiteral("p2"), kFriend)};
+    content.catalogPostItems = {post(QStringLiteral("p3"), makeUser(QString(), QStringLiteral("@TROLL")))};
     content.clips.shorts = {clip(QStringLiteral("s1"), kFriend), clip(QStringLiteral("s2"), kBlocked)};
     content.clips.veskShorts = {clip(QStringLiteral("s3"), kBlocked)};
     StoryItem::Fields story;
     story.id = QStringLiteral("st1");
     story.author = kBlocked;
-    content.stories = {StoryItem(story)};
+    content.storyItems = {StoryItem(story)};
     StoryHighlightItem::Fields owned;
     owned.id = QStringLiteral("h1");
     owned.author = kBlocked;
@@ -111,7 +111,7 @@ TEST_F(BlockListTest, BlockingRemovesEverythingTheUserWroteInOnePass)
     CreatorChannelPostItem::Fields channelPost;
     channelPost.id = QStringLiteral("c1");
     channelPost.author = kBlocked;
-    content.channelPosts = {CreatorChannelPostItem(channelPost)};
+    content.channelPostItems = {CreatorChannelPostItem(channelPost)};
 
     const CommentItem keptAsIs = comment(QStringLiteral("k1"), kFriend, {comment(QStringLiteral("k1r"), kFriend)});
     const CommentItem withReplies = comment(QStringLiteral("k2"), kFriend,
@@ -148,13 +148,13 @@ TEST_F(BlockListTest, BlockingRemovesEverythingTheUserWroteInOnePass)
 
     purge.purgeBlockedUserContent(kBlocked);
 
-    EXPECT_EQ(idsOf(content.homePosts), QStringList({QStringLiteral("p2")}));
-    EXPECT_TRUE(content.catalogPosts.isEmpty()); // matched by username alone
+    EXPECT_EQ(idsOf(content.postItems), QStringList({QStringLiteral("p2")}));
+    EXPECT_TRUE(content.catalogPostItems.isEmpty()); // matched by username alone
     EXPECT_EQ(idsOf(content.clips.shorts), QStringList({QStringLiteral("s1")}));
     EXPECT_TRUE(content.clips.veskShorts.isEmpty());
-    EXPECT_TRUE(content.stories.isEmpty());
+    EXPECT_TRUE(content.storyItems.isEmpty());
     EXPECT_EQ(idsOf(content.highlights), QStringList({QStringLiteral("h2")}));
-    EXPECT_TRUE(content.channelPosts.isEmpty());
+    EXPECT_TRUE(content.channelPostItems.isEmpty());
     ASSERT_EQ(idsOf(community.activeComments), QStringList({QStringLiteral("k1"), QStringLiteral("k2")}));
     EXPECT_EQ(community.activeComments[0], keptAsIs);
     EXPECT_EQ(idsOf(community.activeComments[1].replies()), QStringList({QStringLiteral("r1"), QStringLiteral("r3")}));
@@ -202,13 +202,13 @@ TEST_F(BlockListTest, BlockingFindsThePersonPostsTheBlockPurgesAndReloadsTheSnap
 {
     service.on("GET", kPublicProfile, profile(QStringLiteral("42"), QStringLiteral("troll")));
     service.on("POST", QStringLiteral("/api/social/users/42/block/"), ScriptedResponse::json(200, "{}"));
-    content.homePosts = {post(QStringLiteral("p1"), kBlocked)};
+    content.postItems = {post(QStringLiteral("p1"), kBlocked)};
     host.setError(QStringLiteral("old"));
     TaskProbe<bool> blocked(blocks.blockUserByUsername(QStringLiteral("@Troll")));
     EXPECT_EQ(host.message, QStringLiteral("Ищем пользователя..."));
     ASSERT_TRUE(blocked.wait());
     EXPECT_TRUE(blocked.value());
-    EXPECT_TRUE(content.homePosts.isEmpty());
+    EXPECT_TRUE(content.postItems.isEmpty());
     EXPECT_EQ(countingSecurity.reloads, 1);
     EXPECT_EQ(host.message, QStringLiteral("Пользователь заблокирован. Модерация уведомлена."));
     EXPECT_FALSE(host.error().has_value());
@@ -256,11 +256,11 @@ TEST_F(BlockListTest, ARefusedBlockPurgesNothingAndShowsTheFriendlyText)
 {
     service.on("GET", kPublicProfile, profile(QStringLiteral("42"), QStringLiteral("troll")));
     service.on("POST", QStringLiteral("/api/social/users/42/block/"), ScriptedResponse::json(429, R"({"detail":"slow down"})"));
-    content.homePosts = {post(QStringLiteral("p1"), kBlocked)};
+    content.postItems = {post(QStringLiteral("p1"), kBlocked)};
     TaskProbe<bool> blocked(blocks.blockUserByUsername(QStringLiteral("troll")));
     ASSERT_TRUE(blocked.wait());
     EXPECT_FALSE(blocked.value());
-    EXPECT_EQ(content.homePosts.size(), 1);
+    EXPECT_EQ(content.postItems.size(), 1);
     EXPECT_EQ(host.message, QStringLiteral("friendly: TolvaneApiException(429): slow down"));
     EXPECT_EQ(host.error(), std::optional<QString>(QStringLiteral("TolvaneApiException(429): slow down")));
 }
@@ -269,7 +269,7 @@ TEST_F(BlockListTest, AnAccountSwitchDuringTheBlockEndsSilently)
 {
     service.on("GET", kPublicProfile, profile(QStringLiteral("42"), QStringLiteral("troll")));
     service.on("POST", QStringLiteral("/api/social/users/42/block/"), ScriptedResponse::held(ScriptedResponse::json(200, "{}")));
-    content.homePosts = {post(QStringLiteral("p1"), kBlocked)};
+    content.postItems = {post(QStringLiteral("p1"), kBlocked)};
     TaskProbe<bool> blocked(blocks.blockUserByUsername(QStringLiteral("troll")));
     ASSERT_TRUE(service.waitForHeld(1));
     host.signIn(QStringLiteral("token-b"), makeUser(QStringLiteral("8"), QStringLiteral("other")));
@@ -277,7 +277,7 @@ TEST_F(BlockListTest, AnAccountSwitchDuringTheBlockEndsSilently)
     service.releaseHeld();
     ASSERT_TRUE(blocked.wait());
     EXPECT_FALSE(blocked.value());
-    EXPECT_EQ(content.homePosts.size(), 1);
+    EXPECT_EQ(content.postItems.size(), 1);
     EXPECT_TRUE(host.message.isEmpty());
     EXPECT_FALSE(host.error().has_value());
     EXPECT_EQ(countingSecurity.reloads, 0);
