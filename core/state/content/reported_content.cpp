@@ -67,6 +67,7 @@ struct HiddenTargets {
     QSet<QString> clips;
     QSet<QString> stories;
     QSet<QString> channelPosts;
+    QSet<QString> liveStreams;
     QSet<QString> vesks;
     QSet<QString> authors;
     // Collection prefix → comment ids.
@@ -84,6 +85,8 @@ struct HiddenTargets {
             stories.unite(ids);
         } else if (kind == u"channel_post" || kind == u"video") {
             channelPosts.unite(ids);
+        } else if (kind == u"live") {
+            liveStreams.unite(ids);
         } else if (kind == u"vesk") {
             vesks.unite(ids);
         } else if (kind == u"profile") {
@@ -93,8 +96,8 @@ struct HiddenTargets {
 
     [[nodiscard]] bool isEmpty() const
     {
-        return posts.isEmpty() && clips.isEmpty() && stories.isEmpty() && channelPosts.isEmpty() && vesks.isEmpty()
-            && authors.isEmpty() && comments.isEmpty();
+        return posts.isEmpty() && clips.isEmpty() && stories.isEmpty() && channelPosts.isEmpty()
+            && liveStreams.isEmpty() && vesks.isEmpty() && authors.isEmpty() && comments.isEmpty();
     }
 
     template <typename Record>
@@ -103,6 +106,20 @@ struct HiddenTargets {
         return (record.vesk() && vesks.contains(record.vesk()->id())) || authors.contains(record.author().id());
     }
 };
+
+// The author of the comment with that id, each comment before its replies.
+std::optional<TolvaneUser> commentAuthor(const auto& comments, const QString& id)
+{
+    for (const CommentItem& comment : comments) {
+        if (comment.id() == id) {
+            return comment.author();
+        }
+        if (std::optional<TolvaneUser> author = commentAuthor(comment.replies(), id)) {
+            return author;
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<TolvaneUser> blockedUser(const JsonObject& answer)
 {
@@ -149,6 +166,9 @@ void ContentPart::applyReportedContentVisibility()
     });
     replaceKept(m_channelPosts, [&hidden](const CreatorChannelPostItem& post) {
         return !hidden.channelPosts.contains(post.id()) && !hidden.ofVeskOrAuthor(post);
+    });
+    replaceKept(m_liveStreams, [&hidden](const LiveStreamItem& stream) {
+        return !hidden.liveStreams.contains(stream.id()) && !hidden.ofVeskOrAuthor(stream);
     });
     if (m_community) {
         removeHiddenComments(hidden.comments, hidden.authors);
@@ -279,6 +299,12 @@ std::optional<TolvaneUser> ContentPart::reportTargetAuthor(const QString& kind, 
     if (kind == u"channel_post") {
         return authorIn(std::initializer_list<const RevisedList<CreatorChannelPostItem>*>{&m_channelPosts});
     }
+    if (kind == u"live") {
+        return authorIn(std::initializer_list<const RevisedList<LiveStreamItem>*>{&m_liveStreams});
+    }
+    if (commentPrefix(kind) && kind != u"comment") {
+        return m_community ? commentAuthor(m_community->comments(), id) : std::nullopt;
+    }
     if (kind == u"profile" || kind == u"user") {
         const auto userIn = [&id](const auto& list) -> std::optional<TolvaneUser> {
             for (const auto& record : list) {
@@ -294,7 +320,10 @@ std::optional<TolvaneUser> ContentPart::reportTargetAuthor(const QString& kind, 
         if (auto user = userIn(m_clips.shorts)) {
             return user;
         }
-        return userIn(m_stories);
+        if (auto user = userIn(m_stories)) {
+            return user;
+        }
+        return userIn(m_liveStreams);
     }
     return std::nullopt;
 }

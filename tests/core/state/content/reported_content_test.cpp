@@ -269,3 +269,75 @@ TEST_F(ReportedCommentTest, AHiddenCommentAndAReportedProfileReachEveryCollectio
 
 } // namespace
 } // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+TEST_F(ReportedCommentTest, BlockingTheAuthorOfAReportedReplyHandsOnTheShownCommentsAuthor)
+{
+    std::optional<TolvaneUser> blocked;
+    content.setBlockedAuthorHandler([&blocked](const TolvaneUser& user) { blocked = user; });
+    service.on("POST", u"/api/reports/short_comment/c1r/"_s, ScriptedResponse::json(201, "{}"));
+    TaskProbe<bool> sent(report(u"short_comment"_s, u"c1r"_s, {}, true));
+    ASSERT_TRUE(sent.wait());
+    ASSERT_TRUE(sent.value());
+    ASSERT_TRUE(blocked.has_value());
+    EXPECT_EQ(blocked->id(), u"u42"_s);
+}
+
+LiveStreamItem stream(const QString& id, const QString& veskId, const QString& authorId)
+{
+    LiveStreamItem::Fields f;
+    f.id = id;
+    f.author = makeUser(authorId, u"author"_s + authorId);
+    VeskItem::Fields vesk;
+    vesk.id = veskId;
+    f.vesk = VeskItem(vesk);
+    return LiveStreamItem(f);
+}
+
+QStringList streamIds(const QList<LiveStreamItem>& streams)
+{
+    QStringList ids;
+    for (const LiveStreamItem& item : streams) {
+        ids << item.id();
+    }
+    return ids;
+}
+
+TEST_F(ReportedContentTest, AStreamItsVeskOrItsAuthorReportedLeavesTheLiveList)
+{
+    struct Case {
+        QString kind;
+        QString id;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {u"live"_s, u"l1"_s, {u"l2"_s, u"l3"_s, u"l4"_s}},
+        {u"vesk"_s, u"v2"_s, {u"l3"_s, u"l4"_s}},
+        {u"profile"_s, u"u3"_s, {u"l4"_s}},
+    };
+    content.setLiveStreams({stream(u"l1"_s, u"v1"_s, u"u1"_s), stream(u"l2"_s, u"v2"_s, u"u2"_s),
+                            stream(u"l3"_s, u"v3"_s, u"u3"_s), stream(u"l4"_s, u"v4"_s, u"u4"_s)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        service.on("POST", u"/api/reports/"_s + c.kind + u'/' + c.id + u'/', ScriptedResponse::json(201, "{}"));
+        TaskProbe<bool> sent(report(c.kind, c.id));
+        ASSERT_TRUE(sent.wait());
+        ASSERT_TRUE(sent.value());
+        EXPECT_EQ(streamIds(content.liveStreams()), c.left);
+    }
+    // The stream's author is the one a blocking live report names.
+    content.setLiveStreams({stream(u"l5"_s, u"v5"_s, u"u5"_s)});
+    std::optional<TolvaneUser> blocked;
+    content.setBlockedAuthorHandler([&blocked](const TolvaneUser& user) { blocked = user; });
+    service.on("POST", u"/api/reports/live/l5/"_s, ScriptedResponse::json(201, "{}"));
+    TaskProbe<bool> sent(report(u"live"_s, u"l5"_s, {}, true));
+    ASSERT_TRUE(sent.wait());
+    ASSERT_TRUE(blocked.has_value());
+    EXPECT_EQ(blocked->id(), u"u5"_s);
+    EXPECT_TRUE(content.liveStreams().isEmpty());
+}
+
+} // namespace
+} // namespace vesk::test
