@@ -124,6 +124,10 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
         if (auto* chat = dynamic_cast<NeutralAppStateChat*>(m_chat.get())) {
             chat->setLiveStreamsLoader([part] { return part->loadLiveStreams(); });
         }
+        if (auto* community = dynamic_cast<NeutralAppStateCommunity*>(m_community.get())) {
+            community->setLiveStreamsFilter(
+                [part](const std::function<bool(const LiveStreamItem&)>& keep) { part->filterLiveStreams(keep); });
+        }
     }
 }
 

@@ -65,6 +65,10 @@ void NeutralAppStateCommunity::unblockCommentAuthor(const QString& authorId)
 
 void NeutralAppStateCommunity::filterLiveStreams(const std::function<bool(const LiveStreamItem&)>& keep)
 {
+    if (m_liveStreamsFilter) {
+        m_liveStreamsFilter(keep);
+        return;
+    }
     liveStreams = keptItems(liveStreams, keep);
 }
 

@@ -29,6 +29,11 @@ public:
     void unblockCommentAuthor(const QString& authorId) override;
     void filterLiveStreams(const std::function<bool(const LiveStreamItem&)>& keep) override;
 
+    // Where the live list is kept elsewhere (the content part), the filter
+    // goes there instead of to `liveStreams`.
+    using LiveStreamsFilter = std::function<void(const std::function<bool(const LiveStreamItem&)>&)>;
+    void setLiveStreamsFilter(LiveStreamsFilter filter) { m_liveStreamsFilter = std::move(filter); }
+
     // Whether the collection belongs to the account signed in now.
     [[nodiscard]] bool isCurrentCollection(const ContentCommentsState& collection) const;
 
@@ -40,6 +45,7 @@ public:
 
 private:
     StateHost* m_host = nullptr;
+    LiveStreamsFilter m_liveStreamsFilter;
 };
 
 } // namespace vesk

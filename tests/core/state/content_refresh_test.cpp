@@ -161,6 +161,13 @@ TEST_F(ContentRefreshTest, AReportThatBlocksWithoutABlockedUserPurgesTheLocalAut
         return CommentItem(f);
     };
     content->setVeskPosts({post(u"p1"_s, u"42"_s), post(u"p2"_s, u"5"_s)});
+    const auto stream = [&user](const QString& id, const QString& authorId) {
+        LiveStreamItem::Fields f;
+        f.id = id;
+        f.author = user(authorId);
+        return LiveStreamItem(f);
+    };
+    content->setLiveStreams({stream(u"l1"_s, u"42"_s), stream(u"l2"_s, u"5"_s)});
     auto collection = std::make_shared<ContentCommentsState>();
     collection->boundary = state.captureAccountBoundary();
     collection->path = u"/social/posts/p2/comments/"_s;
@@ -178,6 +185,8 @@ TEST_F(ContentRefreshTest, AReportThatBlocksWithoutABlockedUserPurgesTheLocalAut
     EXPECT_TRUE(collection->hiddenAuthorIds.contains(u"42"_s));
     ASSERT_EQ(community->comments().size(), 1);
     EXPECT_EQ(community->comments()[0].id(), u"c2"_s);
+    ASSERT_EQ(content->liveStreams().size(), 1);
+    EXPECT_EQ(content->liveStreams()[0].id(), u"l2"_s);
     const auto& blocked = state.security().securitySnapshot().blockedUsers();
     ASSERT_EQ(blocked.size(), 1U);
     EXPECT_EQ(blocked[0].id(), u"42"_s);
