@@ -19,6 +19,7 @@
 namespace vesk {
 
 class CreatorChannelPostItem;
+class LiveStreamItem;
 class PreferencesStore;
 class StoryHighlightItem;
 class WalletSnapshot;
@@ -42,6 +43,7 @@ public:
     [[nodiscard]] virtual const RevisedList<PostItem>& catalogPosts() const = 0;
     [[nodiscard]] virtual const RevisedList<StoryItem>& stories() const = 0;
     [[nodiscard]] virtual const RevisedList<CreatorChannelPostItem>& channelPosts() const = 0;
+    [[nodiscard]] virtual const RevisedList<LiveStreamItem>& liveStreams() const = 0;
 
     // Change publication.
     virtual void pruneDeletedPostCopies() = 0;

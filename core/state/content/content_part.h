@@ -172,7 +172,7 @@ public:
                                        qint64 revision) const;
     void filterLiveStreams(const std::function<bool(const LiveStreamItem&)>& keep);
     void setLiveStreams(QList<LiveStreamItem> streams) { m_liveStreams = std::move(streams); }
-    [[nodiscard]] const RevisedList<LiveStreamItem>& liveStreams() const noexcept { return m_liveStreams; }
+    [[nodiscard]] const RevisedList<LiveStreamItem>& liveStreams() const override { return m_liveStreams; }
     [[nodiscard]] qint64 liveStreamsLoadGeneration() const noexcept { return m_liveStreamsLoadGeneration; }
     [[nodiscard]] const LiveStateFences& liveStateFences() const noexcept { return m_liveStateFences; }
     [[nodiscard]] const QString& liveStatusMessage() const noexcept { return m_liveStatusMessage; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/creator_channel_post_item.h"
+#include "core/models/live_stream_item.h"
 #include "core/models/post_item.h"
 #include "core/models/short_item.h"
 #include "core/models/story_item.h"
@@ -67,6 +68,7 @@ public:
     [[nodiscard]] const RevisedList<PostItem>& catalogPosts() const override { return catalogPostItems; }
     [[nodiscard]] const RevisedList<StoryItem>& stories() const override { return storyItems; }
     [[nodiscard]] const RevisedList<CreatorChannelPostItem>& channelPosts() const override { return channelPostItems; }
+    [[nodiscard]] const RevisedList<LiveStreamItem>& liveStreams() const override { return liveStreamItems; }
 
     AppStateClipLists clips;
     RevisedList<PostItem> postItems;
@@ -75,6 +77,7 @@ public:
     RevisedList<StoryItem> storyItems;
     QList<StoryHighlightItem> highlights;
     RevisedList<CreatorChannelPostItem> channelPostItems;
+    RevisedList<LiveStreamItem> liveStreamItems;
     QSet<QString> deletedPostIds;
     QSet<QString> deletedPublicationKeys;
     bool homeFeedUnavailable = false;

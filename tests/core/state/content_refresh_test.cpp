@@ -114,8 +114,8 @@ TEST_F(ContentRefreshTest, AFullRefreshWithAnActiveVeskFillsEveryContentList)
     EXPECT_EQ(state.content().clipLists().veskShorts[0].id(), u"oc"_s);
     ASSERT_EQ(state.content().channelPosts().size(), 2);
     EXPECT_EQ(state.content().channelPosts()[0].id(), u"d1"_s);
-    ASSERT_EQ(content->liveStreams().size(), 1);
-    EXPECT_EQ(content->liveStreams()[0].id(), u"s1"_s);
+    ASSERT_EQ(state.content().liveStreams().size(), 1);
+    EXPECT_EQ(state.content().liveStreams()[0].id(), u"s1"_s);
     EXPECT_EQ(service.requestsTo(u"/api/social/channel/"_s)[0].rawQuery, QByteArray("limit=10&vesk_id=news"));
     EXPECT_TRUE(spawnErrors.isEmpty()) << spawnErrors.join(u"; "_s).toStdString();
 }
@@ -185,8 +185,8 @@ TEST_F(ContentRefreshTest, AReportThatBlocksWithoutABlockedUserPurgesTheLocalAut
     EXPECT_TRUE(collection->hiddenAuthorIds.contains(u"42"_s));
     ASSERT_EQ(community->comments().size(), 1);
     EXPECT_EQ(community->comments()[0].id(), u"c2"_s);
-    ASSERT_EQ(content->liveStreams().size(), 1);
-    EXPECT_EQ(content->liveStreams()[0].id(), u"l2"_s);
+    ASSERT_EQ(state.content().liveStreams().size(), 1);
+    EXPECT_EQ(state.content().liveStreams()[0].id(), u"l2"_s);
     const auto& blocked = state.security().securitySnapshot().blockedUsers();
     ASSERT_EQ(blocked.size(), 1U);
     EXPECT_EQ(blocked[0].id(), u"42"_s);
