@@ -118,10 +118,15 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
                                                                       *m_security, m_services.mediaCaches.get()});
     if (auto* part = dynamic_cast<ContentPart*>(m_content.get())) {
         part->setBlockedAuthorHandler([this](const TolvaneUser& user) { enterReportedAuthorBlock(user); });
+        part->setCommunity(m_community.get());
         part->setCatalogRefreshQuery([this] { return m_accountParts->feedRefresh().catalogFeedLoading(); });
         part->setChatPort(m_chat.get());
         if (auto* chat = dynamic_cast<NeutralAppStateChat*>(m_chat.get())) {
             chat->setLiveStreamsLoader([part] { return part->loadLiveStreams(); });
+        }
+        if (auto* community = dynamic_cast<NeutralAppStateCommunity*>(m_community.get())) {
+            community->setLiveStreamsFilter(
+                [part](const std::function<bool(const LiveStreamItem&)>& keep) { part->filterLiveStreams(keep); });
         }
     }
 }

@@ -391,8 +391,18 @@ QCoro::Task<ScopedImageRepresentation> ContentMediaLease::State::readImageBody(s
     options.onCancelReady = registerCancel;
     QCoro::Task<Response> opening = open(state, uri, std::move(options));
     const Response response = co_await std::move(opening);
-    QByteArray buffer;
-    QList<QByteArray> chunks;
+    // Both wipe what they hold however the read ends, a dropped coroutine
+    // frame included.
+    SecureBytes buffer;
+    struct WipedChunks {
+        QList<QByteArray> parts;
+        ~WipedChunks()
+        {
+            for (QByteArray& part : parts) {
+                wipeBytes(part);
+            }
+        }
+    } chunks;
     std::exception_ptr failure;
     ScopedImageRepresentation image;
     try {
@@ -408,7 +418,7 @@ QCoro::Task<ScopedImageRepresentation> ContentMediaLease::State::readImageBody(s
             const bool known = response->contentLength >= 0;
             const qint64 capacity = known ? response->contentLength : kMaxImageBytes;
             if (known) {
-                buffer = QByteArray(qsizetype(response->contentLength), Qt::Uninitialized);
+                buffer = SecureBytes(qsizetype(response->contentLength));
             }
             qint64 filled = 0;
             if (progress) {
@@ -426,10 +436,12 @@ QCoro::Task<ScopedImageRepresentation> ContentMediaLease::State::readImageBody(s
                     throw StateError(QStringLiteral("media_limit"));
                 }
                 if (known) {
-                    std::memcpy(buffer.data() + filled, chunk->constData(), size_t(size));
+                    if (size > 0) {
+                        std::memcpy(buffer.data() + filled, chunk->constData(), size_t(size));
+                    }
                     wipeBytes(*chunk);
                 } else {
-                    chunks.append(std::move(*chunk));
+                    chunks.parts.append(std::move(*chunk));
                 }
                 filled += size;
                 if (progress) {
@@ -439,14 +451,18 @@ QCoro::Task<ScopedImageRepresentation> ContentMediaLease::State::readImageBody(s
             if (!state->isCurrent() || (known && filled != buffer.size())) {
                 throw StateError(QStringLiteral("media_incomplete"));
             }
-            if (!known) {
-                buffer.reserve(qsizetype(filled));
-                for (QByteArray& part : chunks) {
-                    buffer.append(part);
+            QByteArray bytes;
+            if (known) {
+                bytes = QByteArray(buffer.view().data(), buffer.size());
+                buffer.wipe();
+            } else {
+                bytes.reserve(qsizetype(filled));
+                for (QByteArray& part : chunks.parts) {
+                    bytes.append(part);
                     wipeBytes(part);
                 }
             }
-            image.bytes = std::move(buffer);
+            image.bytes = std::move(bytes);
             image.validator = response->etag;
         }
     } catch (...) {
@@ -454,10 +470,7 @@ QCoro::Task<ScopedImageRepresentation> ContentMediaLease::State::readImageBody(s
     }
     state->releaseResponse(response);
     if (failure) {
-        wipeBytes(buffer);
-        for (QByteArray& part : chunks) {
-            wipeBytes(part);
-        }
+        buffer.wipe();
         std::rethrow_exception(failure);
     }
     co_return image;

@@ -11,6 +11,7 @@
 
 namespace vesk {
 
+class CommentCollections;
 class CommentItem;
 class LiveStreamItem;
 
@@ -19,18 +20,29 @@ class LiveStreamItem;
 // which the core, the screens and the other parts reach it.
 class AppStateCommunity : public AppStateFacet {
 public:
-    using CommentFilter = std::function<QList<CommentItem>(const QList<CommentItem>&)>;
+    using CommentTransform = std::function<QList<CommentItem>(const QList<CommentItem>&)>;
+    struct CommentTransformOptions {
+        // Only the collections whose path starts with it; empty: every one.
+        QString collectionPrefix{};
+        // Hidden from now on in every collection reached; empty: none.
+        QString blockedAuthorId{};
+    };
 
     // ---- shared links: the live stream a link names ----
     // The stream's present state from the service; no stream when it is gone.
     [[nodiscard]] virtual QCoro::Task<LiveLifecycleUpdate> refreshLiveStreamLifecycle(QString id) = 0;
 
-    // ---- the blocking purge ----
-    [[nodiscard]] virtual QList<CommentItem> openPublicationComments() const = 0;
-    virtual void setOpenPublicationComments(QList<CommentItem> comments) = 0;
-    // Records the blocked author in every loaded collection of the account
-    // and stores the filtered list where comments were removed.
-    virtual void transformCommentCollections(const CommentFilter& filter, const QString& blockedAuthorId) = 0;
+    // ---- comment collections ----
+    // The comments of the collection shown now.
+    [[nodiscard]] virtual const QList<CommentItem>& comments() const = 0;
+    virtual void setComments(QList<CommentItem> comments) = 0;
+    [[nodiscard]] virtual const CommentCollections& commentCollections() const = 0;
+    // Changes the comments of every current collection the options reach;
+    // a collection takes the result only when it lost a comment id, and
+    // records a newly blocked author. `comments` follows the collection
+    // shown now. Does not notify: the caller does.
+    virtual void transformCommentCollections(const CommentTransform& transform,
+                                             const CommentTransformOptions& options) = 0;
     virtual void unblockCommentAuthor(const QString& authorId) = 0;
     virtual void filterLiveStreams(const std::function<bool(const LiveStreamItem&)>& keep) = 0;
 };

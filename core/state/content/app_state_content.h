@@ -5,6 +5,7 @@
 #include "core/models/story_item.h"
 #include "core/state/app_account_boundary.h"
 #include "core/state/app_state_facet.h"
+#include "core/state/content/revised_list.h"
 #include "core/util/async/one_shot.h"
 
 #include <QMap>
@@ -18,6 +19,7 @@
 namespace vesk {
 
 class CreatorChannelPostItem;
+class LiveStreamItem;
 class PreferencesStore;
 class StoryHighlightItem;
 class WalletSnapshot;
@@ -34,6 +36,14 @@ public:
     // The clip lists and their deletion marks, which every change
     // notification prunes.
     [[nodiscard]] virtual AppStateClipLists& clipLists() = 0;
+
+    // The post, story and channel-post lists, each replaced whole.
+    [[nodiscard]] virtual const RevisedList<PostItem>& posts() const = 0;
+    [[nodiscard]] virtual const RevisedList<PostItem>& veskPosts() const = 0;
+    [[nodiscard]] virtual const RevisedList<PostItem>& catalogPosts() const = 0;
+    [[nodiscard]] virtual const RevisedList<StoryItem>& stories() const = 0;
+    [[nodiscard]] virtual const RevisedList<CreatorChannelPostItem>& channelPosts() const = 0;
+    [[nodiscard]] virtual const RevisedList<LiveStreamItem>& liveStreams() const = 0;
 
     // Change publication.
     virtual void pruneDeletedPostCopies() = 0;

@@ -21,6 +21,7 @@
 namespace vesk {
 
 class AppStateChat;
+class AppStateCommunity;
 class VeskReadingState;
 class AppStateVesks;
 class JsonObject;
@@ -125,9 +126,10 @@ public:
     // Fresher copies of these clips reach every clip list.
     void rememberShortPublications(const QList<ShortItem>& clips);
 
-    [[nodiscard]] const RevisedList<PostItem>& posts() const noexcept { return m_posts; }
-    [[nodiscard]] const RevisedList<PostItem>& veskPosts() const noexcept { return m_veskPosts; }
-    [[nodiscard]] const RevisedList<PostItem>& catalogPosts() const noexcept { return m_catalogPosts; }
+    [[nodiscard]] const RevisedList<PostItem>& posts() const override { return m_posts; }
+    [[nodiscard]] const RevisedList<PostItem>& veskPosts() const override { return m_veskPosts; }
+    [[nodiscard]] const RevisedList<PostItem>& catalogPosts() const override { return m_catalogPosts; }
+    [[nodiscard]] const RevisedList<StoryItem>& stories() const override { return m_stories; }
     [[nodiscard]] const RevisedList<ShortItem>& homeShortReposts() const noexcept { return m_homeShortReposts; }
     [[nodiscard]] const std::optional<RevisedList<ShortItem>>& homeClipsForYou() const noexcept
     {
@@ -153,7 +155,7 @@ public:
     // a signed-out state give the empty page without a request.
     [[nodiscard]] QCoro::Task<PersonalShortPage> loadPersonalShortsPage(QString mode, QString veskId, QString cursor,
                                                                         qint64 offset);
-    [[nodiscard]] const RevisedList<CreatorChannelPostItem>& channelPosts() const noexcept { return m_channelPosts; }
+    [[nodiscard]] const RevisedList<CreatorChannelPostItem>& channelPosts() const override { return m_channelPosts; }
     [[nodiscard]] qint64 channelPostsGeneration() const noexcept { return m_channelPostsGeneration; }
 
     // ---- live streams ----
@@ -170,7 +172,7 @@ public:
                                        qint64 revision) const;
     void filterLiveStreams(const std::function<bool(const LiveStreamItem&)>& keep);
     void setLiveStreams(QList<LiveStreamItem> streams) { m_liveStreams = std::move(streams); }
-    [[nodiscard]] const RevisedList<LiveStreamItem>& liveStreams() const noexcept { return m_liveStreams; }
+    [[nodiscard]] const RevisedList<LiveStreamItem>& liveStreams() const override { return m_liveStreams; }
     [[nodiscard]] qint64 liveStreamsLoadGeneration() const noexcept { return m_liveStreamsLoadGeneration; }
     [[nodiscard]] const LiveStateFences& liveStateFences() const noexcept { return m_liveStateFences; }
     [[nodiscard]] const QString& liveStatusMessage() const noexcept { return m_liveStatusMessage; }
@@ -270,6 +272,10 @@ public:
     void hideReportedContent(const QString& kind, const QString& id);
     // Takes one target out of the lists it can stand in; no notification.
     void removeHiddenReportedContent(const QString& kind, const QString& id);
+    // Reported comments (prefix → ids) and reported authors leave the shown
+    // comments and the collections; no notification.
+    void removeHiddenComments(const QMap<QString, QSet<QString>>& commentIdsByPrefix,
+                              const QSet<QString>& authorIds);
     [[nodiscard]] std::optional<TolvaneUser> reportTargetAuthor(const QString& kind, const QString& id) const;
     void removeHomeClips(const std::function<bool(const ShortItem&)>& remove);
     void saveReportedContentPrefs();
@@ -285,6 +291,8 @@ public:
     {
         m_blockedAuthor = std::move(handler);
     }
+    // The comment collections that reported comments and authors leave.
+    void setCommunity(AppStateCommunity* community) { m_community = community; }
 
     // Marks posts deleted in this run (the deletions set them).
     void markPostDeleted(const QString& postId, const QString& publicationKey);
@@ -368,6 +376,7 @@ private:
     QMap<QString, QSet<QString>> m_reportedContentHidden;
     QMap<QString, QSet<QString>> m_hiddenPublications;
     std::function<void(const TolvaneUser&)> m_blockedAuthor;
+    AppStateCommunity* m_community = nullptr;
 };
 
 } // namespace vesk

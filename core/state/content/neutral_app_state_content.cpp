@@ -26,9 +26,9 @@ void NeutralAppStateContent::resetAccountStep(AccountResetStep step)
 
 void NeutralAppStateContent::filterPosts(const std::function<bool(const PostItem&)>& keep)
 {
-    homePosts = keptItems(homePosts, keep);
-    veskPosts = keptItems(veskPosts, keep);
-    catalogPosts = keptItems(catalogPosts, keep);
+    replaceKept(postItems, keep);
+    replaceKept(veskPostItems, keep);
+    replaceKept(catalogPostItems, keep);
 }
 
 void NeutralAppStateContent::filterClips(const std::function<bool(const ShortItem&)>& keep)
@@ -40,7 +40,7 @@ void NeutralAppStateContent::filterClips(const std::function<bool(const ShortIte
 
 void NeutralAppStateContent::filterStories(const std::function<bool(const StoryItem&)>& keep)
 {
-    stories = keptItems(stories, keep);
+    replaceKept(storyItems, keep);
 }
 
 void NeutralAppStateContent::filterStoryHighlights(const std::function<bool(const StoryHighlightItem&)>& keep)
@@ -50,7 +50,7 @@ void NeutralAppStateContent::filterStoryHighlights(const std::function<bool(cons
 
 void NeutralAppStateContent::filterChannelPosts(const std::function<bool(const CreatorChannelPostItem&)>& keep)
 {
-    channelPosts = keptItems(channelPosts, keep);
+    replaceKept(channelPostItems, keep);
 }
 
 void NeutralAppStateContent::liftPostDeletion(const QString& postId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/creator_channel_post_item.h"
+#include "core/models/live_stream_item.h"
 #include "core/models/post_item.h"
 #include "core/models/short_item.h"
 #include "core/models/story_item.h"
@@ -62,13 +63,21 @@ public:
     [[nodiscard]] QCoro::Task<void> ensureFreshNativeAds(bool force) override;
     using AppStateContent::ensureFreshNativeAds;
 
+    [[nodiscard]] const RevisedList<PostItem>& posts() const override { return postItems; }
+    [[nodiscard]] const RevisedList<PostItem>& veskPosts() const override { return veskPostItems; }
+    [[nodiscard]] const RevisedList<PostItem>& catalogPosts() const override { return catalogPostItems; }
+    [[nodiscard]] const RevisedList<StoryItem>& stories() const override { return storyItems; }
+    [[nodiscard]] const RevisedList<CreatorChannelPostItem>& channelPosts() const override { return channelPostItems; }
+    [[nodiscard]] const RevisedList<LiveStreamItem>& liveStreams() const override { return liveStreamItems; }
+
     AppStateClipLists clips;
-    QList<PostItem> homePosts;
-    QList<PostItem> veskPosts;
-    QList<PostItem> catalogPosts;
-    QList<StoryItem> stories;
+    RevisedList<PostItem> postItems;
+    RevisedList<PostItem> veskPostItems;
+    RevisedList<PostItem> catalogPostItems;
+    RevisedList<StoryItem> storyItems;
     QList<StoryHighlightItem> highlights;
-    QList<CreatorChannelPostItem> channelPosts;
+    RevisedList<CreatorChannelPostItem> channelPostItems;
+    RevisedList<LiveStreamItem> liveStreamItems;
     QSet<QString> deletedPostIds;
     QSet<QString> deletedPublicationKeys;
     bool homeFeedUnavailable = false;

@@ -2,6 +2,8 @@
 #include "core/json/json_parser.h"
 #include "core/json/json_writer.h"
 #include "core/models/tolvane_user.h"
+#include "core/state/community/app_state_community.h"
+#include "core/state/community/content_comments_state.h"
 #include "core/state/content/content_part.h"
 #include "core/state/content/content_payload.h"
 #include "core/state/failure_text.h"
@@ -42,18 +44,40 @@ bool oneOf(const QString& text, const QStringView (&texts)[N])
     return false;
 }
 
+// The comment collections a reported comment of a kind can stand in; empty:
+// every one. None for a kind that is not a comment.
+std::optional<QString> commentPrefix(const QString& kind)
+{
+    static const QHash<QString, QString> kPrefixes = {
+        {QStringLiteral("comment"), QString()},
+        {QStringLiteral("post_comment"), QStringLiteral("/social/posts/")},
+        {QStringLiteral("short_comment"), QStringLiteral("/social/shorts/")},
+        {QStringLiteral("post_repost_comment"), QStringLiteral("/social/post-reposts/")},
+        {QStringLiteral("short_repost_comment"), QStringLiteral("/social/short-reposts/")},
+        {QStringLiteral("story_comment"), QStringLiteral("/social/stories/")},
+        {QStringLiteral("live_comment"), QStringLiteral("/live/")},
+    };
+    const auto it = kPrefixes.constFind(kind);
+    return it == kPrefixes.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
 // The ids of one pass: what each kind hides, gathered once.
 struct HiddenTargets {
     QSet<QString> posts;
     QSet<QString> clips;
     QSet<QString> stories;
     QSet<QString> channelPosts;
+    QSet<QString> liveStreams;
     QSet<QString> vesks;
     QSet<QString> authors;
+    // Collection prefix → comment ids.
+    QMap<QString, QSet<QString>> comments;
 
     void add(const QString& kind, const QSet<QString>& ids)
     {
-        if (kind == u"post") {
+        if (const std::optional<QString> prefix = commentPrefix(kind)) {
+            comments[*prefix].unite(ids);
+        } else if (kind == u"post") {
             posts.unite(ids);
         } else if (kind == u"short") {
             clips.unite(ids);
@@ -61,6 +85,8 @@ struct HiddenTargets {
             stories.unite(ids);
         } else if (kind == u"channel_post" || kind == u"video") {
             channelPosts.unite(ids);
+        } else if (kind == u"live") {
+            liveStreams.unite(ids);
         } else if (kind == u"vesk") {
             vesks.unite(ids);
         } else if (kind == u"profile") {
@@ -70,8 +96,8 @@ struct HiddenTargets {
 
     [[nodiscard]] bool isEmpty() const
     {
-        return posts.isEmpty() && clips.isEmpty() && stories.isEmpty() && channelPosts.isEmpty() && vesks.isEmpty()
-            && authors.isEmpty();
+        return posts.isEmpty() && clips.isEmpty() && stories.isEmpty() && channelPosts.isEmpty()
+            && liveStreams.isEmpty() && vesks.isEmpty() && authors.isEmpty() && comments.isEmpty();
     }
 
     template <typename Record>
@@ -80,6 +106,20 @@ struct HiddenTargets {
         return (record.vesk() && vesks.contains(record.vesk()->id())) || authors.contains(record.author().id());
     }
 };
+
+// The author of the comment with that id, each comment before its replies.
+std::optional<TolvaneUser> commentAuthor(const auto& comments, const QString& id)
+{
+    for (const CommentItem& comment : comments) {
+        if (comment.id() == id) {
+            return comment.author();
+        }
+        if (std::optional<TolvaneUser> author = commentAuthor(comment.replies(), id)) {
+            return author;
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<TolvaneUser> blockedUser(const JsonObject& answer)
 {
@@ -127,6 +167,35 @@ void ContentPart::applyReportedContentVisibility()
     replaceKept(m_channelPosts, [&hidden](const CreatorChannelPostItem& post) {
         return !hidden.channelPosts.contains(post.id()) && !hidden.ofVeskOrAuthor(post);
     });
+    replaceKept(m_liveStreams, [&hidden](const LiveStreamItem& stream) {
+        return !hidden.liveStreams.contains(stream.id()) && !hidden.ofVeskOrAuthor(stream);
+    });
+    if (m_community) {
+        removeHiddenComments(hidden.comments, hidden.authors);
+    }
+}
+
+void ContentPart::removeHiddenComments(const QMap<QString, QSet<QString>>& commentIdsByPrefix,
+                                       const QSet<QString>& authorIds)
+{
+    const auto apply = [this](const std::function<bool(const CommentItem&)>& remove, const QString& prefix) {
+        const AppStateCommunity::CommentTransform transform = [&remove](const QList<CommentItem>& comments) {
+            return withoutComments(comments, remove);
+        };
+        // The shown comments may belong to no collection.
+        QList<CommentItem> shown = transform(m_community->comments());
+        if (shown != m_community->comments()) {
+            m_community->setComments(std::move(shown));
+        }
+        m_community->transformCommentCollections(transform, {.collectionPrefix = prefix});
+    };
+    for (auto it = commentIdsByPrefix.cbegin(); it != commentIdsByPrefix.cend(); ++it) {
+        const QSet<QString>& ids = it.value();
+        apply([&ids](const CommentItem& comment) { return ids.contains(comment.id()); }, it.key());
+    }
+    if (!authorIds.isEmpty()) {
+        apply([&authorIds](const CommentItem& comment) { return authorIds.contains(comment.author().id()); }, {});
+    }
 }
 
 void ContentPart::removeHiddenReportedContent(const QString& kind, const QString& id)
@@ -230,6 +299,12 @@ std::optional<TolvaneUser> ContentPart::reportTargetAuthor(const QString& kind, 
     if (kind == u"channel_post") {
         return authorIn(std::initializer_list<const RevisedList<CreatorChannelPostItem>*>{&m_channelPosts});
     }
+    if (kind == u"live") {
+        return authorIn(std::initializer_list<const RevisedList<LiveStreamItem>*>{&m_liveStreams});
+    }
+    if (commentPrefix(kind) && kind != u"comment") {
+        return m_community ? commentAuthor(m_community->comments(), id) : std::nullopt;
+    }
     if (kind == u"profile" || kind == u"user") {
         const auto userIn = [&id](const auto& list) -> std::optional<TolvaneUser> {
             for (const auto& record : list) {
@@ -245,7 +320,10 @@ std::optional<TolvaneUser> ContentPart::reportTargetAuthor(const QString& kind, 
         if (auto user = userIn(m_clips.shorts)) {
             return user;
         }
-        return userIn(m_stories);
+        if (auto user = userIn(m_stories)) {
+            return user;
+        }
+        return userIn(m_liveStreams);
     }
     return std::nullopt;
 }

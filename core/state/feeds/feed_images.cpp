@@ -68,6 +68,29 @@ std::shared_ptr<FeedImageLoad> FeedImages::holdingEntry(const AccountFeedImages&
     return entry && bytes && entry->bytes == bytes ? entry : nullptr;
 }
 
+QCoro::Task<FeedImageBytes> FeedImages::loadForReader(QPointer<FeedImages> self,
+                                                      std::shared_ptr<AccountFeedImages> store, QUrl uri,
+                                                      FeedImageConsumer consumer)
+{
+    std::exception_ptr failure;
+    FeedImageBytes bytes;
+    try {
+        QCoro::Task<FeedImageBytes> load = store->load(uri, consumer);
+        bytes = co_await std::move(load);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Whatever cut the download short, a reader of a store that is gone
+    // learns that the account changed.
+    if (!self || !store->isCurrent()) {
+        throw accountChanged();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return bytes;
+}
+
 QCoro::Task<void> FeedImages::prefetchScopedFeedImage(QUrl uri)
 {
     const std::shared_ptr<AccountFeedImages> store = currentFeedImages();
@@ -80,11 +103,8 @@ QCoro::Task<QByteArray> FeedImages::readScopedFeedImage(QUrl uri, FeedImageConsu
     QPointer<FeedImages> self(this);
     for (int attempt = 0; attempt < kMaxReadAttempts; ++attempt) {
         const std::shared_ptr<AccountFeedImages> store = currentFeedImages();
-        QCoro::Task<FeedImageBytes> load = store->load(uri, consumer);
+        QCoro::Task<FeedImageBytes> load = loadForReader(self, store, uri, consumer);
         const FeedImageBytes bytes = co_await std::move(load);
-        if (!self || !store->isCurrent()) {
-            throw accountChanged();
-        }
         if (holdingEntry(*store, uri, bytes)) {
             co_return bytes->copy();
         }
@@ -97,11 +117,8 @@ QCoro::Task<std::shared_ptr<ScopedPostImage>> FeedImages::readScopedPostImage(QU
     QPointer<FeedImages> self(this);
     for (int attempt = 0; attempt < kMaxReadAttempts; ++attempt) {
         const std::shared_ptr<AccountFeedImages> store = currentFeedImages();
-        QCoro::Task<FeedImageBytes> load = store->load(uri, consumer);
+        QCoro::Task<FeedImageBytes> load = loadForReader(self, store, uri, consumer);
         const FeedImageBytes bytes = co_await std::move(load);
-        if (!self || !store->isCurrent()) {
-            throw accountChanged();
-        }
         if (const std::shared_ptr<FeedImageLoad> entry = holdingEntry(*store, uri, bytes)) {
             co_return store->displayImage(entry);
         }

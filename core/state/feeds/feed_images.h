@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 
@@ -58,6 +59,11 @@ public:
 
 private:
     [[nodiscard]] std::shared_ptr<AccountFeedImages> currentFeedImages();
+    // The store's load for a reader; fails with "media_account_changed"
+    // once the store is no longer current, however the load ended.
+    [[nodiscard]] static QCoro::Task<FeedImageBytes> loadForReader(QPointer<FeedImages> self,
+                                                                   std::shared_ptr<AccountFeedImages> store, QUrl uri,
+                                                                   FeedImageConsumer consumer);
     // The entry of `uri` after a load that answered `bytes`, when it still
     // holds exactly those bytes.
     [[nodiscard]] static std::shared_ptr<FeedImageLoad> holdingEntry(const AccountFeedImages& store, const QUrl& uri,

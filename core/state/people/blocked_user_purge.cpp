@@ -117,11 +117,11 @@ void BlockedUserPurge::purgeBlockedUserContent(const TolvaneUser& user)
         return !highlight.author() || !matches(*highlight.author());
     });
 
-    const AppStateCommunity::CommentFilter commentFilter = [&matches](const QList<CommentItem>& comments) {
+    const AppStateCommunity::CommentTransform commentFilter = [&matches](const QList<CommentItem>& comments) {
         return withoutAuthor(comments, matches);
     };
-    m_community.setOpenPublicationComments(commentFilter(m_community.openPublicationComments()));
-    m_community.transformCommentCollections(commentFilter, blockedId);
+    m_community.setComments(commentFilter(m_community.comments()));
+    m_community.transformCommentCollections(commentFilter, {.blockedAuthorId = blockedId});
     m_community.filterLiveStreams([&](const LiveStreamItem& stream) { return !matches(stream.author()); });
 
     m_content.filterChannelPosts([&](const CreatorChannelPostItem& post) { return !matches(post.author()); });

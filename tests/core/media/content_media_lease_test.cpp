@@ -11,6 +11,10 @@
 #include "tests/support/network_isolation.h"
 #include "tests/support/task_probe.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace vesk::test {
@@ -301,12 +305,28 @@ TEST_F(ContentMediaLeaseTest, ImageAnswersAndTheirOutcomes)
     EXPECT_EQ(service.requests()[2].header("if-none-match"), kTag.toUtf8());
 }
 
+// Runs the event loop until `done` without the pause between passes that
+// waitUntil makes: a large body comes one socket buffer per pass.
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    QTimer tick;
+    tick.start(50);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 TEST_F(ContentMediaLeaseTest, TheLargestImageIsReadAndOneByteMoreFailsBeforeItsBody)
 {
     const QByteArray largest(int(ContentMediaLease::kMaxImageBytes), 'i');
     service.on("GET", kImagePath, ScriptedResponse::text(200, largest, "image/png"));
     TaskProbe<QByteArray> read(lease()->imageBytes(at(kImagePath)));
-    ASSERT_TRUE(read.wait());
+    ASSERT_TRUE(runUntil([&] { return read.done(); }, std::chrono::seconds(120)));
     ASSERT_FALSE(read.failed()) << read.errorText().toStdString();
     EXPECT_EQ(read.value().size(), largest.size());
 

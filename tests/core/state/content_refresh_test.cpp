@@ -1,4 +1,6 @@
 #include "core/state/chat/neutral_app_state_chat.h"
+#include "core/state/community/neutral_app_state_community.h"
+#include "core/state/security/app_state_security.h"
 #include "core/state/content/content_part.h"
 #include "core/state/vesks/neutral_app_state_vesks.h"
 #include "core/state/failure_text.h"
@@ -97,25 +99,97 @@ TEST_F(ContentRefreshTest, AFullRefreshWithAnActiveVeskFillsEveryContentList)
 
     ASSERT_TRUE(test::Running<void>(state.refreshRemote()).finish());
     ASSERT_TRUE(test::waitUntil([&] { return content->creatorInsights().followers() == 12; }));
-    ASSERT_TRUE(test::waitUntil([&] { return !content->catalogPosts().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !state.content().catalogPosts().isEmpty(); }));
 
-    EXPECT_TRUE(refreshPostIds(content->posts()).contains(u"home"_s));
-    EXPECT_TRUE(refreshPostIds(content->posts()).contains(u"own"_s));
-    EXPECT_EQ(refreshPostIds(content->veskPosts()), QStringList{u"own"_s});
-    EXPECT_EQ(refreshPostIds(content->catalogPosts()), QStringList{u"cat"_s});
-    EXPECT_EQ(content->catalogNextCursors().value(u"posts"_s), u"P2"_s);
-    EXPECT_FALSE(content->clips().shorts.isEmpty());
+    EXPECT_TRUE(refreshPostIds(state.content().posts()).contains(u"home"_s));
+    EXPECT_TRUE(refreshPostIds(state.content().posts()).contains(u"own"_s));
+    EXPECT_EQ(refreshPostIds(state.content().veskPosts()), QStringList{u"own"_s});
+    EXPECT_EQ(refreshPostIds(state.content().catalogPosts()), QStringList{u"cat"_s});
+    EXPECT_EQ(state.content().catalogNextCursors().value(u"posts"_s), u"P2"_s);
+    EXPECT_FALSE(state.content().clipLists().shorts.isEmpty());
     EXPECT_FALSE(content->homeClipsFollowing().isEmpty());
-    EXPECT_EQ(content->clips().catalogShorts.size(), 1);
+    EXPECT_EQ(state.content().clipLists().catalogShorts.size(), 1);
     // The vesk's own clips first, then the known clips of that vesk.
-    ASSERT_EQ(content->clips().veskShorts.size(), 3);
-    EXPECT_EQ(content->clips().veskShorts[0].id(), u"oc"_s);
-    ASSERT_EQ(content->channelPosts().size(), 2);
-    EXPECT_EQ(content->channelPosts()[0].id(), u"d1"_s);
-    ASSERT_EQ(content->liveStreams().size(), 1);
-    EXPECT_EQ(content->liveStreams()[0].id(), u"s1"_s);
+    ASSERT_EQ(state.content().clipLists().veskShorts.size(), 3);
+    EXPECT_EQ(state.content().clipLists().veskShorts[0].id(), u"oc"_s);
+    ASSERT_EQ(state.content().channelPosts().size(), 2);
+    EXPECT_EQ(state.content().channelPosts()[0].id(), u"d1"_s);
+    ASSERT_EQ(state.content().liveStreams().size(), 1);
+    EXPECT_EQ(state.content().liveStreams()[0].id(), u"s1"_s);
     EXPECT_EQ(service.requestsTo(u"/api/social/channel/"_s)[0].rawQuery, QByteArray("limit=10&vesk_id=news"));
     EXPECT_TRUE(spawnErrors.isEmpty()) << spawnErrors.join(u"; "_s).toStdString();
+}
+
+// Blocking a reported author whom the answer does not name: the author of
+// the reported post, as the state knows it, leaves the lists and the comment
+// collections and is listed as blocked.
+TEST_F(ContentRefreshTest, AReportThatBlocksWithoutABlockedUserPurgesTheLocalAuthorEverywhere)
+{
+    auto preferences = std::make_shared<InMemoryPreferencesStore>();
+    FakeClock clock;
+    auto timers = std::make_shared<FakeTimerSource>(clock);
+    AsyncRuntime runtime;
+    AppStateServices services;
+    services.preferences = preferences;
+    services.secureStore = std::make_shared<InMemorySecureStore>();
+    services.api.baseUrl = u"https://api.vesk.test/api"_s;
+    services.timers = timers;
+    services.runtime = &runtime;
+    AppState state(std::move(services));
+    auto* content = dynamic_cast<ContentPart*>(&state.content());
+    auto* community = dynamic_cast<NeutralAppStateCommunity*>(&state.community());
+    ASSERT_TRUE(content && community);
+    state.setSessionCredentials(u"tok"_s, u"Token"_s, u"sid"_s);
+    state.enterRealMode();
+
+    const auto user = [](const QString& id) {
+        TolvaneUser::Fields f;
+        f.id = id;
+        f.username = u"user"_s + id;
+        return TolvaneUser(std::move(f));
+    };
+    const auto post = [&user](const QString& id, const QString& authorId) {
+        PostItem::Fields f;
+        f.id = id;
+        f.author = user(authorId);
+        return PostItem(f);
+    };
+    const auto comment = [&user](const QString& id, const QString& authorId) {
+        CommentItem::Fields f;
+        f.id = id;
+        f.author = user(authorId);
+        return CommentItem(f);
+    };
+    content->setVeskPosts({post(u"p1"_s, u"42"_s), post(u"p2"_s, u"5"_s)});
+    const auto stream = [&user](const QString& id, const QString& authorId) {
+        LiveStreamItem::Fields f;
+        f.id = id;
+        f.author = user(authorId);
+        return LiveStreamItem(f);
+    };
+    content->setLiveStreams({stream(u"l1"_s, u"42"_s), stream(u"l2"_s, u"5"_s)});
+    auto collection = std::make_shared<ContentCommentsState>();
+    collection->boundary = state.captureAccountBoundary();
+    collection->path = u"/social/posts/p2/comments/"_s;
+    collection->comments = {comment(u"c1"_s, u"42"_s), comment(u"c2"_s, u"5"_s)};
+    community->collections.put(collection);
+    community->activeCommentCollectionPath = collection->path;
+
+    service.on("POST", u"/api/reports/post/p1/"_s, ScriptedResponse::json(201, "{}"));
+    test::Running<bool> report(content->reportContent(u"post"_s, u"p1"_s, true, {}, {}, {}, u"spam"_s));
+    ASSERT_TRUE(report.finish());
+    EXPECT_TRUE(report.value());
+    EXPECT_EQ(refreshPostIds(state.content().veskPosts()), QStringList{u"p2"_s});
+    ASSERT_EQ(collection->comments.size(), 1);
+    EXPECT_EQ(collection->comments[0].id(), u"c2"_s);
+    EXPECT_TRUE(collection->hiddenAuthorIds.contains(u"42"_s));
+    ASSERT_EQ(community->comments().size(), 1);
+    EXPECT_EQ(community->comments()[0].id(), u"c2"_s);
+    ASSERT_EQ(state.content().liveStreams().size(), 1);
+    EXPECT_EQ(state.content().liveStreams()[0].id(), u"l2"_s);
+    const auto& blocked = state.security().securitySnapshot().blockedUsers();
+    ASSERT_EQ(blocked.size(), 1U);
+    EXPECT_EQ(blocked[0].id(), u"42"_s);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/core/state/content/content_fixture.h"
 
 #include "core/json/json_parser.h"
+#include "core/state/community/neutral_app_state_community.h"
 
 namespace vesk::test {
 namespace {
@@ -14,6 +15,23 @@ PostItem post(const QString& id, const QString& repostId = {}, const QString& au
     f.repostId = repostId;
     f.author = makeUser(authorId, u"author"_s + authorId);
     return PostItem(f);
+}
+
+CommentItem comment(const QString& id, const QString& authorId, std::vector<CommentItem> replies = {})
+{
+    CommentItem::Fields f;
+    f.id = id;
+    f.author = makeUser(authorId, u"author"_s + authorId);
+    f.repliesCount = qint64(replies.size());
+    f.replies = std::move(replies);
+    return CommentItem(f);
+}
+
+QStringList commentIdsIn(const QList<CommentItem>& comments)
+{
+    QStringList ids = commentIds(comments).values();
+    ids.sort();
+    return ids;
 }
 
 class ReportedContentTest : public ContentFixture {
@@ -163,6 +181,162 @@ TEST_F(ReportedContentTest, PublishingWithNothingHiddenThereKeepsEveryList)
     content.applyReportedContentVisibility();
     EXPECT_TRUE(content.veskPosts().isEmpty());
     EXPECT_GT(content.veskPosts().revision(), revision);
+}
+
+} // namespace
+} // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+class ReportedCommentTest : public ReportedContentTest {
+protected:
+    void SetUp() override
+    {
+        ReportedContentTest::SetUp();
+        content.setCommunity(&community);
+        // The same comment ids under a post, a clip and a clip repost.
+        for (const QString& path : {kPost, kClip, kClipRepost}) {
+            auto collection = std::make_shared<ContentCommentsState>();
+            collection->boundary = host.captureAccountBoundary();
+            collection->path = path;
+            collection->comments = {comment(u"c1"_s, u"u1"_s, {comment(u"c1r"_s, u"u42"_s)}), comment(u"c2"_s, u"u42"_s)};
+            community.collections.put(collection);
+        }
+        community.activeCommentCollectionPath = kClip;
+        community.activeComments = community.collections.find(kClip)->comments;
+    }
+
+    QStringList idsAt(const QString& path) const { return commentIdsIn(community.collections.find(path)->comments); }
+
+    const QString kPost = u"/social/posts/p1/comments/"_s;
+    const QString kClip = u"/social/shorts/s1/comments/"_s;
+    const QString kClipRepost = u"/social/short-reposts/s1/comments/"_s;
+    NeutralAppStateCommunity community{host};
+};
+
+TEST_F(ReportedCommentTest, AClipCommentReportTouchesOnlyClipCollections)
+{
+    service.on("POST", u"/api/reports/short_comment/c1r/"_s, ScriptedResponse::json(201, "{}"));
+    TaskProbe<bool> sent(report(u"short_comment"_s, u"c1r"_s));
+    ASSERT_TRUE(sent.wait());
+    ASSERT_TRUE(sent.value());
+    const QStringList all{u"c1"_s, u"c1r"_s, u"c2"_s};
+    EXPECT_EQ(idsAt(kClip), QStringList({u"c1"_s, u"c2"_s}));
+    EXPECT_EQ(community.collections.find(kClip)->comments[0].repliesCount(), 0);
+    EXPECT_EQ(community.collections.find(kClip)->revision, 1);
+    EXPECT_EQ(idsAt(kPost), all);
+    EXPECT_EQ(idsAt(kClipRepost), all);
+    EXPECT_EQ(community.collections.find(kPost)->revision, 0);
+    EXPECT_EQ(commentIdsIn(community.comments()), QStringList({u"c1"_s, u"c2"_s}));
+
+    // Re-applied on every publication, it changes nothing more.
+    content.applyReportedContentVisibility();
+    EXPECT_EQ(community.collections.find(kClip)->revision, 1);
+    EXPECT_EQ(community.collections.find(kPost)->revision, 0);
+}
+
+TEST_F(ReportedCommentTest, AHiddenCommentAndAReportedProfileReachEveryCollection)
+{
+    struct Case {
+        QString kind;
+        QString id;
+        bool reported;
+        QStringList left;
+    };
+    const Case cases[] = {
+        // A comment a vesk manager hid, of no publication kind.
+        {u"comment"_s, u"c2"_s, false, {u"c1"_s, u"c1r"_s}},
+        {u"profile"_s, u"u42"_s, true, {u"c1"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        if (c.reported) {
+            service.on("POST", u"/api/reports/"_s + c.kind + u'/' + c.id + u'/', ScriptedResponse::json(201, "{}"));
+            TaskProbe<bool> sent(report(c.kind, c.id));
+            ASSERT_TRUE(sent.wait());
+            ASSERT_TRUE(sent.value());
+        } else {
+            content.hiddenPublications()[c.kind].insert(c.id);
+            content.applyReportedContentVisibility();
+        }
+        for (const QString& path : {kPost, kClip, kClipRepost}) {
+            EXPECT_EQ(idsAt(path), c.left) << path.toStdString();
+        }
+        EXPECT_EQ(commentIdsIn(community.comments()), c.left);
+    }
+}
+
+} // namespace
+} // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+TEST_F(ReportedCommentTest, BlockingTheAuthorOfAReportedReplyHandsOnTheShownCommentsAuthor)
+{
+    std::optional<TolvaneUser> blocked;
+    content.setBlockedAuthorHandler([&blocked](const TolvaneUser& user) { blocked = user; });
+    service.on("POST", u"/api/reports/short_comment/c1r/"_s, ScriptedResponse::json(201, "{}"));
+    TaskProbe<bool> sent(report(u"short_comment"_s, u"c1r"_s, {}, true));
+    ASSERT_TRUE(sent.wait());
+    ASSERT_TRUE(sent.value());
+    ASSERT_TRUE(blocked.has_value());
+    EXPECT_EQ(blocked->id(), u"u42"_s);
+}
+
+LiveStreamItem stream(const QString& id, const QString& veskId, const QString& authorId)
+{
+    LiveStreamItem::Fields f;
+    f.id = id;
+    f.author = makeUser(authorId, u"author"_s + authorId);
+    VeskItem::Fields vesk;
+    vesk.id = veskId;
+    f.vesk = VeskItem(vesk);
+    return LiveStreamItem(f);
+}
+
+QStringList streamIds(const QList<LiveStreamItem>& streams)
+{
+    QStringList ids;
+    for (const LiveStreamItem& item : streams) {
+        ids << item.id();
+    }
+    return ids;
+}
+
+TEST_F(ReportedContentTest, AStreamItsVeskOrItsAuthorReportedLeavesTheLiveList)
+{
+    struct Case {
+        QString kind;
+        QString id;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {u"live"_s, u"l1"_s, {u"l2"_s, u"l3"_s, u"l4"_s}},
+        {u"vesk"_s, u"v2"_s, {u"l3"_s, u"l4"_s}},
+        {u"profile"_s, u"u3"_s, {u"l4"_s}},
+    };
+    content.setLiveStreams({stream(u"l1"_s, u"v1"_s, u"u1"_s), stream(u"l2"_s, u"v2"_s, u"u2"_s),
+                            stream(u"l3"_s, u"v3"_s, u"u3"_s), stream(u"l4"_s, u"v4"_s, u"u4"_s)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        service.on("POST", u"/api/reports/"_s + c.kind + u'/' + c.id + u'/', ScriptedResponse::json(201, "{}"));
+        TaskProbe<bool> sent(report(c.kind, c.id));
+        ASSERT_TRUE(sent.wait());
+        ASSERT_TRUE(sent.value());
+        EXPECT_EQ(streamIds(content.liveStreams()), c.left);
+    }
+    // The stream's author is the one a blocking live report names.
+    content.setLiveStreams({stream(u"l5"_s, u"v5"_s, u"u5"_s)});
+    std::optional<TolvaneUser> blocked;
+    content.setBlockedAuthorHandler([&blocked](const TolvaneUser& user) { blocked = user; });
+    service.on("POST", u"/api/reports/live/l5/"_s, ScriptedResponse::json(201, "{}"));
+    TaskProbe<bool> sent(report(u"live"_s, u"l5"_s, {}, true));
+    ASSERT_TRUE(sent.wait());
+    ASSERT_TRUE(blocked.has_value());
+    EXPECT_EQ(blocked->id(), u"u5"_s);
+    EXPECT_TRUE(content.liveStreams().isEmpty());
 }
 
 } // namespace

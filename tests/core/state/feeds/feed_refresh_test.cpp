@@ -36,7 +36,7 @@ struct CountedLoad {
 class CountingContent final : public NeutralAppStateContent {
 public:
     QCoro::Task<void> loadFeed() override { return feed.run(); }
-    QCoro::Task<void> loadStories() override { return stories.run(); }
+    QCoro::Task<void> loadStories() override { return storyLoad.run(); }
     QCoro::Task<void> loadShorts(OneShot<void>) override { return shortClips.run(); }
     QCoro::Task<void> loadHomeCompanionClips() override { return companions.run(); }
     QCoro::Task<void> loadCatalogRecommendations(bool reportFailures) override
@@ -46,7 +46,7 @@ public:
     }
     void applyReportedContentVisibility() override { ++reportedHidings; }
 
-    CountedLoad feed, stories, shortClips, companions, catalog;
+    CountedLoad feed, storyLoad, shortClips, companions, catalog;
     bool reportedFailures = false;
     int reportedHidings = 0;
 };
@@ -86,7 +86,7 @@ TEST_F(FeedRefreshTest, TwoHomeRefreshesInARowStartTheFiveLoadsOnce)
     TaskProbe<void> second(refresh.refreshHomeFeed());
     ASSERT_TRUE(waitUntil([&] { return content.feed.starts == 1; }));
     EXPECT_TRUE(host.homeFeedLoading);
-    EXPECT_EQ(content.stories.starts, 1);
+    EXPECT_EQ(content.storyLoad.starts, 1);
     EXPECT_EQ(content.shortClips.starts, 1);
     EXPECT_EQ(content.companions.starts, 1);
     EXPECT_EQ(chat.live.starts, 1);
@@ -157,7 +157,7 @@ TEST_F(FeedRefreshTest, FailuresGoToTheErrorTextAndTheFutureCompletesNormally)
         host.signIn(QStringLiteral("token-a"), makeUser(QStringLiteral("7"), QStringLiteral("me")));
         host.setError(std::nullopt);
         host.remoteSynced = false;
-        content.stories.failure = c.failure;
+        content.storyLoad.failure = c.failure;
         TaskProbe<void> home(refresh.refreshHomeFeed());
         ASSERT_TRUE(home.wait());
         EXPECT_FALSE(home.failed());

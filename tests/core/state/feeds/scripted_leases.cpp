@@ -70,7 +70,7 @@ QCoro::Task<std::optional<QByteArray>> MemoryPostImageDisk::readValidated(QStrin
 {
     ++reads;
     const auto it = sealed.constFind(keyOf(accountKey, uri));
-    if (it == sealed.cend() || it->validator != validator || !isCurrent()) {
+    if (readsFail || it == sealed.cend() || it->validator != validator || !isCurrent()) {
         co_return std::nullopt;
     }
     co_return QByteArray(it->bytes.constData(), it->bytes.size());

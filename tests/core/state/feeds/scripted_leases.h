@@ -16,7 +16,7 @@ namespace vesk::test {
 // Leases whose answers the test gives: at once through `answer`, or later
 // through each request's `reply` when `answer` is empty. The answer comes
 // back even when the account changed meanwhile, as a lease that had just
-// finished would give it.
+// finished would give it; a real lease cannot be made to do that.
 class ScriptedLeases final : public ContentMediaLeaseFactory {
 public:
     ScriptedLeases() : ContentMediaLeaseFactory(ContentMediaLeaseServices{}) {}
@@ -58,6 +58,8 @@ public:
     QStringList writes;
     QStringList removals;
     int reads = 0;
+    // Every read finds the sealed copy unreadable (a broken seal).
+    bool readsFail = false;
 };
 
 } // namespace vesk::test

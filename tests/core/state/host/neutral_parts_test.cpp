@@ -10,17 +10,20 @@ namespace {
 TEST(NeutralCommunityAccessTest, RecordsTheBlockedAuthorOnceAndUnblockLiftsIt)
 {
     NeutralAppStateCommunity community;
-    community.collections.insert(QStringLiteral("post:1"), {{}, {}, 3, QStringLiteral("cursor")});
-    const AppStateCommunity::CommentFilter same = [](const QList<CommentItem>& comments) { return comments; };
-    community.transformCommentCollections(same, QStringLiteral("42"));
-    community.transformCommentCollections(same, QStringLiteral("42"));
-    const auto& collection = community.collections[QStringLiteral("post:1")];
-    EXPECT_EQ(collection.revision, 4);
-    EXPECT_TRUE(collection.cursor.isEmpty());
-    EXPECT_TRUE(collection.blockedAuthors.contains(QStringLiteral("42")));
+    auto collection = std::make_shared<ContentCommentsState>();
+    collection->path = QStringLiteral("/social/posts/1/comments/");
+    collection->revision = 3;
+    collection->status = QStringLiteral("Не удалось загрузить комментарии");
+    community.collections.put(collection);
+    const AppStateCommunity::CommentTransform same = [](const QList<CommentItem>& comments) { return comments; };
+    community.transformCommentCollections(same, {.blockedAuthorId = QStringLiteral("42")});
+    community.transformCommentCollections(same, {.blockedAuthorId = QStringLiteral("42")});
+    EXPECT_EQ(collection->revision, 4);
+    EXPECT_TRUE(collection->status.isEmpty());
+    EXPECT_TRUE(collection->hiddenAuthorIds.contains(QStringLiteral("42")));
     community.unblockCommentAuthor(QStringLiteral("42"));
     community.unblockCommentAuthor(QStringLiteral("42"));
-    EXPECT_EQ(community.collections[QStringLiteral("post:1")].revision, 5);
+    EXPECT_EQ(collection->revision, 5);
 }
 
 TEST(NeutralChatAccessTest, ReplacesAMessageByIdOrClientIdAndDropsRemovedThreadsWithTheirTables)

@@ -94,14 +94,14 @@ QStringList idsOf(const auto& items)
 
 TEST_F(BlockListTest, BlockingRemovesEverythingTheUserWroteInOnePass)
 {
-    content.homePosts = {post(QStringLiteral("p1"), kBlocked), post(QStringLiteral("p2"), kFriend)};
-    content.catalogPosts = {post(QStringLiteral("p3"), makeUser(QString(), QStringLiteral("@TROLL")))};
+    content.postItems = {post(QStringLiteral("p1"), kBlocked), post(QStringLiteral("p2"), kFriend)};
+    content.catalogPostItems = {post(QStringLiteral("p3"), makeUser(QString(), QStringLiteral("@TROLL")))};
     content.clips.shorts = {clip(QStringLiteral("s1"), kFriend), clip(QStringLiteral("s2"), kBlocked)};
     content.clips.veskShorts = {clip(QStringLiteral("s3"), kBlocked)};
     StoryItem::Fields story;
     story.id = QStringLiteral("st1");
     story.author = kBlocked;
-    content.stories = {StoryItem(story)};
+    content.storyItems = {StoryItem(story)};
     StoryHighlightItem::Fields owned;
     owned.id = QStringLiteral("h1");
     owned.author = kBlocked;
@@ -111,14 +111,17 @@ TEST_F(BlockListTest, BlockingRemovesEverythingTheUserWroteInOnePass)
     CreatorChannelPostItem::Fields channelPost;
     channelPost.id = QStringLiteral("c1");
     channelPost.author = kBlocked;
-    content.channelPosts = {CreatorChannelPostItem(channelPost)};
+    content.channelPostItems = {CreatorChannelPostItem(channelPost)};
 
     const CommentItem keptAsIs = comment(QStringLiteral("k1"), kFriend, {comment(QStringLiteral("k1r"), kFriend)});
     const CommentItem withReplies = comment(QStringLiteral("k2"), kFriend,
                                             {comment(QStringLiteral("r1"), kFriend), comment(QStringLiteral("r2"), kBlocked),
                                              comment(QStringLiteral("r3"), kFriend)});
-    community.openComments = {comment(QStringLiteral("k0"), kBlocked), keptAsIs, withReplies};
-    community.collections.insert(QStringLiteral("post:p2"), {{withReplies}, {}, 0, {}});
+    community.activeComments = {comment(QStringLiteral("k0"), kBlocked), keptAsIs, withReplies};
+    auto opened = std::make_shared<ContentCommentsState>();
+    opened->path = QStringLiteral("/social/posts/p2/comments/");
+    opened->comments = {withReplies};
+    community.collections.put(opened);
     LiveStreamItem::Fields stream;
     stream.id = QStringLiteral("l1");
     stream.author = kBlocked;
@@ -145,20 +148,20 @@ TEST_F(BlockListTest, BlockingRemovesEverythingTheUserWroteInOnePass)
 
     purge.purgeBlockedUserContent(kBlocked);
 
-    EXPECT_EQ(idsOf(content.homePosts), QStringList({QStringLiteral("p2")}));
-    EXPECT_TRUE(content.catalogPosts.isEmpty()); // matched by username alone
+    EXPECT_EQ(idsOf(content.postItems), QStringList({QStringLiteral("p2")}));
+    EXPECT_TRUE(content.catalogPostItems.isEmpty()); // matched by username alone
     EXPECT_EQ(idsOf(content.clips.shorts), QStringList({QStringLiteral("s1")}));
     EXPECT_TRUE(content.clips.veskShorts.isEmpty());
-    EXPECT_TRUE(content.stories.isEmpty());
+    EXPECT_TRUE(content.storyItems.isEmpty());
     EXPECT_EQ(idsOf(content.highlights), QStringList({QStringLiteral("h2")}));
-    EXPECT_TRUE(content.channelPosts.isEmpty());
-    ASSERT_EQ(idsOf(community.openComments), QStringList({QStringLiteral("k1"), QStringLiteral("k2")}));
-    EXPECT_EQ(community.openComments[0], keptAsIs);
-    EXPECT_EQ(idsOf(community.openComments[1].replies()), QStringList({QStringLiteral("r1"), QStringLiteral("r3")}));
-    EXPECT_EQ(community.openComments[1].repliesCount(), 2);
-    const auto& collection = community.collections[QStringLiteral("post:p2")];
-    EXPECT_TRUE(collection.blockedAuthors.contains(QStringLiteral("42")));
-    EXPECT_EQ(collection.comments[0].repliesCount(), 2);
+    EXPECT_TRUE(content.channelPostItems.isEmpty());
+    ASSERT_EQ(idsOf(community.activeComments), QStringList({QStringLiteral("k1"), QStringLiteral("k2")}));
+    EXPECT_EQ(community.activeComments[0], keptAsIs);
+    EXPECT_EQ(idsOf(community.activeComments[1].replies()), QStringList({QStringLiteral("r1"), QStringLiteral("r3")}));
+    EXPECT_EQ(community.activeComments[1].repliesCount(), 2);
+    EXPECT_TRUE(opened->hiddenAuthorIds.contains(QStringLiteral("42")));
+    EXPECT_EQ(opened->comments[0].repliesCount(), 2);
+    EXPECT_EQ(opened->revision, 2) << "a new hidden author and a changed list";
     EXPECT_TRUE(community.liveStreams.isEmpty());
     EXPECT_EQ(idsOf(chat.notifications), QStringList({QStringLiteral("n2")}));
     EXPECT_EQ(idsOf(chat.threads), QStringList({QStringLiteral("d2"), QStringLiteral("g1")}));
@@ -182,13 +185,13 @@ TEST_F(BlockListTest, AUserKnownOnlyByUsernameRemovesNoMessagesBySender)
     chat.histories.insert(QStringLiteral("g1"), {message(QStringLiteral("m1"), QStringLiteral("42"))});
     const CommentItem deep = comment(QStringLiteral("top"), kFriend,
                                      {comment(QStringLiteral("mid"), kFriend, {comment(QStringLiteral("low"), kBlocked)})});
-    community.openComments = {deep};
+    community.activeComments = {deep};
     purge.purgeBlockedUserContent(byName);
     EXPECT_EQ(chat.histories[QStringLiteral("g1")].size(), 1);
-    ASSERT_EQ(community.openComments.size(), 1);
+    ASSERT_EQ(community.activeComments.size(), 1);
     // The grandchild goes; the reply that held it becomes a copy with one
     // reply fewer, and the top comment keeps its count.
-    const CommentItem& top = community.openComments[0];
+    const CommentItem& top = community.activeComments[0];
     EXPECT_EQ(top.repliesCount(), 1);
     ASSERT_EQ(top.replies().size(), 1u);
     EXPECT_TRUE(top.replies()[0].replies().empty());
@@ -199,13 +202,13 @@ TEST_F(BlockListTest, BlockingFindsThePersonPostsTheBlockPurgesAndReloadsTheSnap
 {
     service.on("GET", kPublicProfile, profile(QStringLiteral("42"), QStringLiteral("troll")));
     service.on("POST", QStringLiteral("/api/social/users/42/block/"), ScriptedResponse::json(200, "{}"));
-    content.homePosts = {post(QStringLiteral("p1"), kBlocked)};
+    content.postItems = {post(QStringLiteral("p1"), kBlocked)};
     host.setError(QStringLiteral("old"));
     TaskProbe<bool> blocked(blocks.blockUserByUsername(QStringLiteral("@Troll")));
     EXPECT_EQ(host.message, QStringLiteral("Ищем пользователя..."));
     ASSERT_TRUE(blocked.wait());
     EXPECT_TRUE(blocked.value());
-    EXPECT_TRUE(content.homePosts.isEmpty());
+    EXPECT_TRUE(content.postItems.isEmpty());
     EXPECT_EQ(countingSecurity.reloads, 1);
     EXPECT_EQ(host.message, QStringLiteral("Пользователь заблокирован. Модерация уведомлена."));
     EXPECT_FALSE(host.error().has_value());
@@ -253,11 +256,11 @@ TEST_F(BlockListTest, ARefusedBlockPurgesNothingAndShowsTheFriendlyText)
 {
     service.on("GET", kPublicProfile, profile(QStringLiteral("42"), QStringLiteral("troll")));
     service.on("POST", QStringLiteral("/api/social/users/42/block/"), ScriptedResponse::json(429, R"({"detail":"slow down"})"));
-    content.homePosts = {post(QStringLiteral("p1"), kBlocked)};
+    content.postItems = {post(QStringLiteral("p1"), kBlocked)};
     TaskProbe<bool> blocked(blocks.blockUserByUsername(QStringLiteral("troll")));
     ASSERT_TRUE(blocked.wait());
     EXPECT_FALSE(blocked.value());
-    EXPECT_EQ(content.homePosts.size(), 1);
+    EXPECT_EQ(content.postItems.size(), 1);
     EXPECT_EQ(host.message, QStringLiteral("friendly: TolvaneApiException(429): slow down"));
     EXPECT_EQ(host.error(), std::optional<QString>(QStringLiteral("TolvaneApiException(429): slow down")));
 }
@@ -266,7 +269,7 @@ TEST_F(BlockListTest, AnAccountSwitchDuringTheBlockEndsSilently)
 {
     service.on("GET", kPublicProfile, profile(QStringLiteral("42"), QStringLiteral("troll")));
     service.on("POST", QStringLiteral("/api/social/users/42/block/"), ScriptedResponse::held(ScriptedResponse::json(200, "{}")));
-    content.homePosts = {post(QStringLiteral("p1"), kBlocked)};
+    content.postItems = {post(QStringLiteral("p1"), kBlocked)};
     TaskProbe<bool> blocked(blocks.blockUserByUsername(QStringLiteral("troll")));
     ASSERT_TRUE(service.waitForHeld(1));
     host.signIn(QStringLiteral("token-b"), makeUser(QStringLiteral("8"), QStringLiteral("other")));
@@ -274,7 +277,7 @@ TEST_F(BlockListTest, AnAccountSwitchDuringTheBlockEndsSilently)
     service.releaseHeld();
     ASSERT_TRUE(blocked.wait());
     EXPECT_FALSE(blocked.value());
-    EXPECT_EQ(content.homePosts.size(), 1);
+    EXPECT_EQ(content.postItems.size(), 1);
     EXPECT_TRUE(host.message.isEmpty());
     EXPECT_FALSE(host.error().has_value());
     EXPECT_EQ(countingSecurity.reloads, 0);
@@ -283,13 +286,16 @@ TEST_F(BlockListTest, AnAccountSwitchDuringTheBlockEndsSilently)
 TEST_F(BlockListTest, UnblockingEncodesTheIdAndLiftsTheCommentMark)
 {
     service.on("DELETE", QStringLiteral("*"), ScriptedResponse::json(200, "{}"));
-    community.collections.insert(QStringLiteral("post:1"), {{}, {QStringLiteral("a/b")}, 0, {}});
+    auto opened = std::make_shared<ContentCommentsState>();
+    opened->path = QStringLiteral("/social/posts/1/comments/");
+    opened->hiddenAuthorIds = {QStringLiteral("a/b")};
+    community.collections.put(opened);
     TaskProbe<bool> unblocked(blocks.unblockUser(QStringLiteral(" a/b ")));
     ASSERT_TRUE(unblocked.wait());
     EXPECT_TRUE(unblocked.value());
     ASSERT_EQ(service.requests().size(), 1);
     EXPECT_EQ(service.requests()[0].rawPath, QByteArray("/api/social/users/a%2Fb/block/"));
-    EXPECT_TRUE(community.collections[QStringLiteral("post:1")].blockedAuthors.isEmpty());
+    EXPECT_TRUE(opened->hiddenAuthorIds.isEmpty());
     EXPECT_EQ(host.message, QStringLiteral("Пользователь разблокирован."));
     EXPECT_EQ(countingSecurity.reloads, 1);
 
