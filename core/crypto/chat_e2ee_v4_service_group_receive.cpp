@@ -14,20 +14,6 @@
 #include "core/crypto/secret_scratch.h"
 
 namespace vesk {
-namespace {
-
-struct GroupAcceptedOnExit {
-    std::optional<ChatX3dhAcceptance>& accepted;
-    ~GroupAcceptedOnExit()
-    {
-        if (accepted) {
-            accepted->material.destroy();
-        }
-    }
-};
-
-} // namespace
-
 QCoro::Task<std::optional<QString>> ChatE2EEV4Service::decryptGroupMessage(ChatE2EEV4ReceivedGroupMessage message)
 {
     const Boundary boundary{message.userId, message.sessionId.trimmed(), message.isCurrent};
@@ -68,7 +54,7 @@ QCoro::Task<std::optional<QString>> ChatE2EEV4Service::decryptGroupMessage(ChatE
     ChatGroupMessageOpened opened = chat_group_message::open(
         route, bundle, header, message.ciphertext, message.nonce, session, signingRecord, material, boundary.userId,
         message.senderUserId, m_random, m_clock);
-    const GroupAcceptedOnExit acceptedDestroyed{opened.accepted};
+    const ChatX3dhAcceptanceWipe acceptedDestroyed{opened.accepted};
     if (opened.accepted && !opened.senderAccountIdentityPublicKey.isEmpty()) {
         // Another account's key is checked before anything of the new
         // session is kept.

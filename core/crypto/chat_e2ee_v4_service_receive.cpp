@@ -13,21 +13,6 @@
 #include "core/crypto/secret_scratch.h"
 
 namespace vesk {
-namespace {
-
-// The new session's key set is destroyed however the receiving ends.
-struct AcceptedOnExit {
-    std::optional<ChatX3dhAcceptance>& accepted;
-    ~AcceptedOnExit()
-    {
-        if (accepted) {
-            accepted->material.destroy();
-        }
-    }
-};
-
-} // namespace
-
 QCoro::Task<std::optional<QString>> ChatE2EEV4Service::decryptDirectMessage(ChatE2EEV4ReceivedDirectMessage message)
 {
     const Boundary boundary{message.userId, message.sessionId.trimmed(), message.isCurrent};
@@ -71,7 +56,7 @@ QCoro::Task<std::optional<QString>> ChatE2EEV4Service::decryptDirectMessage(Chat
     };
     ChatDirectMessageOpened opened =
         chat_direct_message::open(route, bundle, session, signingRecord, material, row, m_random, m_clock);
-    const AcceptedOnExit acceptedDestroyed{opened.accepted};
+    const ChatX3dhAcceptanceWipe acceptedDestroyed{opened.accepted};
     if (opened.accepted) {
         // The sender's account key is checked before anything of the new
         // session is kept; for an own device's message that is the own key.

@@ -9,6 +9,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 namespace vesk {
 
 class Clock;
@@ -26,6 +28,17 @@ struct ChatX3dhAcceptance {
     // used: the caller stores it (and destroys both sets) once the session
     // is committed. Nothing here is persisted.
     ChatDeviceKeyMaterial material;
+};
+
+// Destroys an accepted session's key set however the receiving that made it ends.
+struct ChatX3dhAcceptanceWipe {
+    std::optional<ChatX3dhAcceptance>& accepted;
+    ~ChatX3dhAcceptanceWipe()
+    {
+        if (accepted) {
+            accepted->material.destroy();
+        }
+    }
 };
 
 // Opens pairwise sessions between devices with X3DH over X25519, bundles
