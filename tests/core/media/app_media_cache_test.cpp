@@ -27,9 +27,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -582,6 +584,27 @@ TEST_F(MediaCacheFixture, ARootThatIsALinkIsRefused)
     blockingWait(m_cache->resetSession());
     EXPECT_EQ(blockingWait(m_cache->stats()), AppMediaCacheStats{});
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
+TEST_F(MediaCacheFixture, ARootOfAnotherUserIsRefused)
+{
+    // Another user planted a file under the name a trusted URL would get.
+    const QString url = QStringLiteral("https://media.vesk.test/img/planted.jpg");
+    ASSERT_TRUE(QDir().mkdir(root()));
+    const QString planted = test::writeFile(root() + QLatin1Char('/') + sha256Hex(url) + QStringLiteral(".jpg"), "planted");
+    if (::chown(QFile::encodeName(root()).constData(), 65534, 65534) != 0) {
+        std::cout << "skipped (cannot arrange): a folder of another user" << std::endl;
+        return;
+    }
+    EXPECT_FALSE(m_cache->rootFolder());
+    EXPECT_FALSE(m_cache->cachedFileForUrl(url));
+    EXPECT_FALSE(fetch(url));
+    EXPECT_FALSE(blockingWait(m_cache->imageBytesForUrl(url)));
+    EXPECT_EQ(blockingWait(m_cache->stats()), AppMediaCacheStats{});
+    blockingWait(m_cache->resetSession());
+    blockingWait(m_cache->clear());
+    EXPECT_EQ(rootEntries(), QStringList{QFileInfo(planted).fileName()});
+    EXPECT_EQ(test::fileContent(planted), QByteArray("planted"));
 }
 
 TEST(MediaCacheNames, KeysExtensionsAndKinds)
