@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -103,6 +104,26 @@ void BM_CurlOutput100MiB(benchmark::State& state)
         curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--http1.1"), QStringLiteral("--cacert"),
                                             w.caFile, QStringLiteral("-o"), out, kLargeUrl});
         if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * (100 << 20));
+}
+
+// curl does not sync what it wrote; the cache does before the rename. The
+// same transfer plus one fsync shows what is left once durability is equal.
+void BM_CurlOutputThenFsync100MiB(benchmark::State& state)
+{
+    World& w = world();
+    const QString out = w.dir.filePath(QStringLiteral("curl-synced.out"));
+    for (auto _ : state) {
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--http1.1"), QStringLiteral("--cacert"),
+                                            w.caFile, QStringLiteral("-o"), out, kLargeUrl});
+        QFile written(out);
+        if (!curl.waitForFinished(120000) || curl.exitCode() != 0 || !written.open(QIODevice::ReadOnly)
+            || ::fsync(written.handle()) != 0) {
             state.SkipWithError("curl failed");
             return;
         }
@@ -304,6 +325,7 @@ void BM_DecodeJpegFullThenScaled(benchmark::State& state)
 
 BENCHMARK(BM_FileForUrl100MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CurlOutput100MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CurlOutputThenFsync100MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FreshFetch100KiB)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Prune10000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -340,6 +362,8 @@ public:
         const Ratio ratios[] = {
             {"fileForUrl throughput / curl -o throughput", "BM_CurlOutput100MiB/iterations:5/real_time",
              "BM_FileForUrl100MiB/iterations:5/real_time", 0.8, true},
+            {"fileForUrl throughput / curl -o + fsync throughput", "BM_CurlOutputThenFsync100MiB/iterations:5/real_time",
+             "BM_FileForUrl100MiB/iterations:5/real_time", 0, true},
             {"readValidated time / bare OpenSSL read+GCM time", "BM_ReadValidated4MiB/real_time",
              "BM_ReadAndAesGcmBare4MiB/real_time", 1.5, false},
             {"full decode+scaled time / decode at budget time", "BM_DecodeJpegFullThenScaled/real_time",
