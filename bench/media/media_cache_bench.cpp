@@ -339,6 +339,9 @@ BENCHMARK(BM_DecodeJpegFullThenScaled)->Unit(benchmark::kMillisecond)->UseRealTi
 // Seconds per iteration of every benchmark that ran, for the ratios.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so a saved log stays plain text.
+    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
