@@ -13,6 +13,7 @@
 #include "tests/support/private_user_folders.h"
 #include "tests/support/test_pki.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -27,9 +28,14 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -98,6 +104,26 @@ void BM_CurlOutput100MiB(benchmark::State& state)
         curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--http1.1"), QStringLiteral("--cacert"),
                                             w.caFile, QStringLiteral("-o"), out, kLargeUrl});
         if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * (100 << 20));
+}
+
+// curl does not sync what it wrote; the cache does before the rename. The
+// same transfer plus one fsync shows what is left once durability is equal.
+void BM_CurlOutputThenFsync100MiB(benchmark::State& state)
+{
+    World& w = world();
+    const QString out = w.dir.filePath(QStringLiteral("curl-synced.out"));
+    for (auto _ : state) {
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--http1.1"), QStringLiteral("--cacert"),
+                                            w.caFile, QStringLiteral("-o"), out, kLargeUrl});
+        QFile written(out);
+        if (!curl.waitForFinished(120000) || curl.exitCode() != 0 || !written.open(QIODevice::ReadOnly)
+            || ::fsync(written.handle()) != 0) {
             state.SkipWithError("curl failed");
             return;
         }
@@ -245,12 +271,40 @@ const QString& bigJpeg()
     return path;
 }
 
+// What one decode adds to the resident set at its peak, in MiB, measured in
+// a fresh child of this binary so that neither the other benchmarks' heap
+// nor pages kept after a free blur it; -1 when the child failed.
+double decodePeakMiB(const char* how)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--decode-peak"), QLatin1String(how), bigJpeg()});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        return -1;
+    }
+    bool ok = false;
+    const double mib = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? mib : -1;
+}
+
+QImage decodeAtBudget(const QString& path)
+{
+    return decodeImageFileAt(path, QSize(1920, 1280));
+}
+
+QImage decodeFullThenScaled(const QString& path)
+{
+    const QImage full = QImageReader(path).read();
+    return full.scaled(1920, 1280, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 void BM_DecodeJpegAtBudget(benchmark::State& state)
 {
     const QString& path = bigJpeg();
+    state.counters["peak_rss_mib"] = decodePeakMiB("budget");
     qint64 decoded = 0;
     for (auto _ : state) {
-        const QImage image = decodeImageFileAt(path, QSize(1920, 1280));
+        const QImage image = decodeAtBudget(path);
         decoded = image.sizeInBytes();
     }
     state.counters["decoded_bytes"] = double(decoded);
@@ -259,6 +313,7 @@ void BM_DecodeJpegAtBudget(benchmark::State& state)
 void BM_DecodeJpegFullThenScaled(benchmark::State& state)
 {
     const QString& path = bigJpeg();
+    state.counters["peak_rss_mib"] = decodePeakMiB("full");
     qint64 decoded = 0;
     for (auto _ : state) {
         const QImage full = QImageReader(path).read();
@@ -270,6 +325,7 @@ void BM_DecodeJpegFullThenScaled(benchmark::State& state)
 
 BENCHMARK(BM_FileForUrl100MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CurlOutput100MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CurlOutputThenFsync100MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FreshFetch100KiB)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Prune10000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -280,11 +336,115 @@ BENCHMARK(BM_SecureStoreRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_DecodeJpegAtBudget)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeJpegFullThenScaled)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Seconds per iteration of every benchmark that ran, for the ratios.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    // Colours only on a terminal, so a saved log stays plain text.
+    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                m_seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // ours / reference as a ratio of speeds or of times, against its bound.
+    void printRatios() const
+    {
+        struct Ratio {
+            const char* what;
+            const char* numerator;
+            const char* denominator;
+            double bound;
+            bool atLeast;
+        };
+        const Ratio ratios[] = {
+            {"fileForUrl throughput / curl -o throughput", "BM_CurlOutput100MiB/iterations:5/real_time",
+             "BM_FileForUrl100MiB/iterations:5/real_time", 0.8, true},
+            {"fileForUrl throughput / curl -o + fsync throughput", "BM_CurlOutputThenFsync100MiB/iterations:5/real_time",
+             "BM_FileForUrl100MiB/iterations:5/real_time", 0, true},
+            {"readValidated time / bare OpenSSL read+GCM time", "BM_ReadValidated4MiB/real_time",
+             "BM_ReadAndAesGcmBare4MiB/real_time", 1.5, false},
+            {"full decode+scaled time / decode at budget time", "BM_DecodeJpegFullThenScaled/real_time",
+             "BM_DecodeJpegAtBudget/real_time", 2.0, true},
+            {"prune of 10 000 time / listing with stat time", "BM_Prune10000/real_time",
+             "BM_ListWithStat10000/real_time", 0, true},
+            {"fresh fetch time / cache hit time", "BM_FreshFetch100KiB/real_time", "BM_CacheHit/real_time", 0, true},
+        };
+        std::printf("\nratios:\n");
+        for (const Ratio& r : ratios) {
+            const auto top = m_seconds.find(r.numerator);
+            const auto bottom = m_seconds.find(r.denominator);
+            if (top == m_seconds.end() || bottom == m_seconds.end() || bottom->second <= 0) {
+                std::printf("  %-50s   (not run)\n", r.what);
+                continue;
+            }
+            const double value = top->second / bottom->second;
+            if (r.bound > 0) {
+                const bool met = r.atLeast ? value >= r.bound : value <= r.bound;
+                std::printf("  %-50s %8.2f  (want %s %.1f: %s)\n", r.what, value, r.atLeast ? ">=" : "<=", r.bound,
+                            met ? "met" : "NOT met");
+            } else {
+                std::printf("  %-50s %8.2f\n", r.what, value);
+            }
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+// The child of decodePeakMiB: one decode, then the growth of the peak.
+qint64 statusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix)) {
+            return line.mid(prefix.size()).trimmed().split(' ').front().toLongLong();
+        }
+    }
+    return -1;
+}
+
+int decodePeakChild(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QString how = QString::fromLocal8Bit(argv[2]);
+    const QString path = QString::fromLocal8Bit(argv[3]);
+    // The image plugins load before the peak is reset.
+    (void)QImageReader(path).size();
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) {
+        return 2;
+    }
+    reset.close();
+    const qint64 before = statusKiB("VmRSS");
+    const QImage image = how == QLatin1String("budget") ? decodeAtBudget(path) : decodeFullThenScaled(path);
+    const qint64 peak = statusKiB("VmHWM");
+    if (image.isNull() || before < 0 || peak < 0) {
+        return 3;
+    }
+    std::printf("%.1f\n", double(peak - before) / 1024.0);
+    return 0;
+}
+
 } // namespace
 } // namespace vesk
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--decode-peak") == 0) {
+        return vesk::decodePeakChild(argc, argv);
+    }
     // Before any thread: the loopback peers stay in a private namespace.
     if (!vesk::test::isolateProcess()) {
         std::fprintf(stderr, "cannot isolate: %s\n", vesk::test::isolationSkipReason().c_str());
@@ -297,7 +457,9 @@ int main(int argc, char** argv)
     configuration.setCaCertificates({vesk::test::testPki().caCertificate()});
     QSslConfiguration::setDefaultConfiguration(configuration);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    vesk::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -268,12 +268,13 @@ QCoro::Task<std::optional<QString>> AppMediaCache::fileForUrl(QString url, bool 
     if (std::optional<QString> cached = cachedFileForUrl(url)) {
         co_return cached;
     }
-    if (!prefetch) {
-        // Also raises a download of this key still waiting in the gate.
-        m_foregroundKeys.insert(target->key);
-    }
     if (!openRoot()) {
         co_return std::nullopt;
+    }
+    if (!prefetch) {
+        // Also raises a download of this key still waiting in the gate; the
+        // flight's end removes it again.
+        m_foregroundKeys.insert(target->key);
     }
     const QString key = target->key;
     const QUrl remote = target->url;
@@ -411,6 +412,10 @@ QCoro::Task<std::optional<QByteArray>> AppMediaCache::imageBytesForUrl(QString u
     const QUrl remote = target->url;
     QCoro::Task<std::optional<QByteArray>> flight = m_inFlightImageBytes.run(target->key, [self, remote] {
         std::function<QCoro::Task<std::optional<QByteArray>>()> task = [self, remote] {
+            // The cache may have gone while the load waited for a slot.
+            if (!self) {
+                return []() -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }();
+            }
             return self->downloadImageBytes(remote);
         };
         return self->m_options.gate->run(std::move(task));

@@ -1,5 +1,8 @@
 #include "core/media/cache/app_media_cache.h"
 
+#include "core/api/http/http_client.h"
+#include "core/api/http/http_overrides.h"
+
 #include "core/media/cache/decoded_image_cache.h"
 #include "core/media/cache/media_cache_files.h"
 #include "core/media/cache/media_runtime.h"
@@ -24,9 +27,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -34,6 +39,7 @@
 namespace vesk {
 namespace {
 
+using test::RecordedRequest;
 using test::ScriptedResponse;
 using test::waitUntil;
 
@@ -180,7 +186,62 @@ protected:
         return response;
     }
 
+    static QString mediaUrl(const QString& path) { return QStringLiteral("https://media.vesk.test") + path; }
+    [[nodiscard]] QString partOf(const QString& url) const
+    {
+        return root() + QLatin1Char('/') + sha256Hex(url) + QStringLiteral(".jpg.part");
+    }
+
+    using Probe = test::TaskProbe<std::optional<QString>>;
+
+    // Four downloads that take every slot of the gate and stop in their
+    // bodies. Each body's 30 s budget starts a fake second after the one
+    // before, so once the first expires every further second ends exactly
+    // one more of them.
+    void holdFourDownloads()
+    {
+        for (int i = 0; i < 4; ++i) {
+            const QString path = QStringLiteral("/img/held%1.jpg").arg(i);
+            ScriptedResponse held = image(QByteArray(100000, 'h'));
+            held.hold = ScriptedResponse::Hold::InBody;
+            held.holdAfterBytes = 40000;
+            m_service.on("GET", path, held);
+            m_held.push_back(std::make_unique<Probe>(m_cache->fileForUrl(mediaUrl(path))));
+            ASSERT_TRUE(m_service.waitForHeld(i + 1));
+            ASSERT_TRUE(waitUntil([&] { return QFileInfo(partOf(mediaUrl(path))).size() > 0; }));
+            m_clock.advance(1'000'000);
+        }
+        ASSERT_EQ(m_gate.active(), 4);
+        // Up to the first body's budget.
+        m_clock.advance(AppMediaCache::kBodyMicros - 4'000'000 - 1);
+    }
+
+    // Answers for the downloads that wait: held before the head, so each
+    // keeps the slot it was given until the end of the test.
+    void scriptWaiting(std::initializer_list<const char*> paths)
+    {
+        for (const char* path : paths) {
+            m_service.on("GET", QString::fromLatin1(path), ScriptedResponse::held(image(QByteArray(2000, 'w'))));
+        }
+    }
+
+    // The paths the next `count` slots go to, one freed slot at a time.
+    QStringList pathsAsSlotsFree(int count)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            const int before = int(m_service.requests().size());
+            m_clock.advance(1'000'000);
+            if (!m_service.waitForRequests(before + 1)) {
+                break;
+            }
+            paths.append(m_service.requests().at(before).path);
+        }
+        return paths;
+    }
+
     test::FakeService m_service{test::FakeService::Options{.host = QStringLiteral("media.vesk.test")}};
+    std::vector<std::unique_ptr<Probe>> m_held;
 };
 
 TEST_F(MediaCacheOverFakeService, BrokenBodiesLeaveNoFileAndNoPart)
@@ -313,6 +374,127 @@ TEST_F(MediaCacheOverFakeService, ClearWithAnOpenPartSucceeds)
     EXPECT_TRUE(rootEntries().isEmpty());
 }
 
+TEST_F(MediaCacheOverFakeService, AForegroundDownloadOvertakesQueuedPrefetchesAndRaisesItsOwn)
+{
+    scriptWaiting({"/img/p1.jpg", "/img/p2.jpg", "/img/f.jpg"});
+    holdFourDownloads();
+    Probe firstPrefetch(m_cache->fileForUrl(mediaUrl(QStringLiteral("/img/p1.jpg")), true));
+    Probe secondPrefetch(m_cache->fileForUrl(mediaUrl(QStringLiteral("/img/p2.jpg")), true));
+    Probe foreground(m_cache->fileForUrl(mediaUrl(QStringLiteral("/img/f.jpg"))));
+    // Someone now looks at the second prefetched picture: it joins the
+    // queued download and raises it.
+    Probe looking(m_cache->fileForUrl(mediaUrl(QStringLiteral("/img/p2.jpg"))));
+    EXPECT_EQ(m_gate.waiting(), 3);
+    EXPECT_EQ(m_service.requests().size(), 4);
+    EXPECT_EQ(pathsAsSlotsFree(3), (QStringList{QStringLiteral("/img/p2.jpg"), QStringLiteral("/img/f.jpg"),
+                                                 QStringLiteral("/img/p1.jpg")}));
+    m_service.releaseHeld();
+    for (const Probe* probe : {&firstPrefetch, &secondPrefetch, &foreground, &looking}) {
+        ASSERT_TRUE(probe->wait());
+        ASSERT_TRUE(probe->value());
+        EXPECT_EQ(test::fileContent(*probe->value()).size(), 2000);
+    }
+    EXPECT_EQ(secondPrefetch.value(), looking.value());
+    EXPECT_EQ(m_service.requestsTo(QStringLiteral("/img/p2.jpg")).size(), 1);
+    for (const auto& held : m_held) {
+        ASSERT_TRUE(held->wait());
+    }
+    EXPECT_EQ(m_gate.active(), 0);
+}
+
+TEST_F(MediaCacheOverFakeService, AForegroundCallRefusedForItsFolderDoesNotRaiseALaterPrefetch)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), root()));
+    EXPECT_FALSE(fetch(mediaUrl(QStringLiteral("/img/x.jpg"))));
+    ASSERT_TRUE(QFile::remove(root()));
+    scriptWaiting({"/img/x.jpg", "/img/y.jpg"});
+    holdFourDownloads();
+    Probe earlier(m_cache->fileForUrl(mediaUrl(QStringLiteral("/img/y.jpg")), true));
+    Probe later(m_cache->fileForUrl(mediaUrl(QStringLiteral("/img/x.jpg")), true));
+    // Two prefetches keep their order.
+    EXPECT_EQ(pathsAsSlotsFree(2), (QStringList{QStringLiteral("/img/y.jpg"), QStringLiteral("/img/x.jpg")}));
+    m_service.releaseHeld();
+    ASSERT_TRUE(earlier.wait());
+    ASSERT_TRUE(later.wait());
+    EXPECT_TRUE(later.value());
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
+TEST_F(MediaCacheOverFakeService, TheClientSendsOnlyAcceptAndKeepsFourConnectionsToAHost)
+{
+    std::optional<HttpClientOptions> asked;
+    MediaDownloadGate wide(8);
+    AppMediaCache::Options options;
+    options.gate = &wide;
+    options.timers = &m_timers;
+    options.clock = &m_clock;
+    options.base = m_dir.path();
+    options.clientFactory = [&asked](const HttpClientOptions& given) {
+        asked = given;
+        return createHttpClient(given);
+    };
+    m_cache = std::make_unique<AppMediaCache>(std::move(options));
+    std::vector<std::unique_ptr<Probe>> probes;
+    for (int i = 0; i < 6; ++i) {
+        const QString path = QStringLiteral("/img/c%1.jpg").arg(i);
+        ScriptedResponse held = image(QByteArray(3000, 'c'));
+        held.hold = ScriptedResponse::Hold::BeforeHead;
+        m_service.on("GET", path, held);
+        probes.push_back(std::make_unique<Probe>(m_cache->fileForUrl(mediaUrl(path))));
+    }
+    ASSERT_TRUE(m_service.waitForHeld(4));
+    // The two others wait for a connection, not for the gate.
+    EXPECT_EQ(wide.active(), 6);
+    EXPECT_FALSE(waitUntil([&] { return m_service.requests().size() > 4; }, std::chrono::milliseconds(1500)));
+    EXPECT_EQ(m_service.maxOpenConnections(), 4);
+    m_service.releaseHeld();
+    ASSERT_TRUE(m_service.waitForHeld(2));
+    m_service.releaseHeld();
+    for (const auto& probe : probes) {
+        ASSERT_TRUE(probe->wait());
+        EXPECT_TRUE(probe->value());
+    }
+    EXPECT_LE(m_service.maxOpenConnections(), 4);
+    ASSERT_EQ(m_service.requests().size(), 6);
+    for (const RecordedRequest& request : m_service.requests()) {
+        QList<QByteArray> names;
+        for (const auto& [name, value] : request.headers.entries()) {
+            names.append(name.toLower());
+        }
+        EXPECT_EQ(names, (QList<QByteArray>{"host", "accept"})) << request.path.toStdString();
+        EXPECT_EQ(request.header("accept"), QByteArray("*/*"));
+    }
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->connectTimeoutMicros, 12'000'000);
+    EXPECT_EQ(asked->idleTimeoutMicros, 30'000'000);
+    EXPECT_EQ(asked->maxConnectionsPerHost, 4);
+}
+
+TEST_F(MediaCacheFixture, DestroyingTheCacheWhileLoadsWaitForASlotEndsThem)
+{
+    for (int i = 0; i < m_gate.limit(); ++i) {
+        blockingWait(m_gate.acquire({}));
+    }
+    test::TaskProbe<std::optional<QByteArray>> image(
+        m_cache->imageBytesForUrl(QStringLiteral("https://media.vesk.test/img/waiting.jpg")));
+    test::TaskProbe<std::optional<QString>> file(m_cache->fileForUrl(QStringLiteral("https://media.vesk.test/img/waiting.mp4")));
+    ASSERT_EQ(m_gate.waiting(), 2);
+    m_cache.reset();
+    m_gate.release();
+    m_gate.release();
+    ASSERT_TRUE(image.wait());
+    ASSERT_TRUE(file.wait());
+    EXPECT_FALSE(image.failed());
+    EXPECT_FALSE(image.value());
+    EXPECT_FALSE(file.value());
+    EXPECT_EQ(m_gate.active(), 2);
+    m_gate.release();
+    m_gate.release();
+    EXPECT_EQ(m_gate.active(), 0);
+    EXPECT_TRUE(rootEntries().isEmpty());
+}
+
 TEST_F(MediaCacheFixture, ClearFailsWhenMediaFilesStay)
 {
     ASSERT_TRUE(m_cache->rootFolder());
@@ -402,6 +584,27 @@ TEST_F(MediaCacheFixture, ARootThatIsALinkIsRefused)
     blockingWait(m_cache->resetSession());
     EXPECT_EQ(blockingWait(m_cache->stats()), AppMediaCacheStats{});
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
+TEST_F(MediaCacheFixture, ARootOfAnotherUserIsRefused)
+{
+    // Another user planted a file under the name a trusted URL would get.
+    const QString url = QStringLiteral("https://media.vesk.test/img/planted.jpg");
+    ASSERT_TRUE(QDir().mkdir(root()));
+    const QString planted = test::writeFile(root() + QLatin1Char('/') + sha256Hex(url) + QStringLiteral(".jpg"), "planted");
+    if (::chown(QFile::encodeName(root()).constData(), 65534, 65534) != 0) {
+        std::cout << "skipped (cannot arrange): a folder of another user" << std::endl;
+        return;
+    }
+    EXPECT_FALSE(m_cache->rootFolder());
+    EXPECT_FALSE(m_cache->cachedFileForUrl(url));
+    EXPECT_FALSE(fetch(url));
+    EXPECT_FALSE(blockingWait(m_cache->imageBytesForUrl(url)));
+    EXPECT_EQ(blockingWait(m_cache->stats()), AppMediaCacheStats{});
+    blockingWait(m_cache->resetSession());
+    blockingWait(m_cache->clear());
+    EXPECT_EQ(rootEntries(), QStringList{QFileInfo(planted).fileName()});
+    EXPECT_EQ(test::fileContent(planted), QByteArray("planted"));
 }
 
 TEST(MediaCacheNames, KeysExtensionsAndKinds)

@@ -10,6 +10,7 @@
 #include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -118,11 +119,27 @@ TEST(MediaCrashSafety, AKilledDownloadLeavesNoFileUnderTheFinalName)
     options.gate = &gate;
     options.timers = &timers;
     options.base = dir.path();
+    // A prune that would have to go if the part counted leaves both alone.
+    const QByteArray small(1000, 's');
+    options.pruneLimit = small.size();
     AppMediaCache cache(options);
     EXPECT_FALSE(cache.cachedFileForUrl(kCrashUrl));
     EXPECT_EQ(blockingWait(cache.stats()), AppMediaCacheStats{});
+    test::FakeService service{test::FakeService::Options{.host = QStringLiteral("media.vesk.test")}};
+    ASSERT_TRUE(service.start());
+    test::ScriptedResponse answer;
+    answer.body = small;
+    answer.headers.set("content-type", "image/jpeg");
+    service.on("GET", QStringLiteral("/img/small.jpg"), answer);
+    const std::optional<QString> fetched = blockingWait(cache.fileForUrl(QStringLiteral("https://media.vesk.test/img/small.jpg")));
+    ASSERT_TRUE(fetched);
+    blockingWait(cache.waitForPrune());
+    EXPECT_TRUE(QFile::exists(*fetched));
+    EXPECT_TRUE(QFile::exists(media + QStringLiteral(".part")));
+    EXPECT_EQ(blockingWait(cache.stats()).totalBytes, small.size());
     blockingWait(cache.resetSession());
-    EXPECT_TRUE(QDir(root).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(root).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".part")).isEmpty());
+    EXPECT_TRUE(QFile::exists(*fetched));
 }
 
 TEST(MediaCrashSafety, AKilledSealedWriteLeavesNoImageFile)
@@ -138,6 +155,16 @@ TEST(MediaCrashSafety, AKilledSealedWriteLeavesNoImageFile)
     EXPECT_TRUE(QFile::exists(image + QStringLiteral(".partial")));
     EXPECT_FALSE(QFile::exists(image));
     EXPECT_FALSE(cache.validator(kCrashAccount, kCrashUri));
+    // The trim after another write passes the leftover by, even when it is
+    // older than any image may be.
+    {
+        QFile leftover(image + QStringLiteral(".partial"));
+        ASSERT_TRUE(leftover.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(leftover.setFileTime(QDateTime::currentDateTimeUtc().addDays(-8), QFileDevice::FileModificationTime));
+    }
+    blockingWait(cache.write(kCrashAccount, kCrashUri + QStringLiteral("/2"), kCrashTag, QByteArray(100, 'n'), [] { return true; }));
+    EXPECT_TRUE(QFile::exists(cache.imagePath(kCrashAccount, kCrashUri + QStringLiteral("/2"))));
+    EXPECT_TRUE(QFile::exists(image + QStringLiteral(".partial")));
     blockingWait(cache.clearAccount(kCrashAccount));
     EXPECT_FALSE(QDir(cache.accountFolder(kCrashAccount)).exists());
 }

@@ -17,7 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vesk {
 namespace {
@@ -293,6 +297,34 @@ TEST_F(PostImageDiskCacheTest, AFolderThatIsALinkIsRefused)
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     EXPECT_FALSE(read(kUri, kTag));
     EXPECT_FALSE(m_cache->validator(kAccount, kUri));
+}
+
+TEST_F(PostImageDiskCacheTest, AFolderOfAnotherUserIsRefused)
+{
+    write(kUri, kTag, imageBytes(50));
+    ASSERT_TRUE(read(kUri, kTag));
+    const QString image = m_cache->imagePath(kAccount, kUri);
+    const struct {
+        const char* what;
+        QString folder;
+    } cases[] = {{"the account folder", m_cache->accountFolder(kAccount)},
+                 {"the folder of every account", m_dir.path() + QStringLiteral("/vesk_post_images_v1")}};
+    for (const auto& c : cases) {
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(c.folder).constData(), &before), 0);
+        if (::chown(QFile::encodeName(c.folder).constData(), 65534, 65534) != 0) {
+            std::cout << "skipped (cannot arrange): " << c.what << std::endl;
+            continue;
+        }
+        write(kUri + QStringLiteral("/2"), kTag, imageBytes(50));
+        EXPECT_EQ(folderEntries(), QStringList{QFileInfo(image).fileName()}) << c.what;
+        EXPECT_FALSE(read(kUri, kTag)) << c.what;
+        EXPECT_FALSE(m_cache->validator(kAccount, kUri)) << c.what;
+        blockingWait(m_cache->remove(kAccount, kUri));
+        EXPECT_TRUE(QFile::exists(image)) << c.what;
+        ASSERT_EQ(::chown(QFile::encodeName(c.folder).constData(), before.st_uid, before.st_gid), 0);
+        EXPECT_TRUE(read(kUri, kTag)) << c.what;
+    }
 }
 
 // The folder holds neither the image nor the key, in any usual spelling.
