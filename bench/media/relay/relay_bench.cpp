@@ -254,7 +254,14 @@ void runWrk(benchmark::State& state, const QString& origin, const QString& prefi
         if (wrk.state() != QProcess::NotRunning) {
             loop.exec();
         }
-        rate = transferRate(wrk.readAllStandardOutput());
+        const QByteArray output = wrk.readAllStandardOutput();
+        rate = transferRate(output);
+        // Failed requests would make the rate meaningless: show them.
+        for (const QByteArray& line : output.split('\n')) {
+            if (line.contains("Non-2xx") || line.contains("Socket errors") || line.contains("Requests/sec")) {
+                std::fprintf(stderr, "wrk: %s\n", line.trimmed().constData());
+            }
+        }
     }
     state.counters["MB/s"] = rate;
     *result = rate;
