@@ -13,6 +13,7 @@
 #include "tests/support/test_pki.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkProxyFactory>
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -122,7 +124,8 @@ struct World {
             std::fprintf(stderr, "nginx: %s\n", qPrintable(error));
             return;
         }
-        nginx.writeFile(kFolder + QStringLiteral("hls/master.m3u8"), "#EXTM3U\n");
+        nginx.writeFile(kFolder + QStringLiteral("hls/master.m3u8"),
+                        "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=8000000,RESOLUTION=1920x1080\nfeed_hd.m3u8\n");
         makeSegments();
         nginx.writeFile(kFolder + QStringLiteral("feed_hd.mp4"), QByteArray(kSize, 'v'));
         caFile = dir.filePath(QStringLiteral("ca.pem"));
@@ -148,15 +151,42 @@ struct World {
     }
 };
 
+// What the summary after the run compares.
+struct Figures {
+    double curlRelay = 0;
+    double curlDirect = 0;
+    double wrkRelay = 0;
+    double wrkDirect = 0;
+    double mpvRelay = 0;
+    double mpvDirect = 0;
+};
+
+Figures& figures()
+{
+    static Figures instance;
+    return instance;
+}
+
 World& world()
 {
     static World instance;
     return instance;
 }
 
-// curl to /dev/null while this thread's loop keeps serving the relay.
-bool download(const QStringList& arguments)
+double median(QList<double> values)
 {
+    if (values.isEmpty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// curl to /dev/null while this thread's loop keeps serving the relay.
+bool download(const QStringList& arguments, double* megabytesPerSecond)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
     QProcess curl;
     QEventLoop loop;
     QObject::connect(&curl, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -164,6 +194,10 @@ bool download(const QStringList& arguments)
                                                    QStringLiteral("-o"), QStringLiteral("/dev/null")} + arguments);
     if (curl.state() != QProcess::NotRunning) {
         loop.exec();
+    }
+    const double seconds = double(elapsed.nsecsElapsed()) / 1e9;
+    if (seconds > 0) {
+        *megabytesPerSecond = double(kSize) / 1048576.0 / seconds;
     }
     return curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
 }
@@ -177,18 +211,22 @@ void BM_RelayDownload64MiB(benchmark::State& state)
     }
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(w.relay->port()) +
                         w.relay->uri().path().section(u'/', 1, 1) + u'/' + kFolder + QStringLiteral("feed_hd.mp4");
+    QList<double> rates;
+    double rate = 0;
     for (auto _ : state) {
-        if (!download({url})) {
+        if (!download({url}, &rate)) {
             state.SkipWithError("curl through the relay failed");
             return;
         }
+        rates.append(rate);
     }
     state.SetBytesProcessed(state.iterations() * kSize);
+    figures().curlRelay = median(rates);
 }
 
 // wrk, 4 connections for 10 s, rotating through the segments; the MB/s it
 // reports become the counter.
-void runWrk(benchmark::State& state, const QString& origin, const QString& prefix)
+void runWrk(benchmark::State& state, const QString& origin, const QString& prefix, double* result)
 {
     World& w = world();
     if (w.segments.isEmpty()) {
@@ -216,9 +254,17 @@ void runWrk(benchmark::State& state, const QString& origin, const QString& prefi
         if (wrk.state() != QProcess::NotRunning) {
             loop.exec();
         }
-        rate = transferRate(wrk.readAllStandardOutput());
+        const QByteArray output = wrk.readAllStandardOutput();
+        rate = transferRate(output);
+        // Failed requests would make the rate meaningless: show them.
+        for (const QByteArray& line : output.split('\n')) {
+            if (line.contains("Non-2xx") || line.contains("Socket errors") || line.contains("Requests/sec")) {
+                std::fprintf(stderr, "wrk: %s\n", line.trimmed().constData());
+            }
+        }
     }
     state.counters["MB/s"] = rate;
+    *result = rate;
 }
 
 void BM_WrkThroughRelay(benchmark::State& state)
@@ -229,25 +275,98 @@ void BM_WrkThroughRelay(benchmark::State& state)
         return;
     }
     runWrk(state, QStringLiteral("http://127.0.0.1:%1/").arg(w.relay->port()),
-           u'/' + w.relay->uri().path().section(u'/', 1, 1) + u'/');
+           u'/' + w.relay->uri().path().section(u'/', 1, 1) + u'/', &figures().wrkRelay);
 }
 
 void BM_WrkDirect(benchmark::State& state)
 {
-    runWrk(state, QStringLiteral("https://api.vesk.test/"), QStringLiteral("/"));
+    runWrk(state, QStringLiteral("https://api.vesk.test/"), QStringLiteral("/"), &figures().wrkDirect);
 }
 
 void BM_DirectDownload64MiB(benchmark::State& state)
 {
     World& w = world();
     const QString url = QStringLiteral("https://api.vesk.test/") + kFolder + QStringLiteral("feed_hd.mp4");
+    QList<double> rates;
+    double rate = 0;
     for (auto _ : state) {
-        if (!download({QStringLiteral("--http1.1"), QStringLiteral("--cacert"), w.caFile, url})) {
+        if (!download({QStringLiteral("--http1.1"), QStringLiteral("--cacert"), w.caFile, url}, &rate)) {
             state.SkipWithError("direct curl failed");
             return;
         }
+        rates.append(rate);
     }
     state.SetBytesProcessed(state.iterations() * kSize);
+    figures().curlDirect = median(rates);
+}
+
+// mpv's time to first frame: the wall time from starting mpv on the master
+// playlist until it exits after showing one frame (--frames=1), so it holds
+// mpv's own start, the master, the media playlist, the first segment and its
+// first decoded picture.
+void runMpv(benchmark::State& state, const QString& url, const QStringList& extra, double* result)
+{
+    World& w = world();
+    if (w.segments.isEmpty()) {
+        state.SkipWithError("no segments");
+        return;
+    }
+    QList<double> millis;
+    for (auto _ : state) {
+        QProcess mpv;
+        QEventLoop loop;
+        QObject::connect(&mpv, &QProcess::finished, &loop, &QEventLoop::quit);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        mpv.start(QStringLiteral("mpv"), QStringList{QStringLiteral("--no-config"), QStringLiteral("--vo=null"),
+                                                     QStringLiteral("--ao=null"), QStringLiteral("--frames=1"),
+                                                     QStringLiteral("--msg-level=all=warn")} +
+                                             extra + QStringList{url});
+        if (mpv.state() != QProcess::NotRunning) {
+            loop.exec();
+        }
+        millis.append(double(elapsed.nsecsElapsed()) / 1e6);
+        if (mpv.exitStatus() != QProcess::NormalExit || mpv.exitCode() != 0) {
+            state.SkipWithError("mpv failed");
+            std::fprintf(stderr, "mpv: %s\n", mpv.readAllStandardError().constData());
+            return;
+        }
+    }
+    *result = median(millis);
+    state.counters["first_frame_ms"] = *result;
+}
+
+void BM_MpvFirstFrameThroughRelay(benchmark::State& state)
+{
+    World& w = world();
+    if (!w.relay) {
+        state.SkipWithError("no relay");
+        return;
+    }
+    runMpv(state, w.relay->uri().toString(QUrl::FullyEncoded), {}, &figures().mpvRelay);
+}
+
+void BM_MpvFirstFrameDirect(benchmark::State& state)
+{
+    World& w = world();
+    runMpv(state, QStringLiteral("https://api.vesk.test/") + kFolder + QStringLiteral("hls/master.m3u8"),
+           {QStringLiteral("--tls-verify=yes"), QStringLiteral("--tls-ca-file=") + w.caFile}, &figures().mpvDirect);
+}
+
+double ratio(double relayed, double direct)
+{
+    return direct > 0 ? relayed / direct : 0;
+}
+
+// The comparison the run is for, in one place after the table.
+void printSummary()
+{
+    const Figures& f = figures();
+    std::printf("\ncurl 64 MiB: relay %.1f MB/s, direct %.1f MB/s, ratio %.2f (goal >= 0.8)\n", f.curlRelay,
+                f.curlDirect, ratio(f.curlRelay, f.curlDirect));
+    std::printf("wrk segments: relay %.1f MB/s, direct %.1f MB/s, ratio %.2f (goal >= 0.8)\n", f.wrkRelay, f.wrkDirect,
+                ratio(f.wrkRelay, f.wrkDirect));
+    std::printf("mpv first frame (median): relay %.0f ms, direct %.0f ms\n", f.mpvRelay, f.mpvDirect);
 }
 
 // Closes what the run opened while the application still exists.
@@ -265,6 +384,8 @@ BENCHMARK(BM_RelayDownload64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->
 BENCHMARK(BM_DirectDownload64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_WrkThroughRelay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_WrkDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MpvFirstFrameThroughRelay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_MpvFirstFrameDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 } // namespace vesk
@@ -285,6 +406,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    vesk::printSummary();
     vesk::closeWorld();
     return 0;
 }

@@ -19,6 +19,9 @@ namespace vesk {
 namespace {
 
 constexpr qint64 kChunkBytes = 64 * 1024;
+// The most one read takes from the socket: what is ready, so a fast
+// peer's body comes in few large chunks and a slow one's is not held back.
+constexpr qint64 kReadBytes = 256 * 1024;
 // What the socket may hold unsent before the body source is read again.
 constexpr qint64 kWriteAheadBytes = 256 * 1024;
 
@@ -170,7 +173,8 @@ bool QtHttpExchange::readSome()
     if (!socket || socket->bytesAvailable() <= 0) {
         return false;
     }
-    QByteArray bytes = socket->read(kChunkBytes);
+    // Sized to what is there: read(n) allocates all n up front.
+    QByteArray bytes = socket->read(std::min(socket->bytesAvailable(), kReadBytes));
     if (bytes.isEmpty()) {
         return false;
     }

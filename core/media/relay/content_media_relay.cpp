@@ -315,20 +315,40 @@ bool writeAll(const ConnectionPtr& connection, QByteArrayView bytes)
     return connection->socket->write(bytes.data(), bytes.size()) == bytes.size();
 }
 
+// Public bytes go by reference: the socket keeps the array itself in its
+// buffer instead of copying it.
+bool writeAll(const ConnectionPtr& connection, const QByteArray& bytes)
+{
+    if (connection->dropped()) {
+        return false;
+    }
+    return connection->socket->write(bytes) == bytes.size();
+}
+
 void replyEmpty(const ConnectionPtr& connection, int status, bool keepAlive)
 {
     writeAll(connection, headBytes(status, {{"content-length", "0"}}, keepAlive));
 }
 
-QCoro::Task<void> writeFlushed(ConnectionPtr connection, QByteArrayView bytes, qint64 pending = 0)
+QCoro::Task<void> flushedTo(ConnectionPtr connection, bool written, qint64 pending)
 {
-    if (!writeAll(connection, bytes)) {
+    if (!written) {
         throw StateError(QStringLiteral("media_incomplete"));
     }
     QCoro::Task<bool> flushing = drained(connection->socket, pending);
     if (!(co_await std::move(flushing))) {
         throw StateError(QStringLiteral("media_incomplete"));
     }
+}
+
+QCoro::Task<void> writeFlushed(const ConnectionPtr& connection, QByteArrayView bytes, qint64 pending = 0)
+{
+    return flushedTo(connection, writeAll(connection, bytes), pending);
+}
+
+QCoro::Task<void> writeFlushed(const ConnectionPtr& connection, const QByteArray& bytes, qint64 pending = 0)
+{
+    return flushedTo(connection, writeAll(connection, bytes), pending);
 }
 
 QByteArray number(qint64 value)
