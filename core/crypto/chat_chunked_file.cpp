@@ -7,6 +7,7 @@
 #include "core/util/errors.h"
 #include "core/util/sha256.h"
 
+#include <QFile>
 #include <QtEndian>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace vesk::chunked_file {
 
@@ -24,6 +26,43 @@ constexpr qint64 kFlushBytes = 1'048'576;
 constexpr qsizetype kHashBlock = 1'048'576;
 
 const QString kChanged = QStringLiteral("attachment changed during encryption");
+const QString kStreamBinding = QStringLiteral("invalid attachment stream binding");
+const QString kStreamFrame = QStringLiteral("invalid attachment stream frame");
+
+bool isIntegerFour(const JsonValue& value) { return value.isInt() && value.toInt() == 4; }
+
+bool isText(const JsonValue& value, QStringView text) { return value.isString() && value.toString() == text; }
+
+bool usableKey(const SecureBytes& key)
+{
+    if (key.size() != Aes256Gcm::kKeySize) {
+        return false;
+    }
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        any |= key.data()[i];
+    }
+    return any != 0;
+}
+
+// The checks shared by whole files and single frames, in their order.
+bool commonChecks(const JsonObject& binding, const SecureBytes& key)
+{
+    return usableKey(key) && isIntegerFour(binding.value(u"version")) && isText(binding.value(u"scheme"), kScheme)
+        && isText(binding.value(u"context"), kContext);
+}
+
+bool sizesHold(const Layout& layout, qint64 maxPlaintext)
+{
+    return layout.plaintextSize >= 1 && layout.plaintextSize <= maxPlaintext && layout.chunkSize >= 1
+        && layout.chunkSize <= kMaxChunkSize && layout.chunkCount == chunkCountOf(layout.plaintextSize, layout.chunkSize);
+}
+
+bool digestShaped(const JsonObject& binding)
+{
+    const JsonValue& digest = binding.value(u"ciphertext_sha256");
+    return digest.isString() && isLowerHexDigest(digest.toString());
+}
 
 StorageIoError ioError(const QString& what, const QString& path = {})
 {
@@ -176,6 +215,77 @@ QString sha256HexOfFile(const QString& path)
     }
     ::close(descriptor);
     return QString::fromLatin1(digest.finish().toHex());
+}
+
+Layout declaredLayout(const JsonObject& binding)
+{
+    return {ChatCryptoService::positiveInt(binding.value(u"plaintext_size")),
+            ChatCryptoService::positiveInt(binding.value(u"chunk_size")),
+            ChatCryptoService::positiveInt(binding.value(u"chunk_count"))};
+}
+
+std::optional<Layout> checkedFileLayout(const JsonObject& binding, const SecureBytes& key, QByteArrayView prefix,
+                                        const Expectation& expected)
+{
+    const Layout layout = declaredLayout(binding);
+    if (!commonChecks(binding, key) || !isText(binding.value(u"conversation_id"), expected.conversationId)
+        || !isText(binding.value(u"client_message_id"), expected.clientMessageId)
+        || !isText(binding.value(u"message_type"), expected.messageType)
+        || !isText(binding.value(u"file_format"), kFileFormat)
+        || !sizesHold(layout, std::numeric_limits<qint64>::max()) || prefix.size() != 8 || !digestShaped(binding)) {
+        return std::nullopt;
+    }
+    return layout;
+}
+
+bool decryptInto(const QString& input, const QString& output, const SecureBytes& key, QByteArrayView prefix,
+                 const JsonObject& binding, const Layout& layout)
+{
+    const int source = ::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(output);
+    const int sink = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (sink < 0) {
+        ::close(source);
+        return false;
+    }
+    bool done = false;
+    try {
+        decryptFrames(source, sink, key, prefix, binding, layout);
+        done = true;
+    } catch (...) {
+        done = false;
+    }
+    ::close(source);
+    if (::close(sink) != 0) {
+        done = false;
+    }
+    if (!done) {
+        ::unlink(target.constData());
+    }
+    return done;
+}
+
+SecureBytes openStreamFrame(const JsonObject& binding, const SecureBytes& key, QByteArrayView prefix,
+                            const Expectation& expected, QByteArrayView frame, qint64 index)
+{
+    const Layout layout = declaredLayout(binding);
+    if (!commonChecks(binding, key) || !isText(binding.value(u"file_format"), kFileFormat)
+        || !isText(binding.value(u"conversation_id"), expected.conversationId)
+        || !isText(binding.value(u"client_message_id"), expected.clientMessageId)
+        || !isText(binding.value(u"message_type"), expected.messageType)
+        || !sizesHold(layout, kMaxStreamPlaintextSize) || index < 0 || index >= layout.chunkCount
+        || prefix.size() != 8 || !digestShaped(binding)) {
+        throw FormatError(kStreamBinding);
+    }
+    const qint64 length = layout.expectedLength(index);
+    if (frame.size() != length + 20 || qint64(qFromBigEndian<quint32>(frame.data())) != length) {
+        throw FormatError(kStreamFrame);
+    }
+    return Aes256Gcm::open(key, ChatCryptoService::chunkNonce(prefix, index), frame.sliced(4, length),
+                           frame.sliced(4 + length, Aes256Gcm::kTagSize), ChatCryptoProtocol::chunkAad(binding, index));
 }
 
 bool isLowerHexDigest(const QString& text)

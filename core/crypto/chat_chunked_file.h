@@ -7,8 +7,15 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vesk::chunked_file {
+
+inline constexpr QStringView kScheme = u"aes-256-gcm-chunked-v4";
+inline constexpr QStringView kContext = u"vesk-chat-attachment-file-v4";
+inline constexpr QStringView kFileFormat = u"vesk-chunked-aes-gcm-v1";
+inline constexpr qint64 kMaxChunkSize = 1'048'576;
+inline constexpr qint64 kMaxStreamPlaintextSize = 2'147'483'648;
 
 // The sizes of a chunked file, as its binding declares them.
 struct Layout {
@@ -46,6 +53,32 @@ void decryptFrames(int input, int output, const SecureBytes& key, QByteArrayView
 // 64 lower-case hex digits of the file's SHA-256, read as a stream.
 // StorageIoError when it cannot be read.
 [[nodiscard]] QString sha256HexOfFile(const QString& path);
+
+// What the caller of a whole-file or frame decryption expects.
+struct Expectation {
+    QString clientMessageId;
+    QString conversationId;
+    QString messageType;
+};
+
+// The declared layout when a v4 binding, the key and the nonce prefix pass
+// every check of whole-file decryption that comes before the digest.
+[[nodiscard]] std::optional<Layout> checkedFileLayout(const JsonObject& binding, const SecureBytes& key,
+                                                      QByteArrayView prefix, const Expectation& expected);
+
+// Decrypts `input` into the new file `output` (0600, never an existing
+// name). On any failure the output is removed and the answer is false.
+[[nodiscard]] bool decryptInto(const QString& input, const QString& output, const SecureBytes& key,
+                               QByteArrayView prefix, const JsonObject& binding, const Layout& layout);
+
+// The plaintext of one whole stored frame of a video. FormatError "invalid
+// attachment stream binding" / "invalid attachment stream frame";
+// AeadAuthenticationError for a wrong tag.
+[[nodiscard]] SecureBytes openStreamFrame(const JsonObject& binding, const SecureBytes& key, QByteArrayView prefix,
+                                          const Expectation& expected, QByteArrayView frame, qint64 index);
+
+// The layout as the binding declares it, through positiveInt.
+[[nodiscard]] Layout declaredLayout(const JsonObject& binding);
 
 // Whether the text is exactly 64 lower-case hex digits.
 [[nodiscard]] bool isLowerHexDigest(const QString& text);

@@ -24,11 +24,6 @@ namespace vesk {
 
 namespace {
 
-const QString kScheme = QStringLiteral("aes-256-gcm-chunked-v4");
-const QString kContext = QStringLiteral("vesk-chat-attachment-file-v4");
-const QString kFileFormat = QStringLiteral("vesk-chunked-aes-gcm-v1");
-const QString kStreamBinding = QStringLiteral("invalid attachment stream binding");
-const QString kStreamFrame = QStringLiteral("invalid attachment stream frame");
 constexpr qint64 kMaxRead = 1'048'576 + 16;
 constexpr qint64 kMaxIndex = 4'294'967'295;
 
@@ -78,22 +73,6 @@ int createExclusive(const QString& path)
 }
 
 void removeQuietly(const QString& path) { ::unlink(path.toLocal8Bit().constData()); }
-
-bool isIntegerFour(const JsonValue& value) { return value.isInt() && value.toInt() == 4; }
-
-bool isText(const JsonValue& value, const QString& text) { return value.isString() && value.toString() == text; }
-
-bool usableKey(const SecureBytes& key)
-{
-    if (key.size() != Aes256Gcm::kKeySize) {
-        return false;
-    }
-    unsigned char any = 0;
-    for (qsizetype i = 0; i < key.size(); ++i) {
-        any |= key.data()[i];
-    }
-    return any != 0;
-}
 
 } // namespace
 
@@ -202,12 +181,12 @@ QCoro::Task<ChatEncryptedFileV4Payload> ChatCryptoService::encryptFileV4(qint64 
     payload.nonceText = QString::fromLatin1(prefix.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     payload.fileBinding = JsonObject{
         {QStringLiteral("version"), 4},
-        {QStringLiteral("scheme"), kScheme},
-        {QStringLiteral("context"), kContext},
+        {QStringLiteral("scheme"), chunked_file::kScheme.toString()},
+        {QStringLiteral("context"), chunked_file::kContext.toString()},
         {QStringLiteral("conversation_id"), conversationId},
         {QStringLiteral("client_message_id"), clientMessageId},
         {QStringLiteral("message_type"), messageType},
-        {QStringLiteral("file_format"), kFileFormat},
+        {QStringLiteral("file_format"), chunked_file::kFileFormat.toString()},
         {QStringLiteral("plaintext_size"), size},
         {QStringLiteral("chunk_size"), chunkSize},
         {QStringLiteral("chunk_count"), layout.chunkCount},
@@ -252,27 +231,20 @@ QCoro::Task<std::optional<QString>> ChatCryptoService::decryptFileV4(JsonObject 
                                                                      qint64 plaintextLifetimeSeconds)
 {
     const qint64 generation = temporaryPlaintextGeneration();
-    const chunked_file::Layout layout{positiveInt(binding.value(u"plaintext_size")),
-                                      positiveInt(binding.value(u"chunk_size")),
-                                      positiveInt(binding.value(u"chunk_count"))};
     const QByteArray prefix = b64decode(nonceText);
-    const QFileInfo file(encryptedFile);
-    const JsonValue& digest = binding.value(u"ciphertext_sha256");
-    if (!file.isFile() || !usableKey(fileKey) || !isIntegerFour(binding.value(u"version"))
-        || !isText(binding.value(u"scheme"), kScheme) || !isText(binding.value(u"context"), kContext)
-        || !isText(binding.value(u"conversation_id"), conversationId)
-        || !isText(binding.value(u"client_message_id"), clientMessageId)
-        || !isText(binding.value(u"message_type"), messageType) || !isText(binding.value(u"file_format"), kFileFormat)
-        || layout.plaintextSize < 1 || layout.chunkSize < 1 || layout.chunkSize > kMaxChunkSize
-        || layout.chunkCount != chunked_file::chunkCountOf(layout.plaintextSize, layout.chunkSize)
-        || prefix.size() != 8 || !digest.isString() || !chunked_file::isLowerHexDigest(digest.toString())) {
+    if (!QFileInfo(encryptedFile).isFile()) {
+        co_return std::nullopt;
+    }
+    const std::optional<chunked_file::Layout> layout = chunked_file::checkedFileLayout(
+        binding, fileKey, prefix, {clientMessageId, conversationId, messageType});
+    if (!layout) {
         co_return std::nullopt;
     }
     // No temporaries inside a co_await: GCC destroys them twice.
     QCoro::Task<QString> hashing
         = onCryptoWorker<QString>([encryptedFile] { return chunked_file::sha256HexOfFile(encryptedFile); });
     const QString hashed = co_await std::move(hashing);
-    if (hashed != digest.toString()) {
+    if (hashed != binding.value(u"ciphertext_sha256").toString()) {
         co_return std::nullopt;
     }
     QCoro::Task<std::optional<QString>> decrypting
@@ -291,20 +263,12 @@ QCoro::Task<std::optional<QString>> ChatCryptoService::decryptChunkedInto(JsonOb
     if (!plaintext) {
         co_return std::nullopt;
     }
-    const chunked_file::Layout layout{positiveInt(binding.value(u"plaintext_size")),
-                                      positiveInt(binding.value(u"chunk_size")),
-                                      positiveInt(binding.value(u"chunk_count"))};
+    const chunked_file::Layout layout = chunked_file::declaredLayout(binding);
     bool written = false;
     try {
         auto sharedKey = std::make_shared<SecureBytes>(std::move(key));
         auto work = [encryptedFile, path = *plaintext, sharedKey, prefix, binding, layout]() {
-            Descriptor input(openForReading(encryptedFile));
-            Descriptor output(createExclusive(path));
-            chunked_file::decryptFrames(input.get(), output.get(), *sharedKey, prefix, binding, layout);
-            if (::close(output.release()) != 0) {
-                throw ioError(QStringLiteral("Cannot write the plaintext"), path);
-            }
-            return true;
+            return chunked_file::decryptInto(encryptedFile, path, *sharedKey, prefix, binding, layout);
         };
         QCoro::Task<bool> decrypting = onCryptoWorker<bool>(std::move(work));
         written = co_await std::move(decrypting);
@@ -313,7 +277,6 @@ QCoro::Task<std::optional<QString>> ChatCryptoService::decryptChunkedInto(JsonOb
         written = false;
     }
     if (!written) {
-        // The store only ever deletes its own plaintext names.
         m_plaintextStore.deleteOwnedFile(*plaintext);
         co_return std::nullopt;
     }
@@ -326,31 +289,10 @@ QCoro::Task<SecureBytes> ChatCryptoService::decryptFileV4Frame(JsonObject bindin
                                                                QString clientMessageId, QString conversationId,
                                                                QByteArray frame, qint64 chunkIndex, QString nonceText)
 {
-    const chunked_file::Layout layout{positiveInt(binding.value(u"plaintext_size")),
-                                      positiveInt(binding.value(u"chunk_size")),
-                                      positiveInt(binding.value(u"chunk_count"))};
     const QByteArray prefix = b64decode(nonceText);
-    const JsonValue& digest = binding.value(u"ciphertext_sha256");
-    if (!usableKey(fileKey) || !isIntegerFour(binding.value(u"version")) || !isText(binding.value(u"scheme"), kScheme)
-        || !isText(binding.value(u"context"), kContext) || !isText(binding.value(u"file_format"), kFileFormat)
-        || !isText(binding.value(u"conversation_id"), conversationId)
-        || !isText(binding.value(u"client_message_id"), clientMessageId)
-        || !isText(binding.value(u"message_type"), QStringLiteral("video")) || layout.plaintextSize < 1
-        || layout.plaintextSize > kMaxStreamPlaintextSize || layout.chunkSize < 1 || layout.chunkSize > kMaxChunkSize
-        || layout.chunkCount != chunked_file::chunkCountOf(layout.plaintextSize, layout.chunkSize) || chunkIndex < 0
-        || chunkIndex >= layout.chunkCount || prefix.size() != 8 || !digest.isString()
-        || !chunked_file::isLowerHexDigest(digest.toString())) {
-        throw FormatError(kStreamBinding);
-    }
-    const qint64 expected = layout.expectedLength(chunkIndex);
-    if (frame.size() != expected + kFrameOverhead || qint64(qFromBigEndian<quint32>(frame.constData())) != expected) {
-        throw FormatError(kStreamFrame);
-    }
-    const QByteArrayView bytes(frame);
-    SecureBytes plain = Aes256Gcm::open(fileKey, chunkNonce(prefix, chunkIndex), bytes.sliced(4, expected),
-                                        bytes.sliced(4 + expected, Aes256Gcm::kTagSize),
-                                        ChatCryptoProtocol::chunkAad(binding, chunkIndex));
-    co_return plain;
+    co_return chunked_file::openStreamFrame(binding, fileKey, prefix,
+                                            {clientMessageId, conversationId, QStringLiteral("video")}, frame,
+                                            chunkIndex);
 }
 
 } // namespace vesk
