@@ -214,7 +214,17 @@ private:
     [[nodiscard]] QCoro::Task<bool> checkPin(QString pinKey, QStringList legacyKeys, QString fingerprint);
     [[nodiscard]] QCoro::Task<void> runClearing(std::shared_ptr<OneShot<void>> previous, QStringList files,
                                                 bool releaseOwner, std::shared_ptr<OneShot<void>> done);
-    struct LegacyText;
+    struct LegacyText {
+        QString clientMessageId;
+        QString conversationId;
+        QString messageType;
+        QString recipientId;
+        QString senderId;
+        JsonObject expectedSenderKey;
+        JsonObject message;
+        QString ownScope;
+        bool group = false;
+    };
     [[nodiscard]] QCoro::Task<std::optional<QString>> decryptLegacyText(LegacyText item);
     [[nodiscard]] QCoro::Task<std::optional<QString>> decryptFileChunked(
         JsonObject bundle, QString encryptedFile, QString clientMessageId, QString conversationId,

@@ -106,12 +106,15 @@ def _item(spec, sender, keys):
         with open(spec["output"], "wb") as out:
             out.write(data)
         bundle["ciphertext_sha256"] = hashlib.sha256(data).hexdigest()
+        if spec.get("upper_digest"):
+            bundle["ciphertext_sha256"] = bundle["ciphertext_sha256"].upper()
         prefix_text = _b64std(prefix)
         _sign(sender, bundle, "sha256:" + bundle["ciphertext_sha256"], prefix_text)
         return {"bundle": bundle, "nonce_prefix": prefix_text}
     nonce = os.urandom(12)
     if kind == "call":
-        aad = "\n".join([label, bundle["call_id"], bundle["signal_type"], bundle["sender_key_fingerprint"],
+        # The reader lower-cases the signal type; so does the sender.
+        aad = "\n".join([label, bundle["call_id"], bundle["signal_type"].lower(), bundle["sender_key_fingerprint"],
                          bundle["recipient_key_fingerprint"]]).encode("utf-8")
     else:
         aad = canonical_json(chunked.context_fields(bundle))
