@@ -3,7 +3,8 @@
 // three chunk sizes in use, each next to what this machine's OpenSSL does
 // alone: `openssl speed` for AES-256-GCM and SHA-256 at the same size gives
 // the ceiling 1/(1/gcm + 1/sha) of a pass that seals and hashes every byte.
-// Peak RSS growth is the high-water mark over the operation, reset before it.
+// Peak RSS growth is the high-water mark over the operation, reset before it;
+// google-benchmark prints bytes_per_second in MiB/s, the table is in MB/s.
 #include "core/crypto/chat_crypto_service.h"
 #include "core/storage/in_memory_secure_store.h"
 #include "core/util/async/blocking_wait.h"
@@ -76,6 +77,13 @@ struct Bench {
         for (qint64 written = 0; written < kFileSize; written += block.size()) {
             file.write(block);
         }
+        file.close();
+        // One run first: the worker thread and its allocator arena are set
+        // up once per process, not per file.
+        ChatEncryptedFileV4Payload warm = blockingWait(service.encryptFileV4(
+            65'536, QStringLiteral("m"), QStringLiteral("c"), QStringLiteral("video"), source));
+        warm.destroyKey();
+        QFile::remove(warm.encryptedFile);
     }
 
     static Bench& instance()

@@ -120,6 +120,8 @@ QByteArray encryptFrames(int source, int output, const SecureBytes& key, QByteAr
     Sha256 digest;
     // Frames gather here and reach the file once a mebibyte is due.
     QByteArray pending = ChatCryptoService::fileMagic();
+    // Room for a full batch and one frame: appends never reallocate.
+    pending.reserve(qsizetype(kFlushBytes + layout.chunkSize + 20));
     digest.update(pending);
     // One byte more than a chunk: a source that grew shows in the last read.
     SecureBytes chunk(qsizetype(layout.chunkSize) + 1);
