@@ -91,6 +91,7 @@ ChatCryptoService::ChatCryptoService(Dependencies dependencies)
       m_timers(dependencies.timers),
       m_random(dependencies.random),
       m_runtime(dependencies.runtime),
+      m_temporaryDirectory(dependencies.temporaryDirectory),
       m_plaintextStore(std::move(dependencies.temporaryDirectory), dependencies.random, dependencies.processId)
 {
 }

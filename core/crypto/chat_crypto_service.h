@@ -4,6 +4,7 @@
 #include "core/json/json_value.h"
 #include "core/util/async/timer_source.h"
 #include "core/util/instant.h"
+#include "core/util/secure_bytes.h"
 
 #include <QHash>
 #include <QMap>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +25,18 @@ class RandomSource;
 class SecureStore;
 template <typename T>
 class OneShot;
+
+// An attachment encrypted into the chunked file format. Move-only: the key
+// has one owner, who calls destroyKey once it is stored, wrapped or sent,
+// and on its failure paths.
+struct ChatEncryptedFileV4Payload {
+    QString encryptedFile;
+    QString nonceText;
+    SecureBytes fileKey;
+    JsonObject fileBinding;
+
+    void destroyKey() noexcept { fileKey.wipe(); }
+};
 
 // What every ChatCryptoService of one process shares: the identity loads in
 // progress (so two first uses of a scope create one identity) and the tail
@@ -96,6 +110,85 @@ public:
     // Either base64 alphabet, padding optional; throws FormatError.
     [[nodiscard]] static QByteArray b64decode(QStringView text);
 
+    // --- Chunked attachment files ---
+
+    static constexpr qint64 kMaxChunkSize = 1'048'576;
+    static constexpr qint64 kMaxStreamPlaintextSize = 2'147'483'648;
+    static constexpr qint64 kFrameOverhead = 20;
+
+    // "VESKE3F1", the first eight bytes of every chunked file.
+    [[nodiscard]] static QByteArray fileMagic();
+    // 65,536 for "video" and "voice", 262,144 for every other type.
+    [[nodiscard]] static qint64 mediaChunkSize(const QString& messageType);
+
+    // Encrypts the source into a new 0600 file of the temporary folder under
+    // a fresh key. FormatError "invalid attachment chunk size" (before the
+    // source is read), "empty attachment", "attachment changed during
+    // encryption"; no output survives a failure.
+    [[nodiscard]] QCoro::Task<ChatEncryptedFileV4Payload> encryptFileV4(qint64 chunkSize, QString clientMessageId,
+                                                                        QString conversationId, QString messageType,
+                                                                        QString sourceFile);
+    // A tracked temporary plaintext file, or none when the binding, key or
+    // file does not check out. Propagates an undecodable nonce text, a read
+    // error while hashing and a refusal of the plaintext store.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> decryptFileV4(
+        JsonObject binding, SecureBytes fileKey, QString encryptedFile, QString clientMessageId,
+        QString conversationId, QString messageType, QString extension, QString nonceText,
+        qint64 plaintextLifetimeSeconds = kDefaultLifetimeSeconds);
+    // One whole frame of a video as stored (length field, ciphertext, tag).
+    // FormatError "invalid attachment stream binding" / "invalid attachment
+    // stream frame"; AeadAuthenticationError for a wrong tag.
+    [[nodiscard]] QCoro::Task<SecureBytes> decryptFileV4Frame(JsonObject binding, SecureBytes fileKey,
+                                                              QString clientMessageId, QString conversationId,
+                                                              QByteArray frame, qint64 chunkIndex, QString nonceText);
+
+    // Exactly n bytes of an open descriptor. FormatError "invalid encrypted
+    // attachment length" for n outside 0..1 MiB + 16, "truncated encrypted
+    // attachment" at an early end; StorageIoError for a read error.
+    [[nodiscard]] static QByteArray readExact(int descriptor, qint64 n);
+    [[nodiscard]] static bool bytesEqual(QByteArrayView a, QByteArrayView b) noexcept;
+    // An integer as it is, any other value's text parsed as one, else 0.
+    [[nodiscard]] static qint64 positiveInt(const JsonValue& value);
+    [[nodiscard]] static QByteArray uint32(quint32 value);
+    // The prefix and the big-endian index. FormatError "invalid encrypted
+    // attachment nonce" for an index outside 0..4,294,967,295.
+    [[nodiscard]] static QByteArray chunkNonce(QByteArrayView prefix, qint64 chunkIndex);
+    // Trimmed, ASCII letters and digits only; empty when over 16 remain.
+    [[nodiscard]] static QString cleanExtension(const QString& extension);
+
+    // Tests change the source between the reads of encryption here; called
+    // on the worker after each read with the chunk index.
+    void setSourceReadHookForTesting(std::function<void(qint64)> hook) { m_sourceReadHook = std::move(hook); }
+
+    // --- Legacy messages, files and call signals ---
+
+    // The plain text, or none.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> decryptText(QString clientMessageId, QString conversationId,
+                                                                  QString messageType, QString recipientId,
+                                                                  QString senderId, JsonObject expectedSenderKey,
+                                                                  JsonObject message, QString ownScope);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> decryptGroupText(QString clientMessageId, QString groupId,
+                                                                       QString messageType, QString senderId,
+                                                                       JsonObject expectedSenderKey,
+                                                                       JsonObject message, QString ownScope);
+    // A tracked temporary plaintext file, or none.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> decryptFile(JsonObject bundle, QString encryptedFile,
+                                                                  QString clientMessageId, QString conversationId,
+                                                                  QString messageType, QString recipientId,
+                                                                  QString senderId, JsonObject expectedSenderKey,
+                                                                  QString extensionHint, bool own,
+                                                                  QString noncePrefix, QString ownScope);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> decryptGroupFile(JsonObject bundle, QString encryptedFile,
+                                                                       QString clientMessageId, QString groupId,
+                                                                       QString messageType, QString senderId,
+                                                                       JsonObject expectedSenderKey,
+                                                                       QString extensionHint, bool own,
+                                                                       QString noncePrefix, QString ownScope);
+    // The decrypted signal as a map, or none.
+    [[nodiscard]] QCoro::Task<std::optional<JsonObject>> decryptCallSignal(QString callId, JsonObject payload,
+                                                                           JsonObject expectedSenderKey,
+                                                                           QString signalType, QString ownScope);
+
     // --- Temporary plaintext files ---
 
     [[nodiscard]] qint64 temporaryPlaintextGeneration() const { return m_generation; }
@@ -121,6 +214,27 @@ private:
     [[nodiscard]] QCoro::Task<bool> checkPin(QString pinKey, QStringList legacyKeys, QString fingerprint);
     [[nodiscard]] QCoro::Task<void> runClearing(std::shared_ptr<OneShot<void>> previous, QStringList files,
                                                 bool releaseOwner, std::shared_ptr<OneShot<void>> done);
+    struct LegacyText {
+        QString clientMessageId;
+        QString conversationId;
+        QString messageType;
+        QString recipientId;
+        QString senderId;
+        JsonObject expectedSenderKey;
+        JsonObject message;
+        QString ownScope;
+        bool group = false;
+    };
+    [[nodiscard]] QCoro::Task<std::optional<QString>> decryptLegacyText(LegacyText item);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> decryptFileChunked(
+        JsonObject bundle, QString encryptedFile, QString clientMessageId, QString conversationId,
+        QString messageType, QString recipientId, QString senderId, JsonObject expectedSenderKey,
+        QString extensionHint, bool own, QString noncePrefix, QString ownScope, bool group);
+    [[nodiscard]] QCoro::Task<SecureBytes> unwrapContentKey(QString scope, JsonObject wrap, QString label);
+    // Decrypts a checked chunked file into a new temporary plaintext file.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> decryptChunkedInto(
+        JsonObject binding, SecureBytes key, QByteArray prefix, QString encryptedFile, QString extension,
+        qint64 generation, qint64 lifetimeSeconds);
     void scheduleTemporaryPlaintextReaper();
     void reapTemporaryPlaintext();
 
@@ -129,7 +243,9 @@ private:
     TimerSource& m_timers;
     RandomSource& m_random;
     ChatCryptoRuntime& m_runtime;
+    ChatPlaintextStore::FolderProvider m_temporaryDirectory;
     ChatPlaintextStore m_plaintextStore;
+    std::function<void(qint64)> m_sourceReadHook;
     QMap<QString, Instant> m_plaintextExpiries;
     TimerHandle m_plaintextReaper;
     qint64 m_generation = 0;

@@ -19,6 +19,12 @@
 namespace vesk {
 namespace {
 
+JsonObject withField(JsonObject object, const QString& key, JsonValue value)
+{
+    object.insert(key, std::move(value));
+    return object;
+}
+
 struct LegacyFixture {
     InMemorySecureStore store;
     FakeClock clock;
@@ -149,14 +155,14 @@ TEST(LegacyPublicJwk, FingerprintsIgnoreExtraMembersAndStatedFingerprintsMustAgr
 {
     EXPECT_EQ(ChatCryptoService::publicFingerprint(goodJwk()), kGoodFingerprint);
     JsonObject extras = jwkWith(goodJwk(), QStringLiteral("alg"), QStringLiteral("ES256"));
-    extras = with(extras, QStringLiteral("key_ops"), JsonArray{});
-    extras = with(extras, QStringLiteral("x"), u' ' + kGoodX + u' ');
+    extras = withField(extras, QStringLiteral("key_ops"), JsonArray{});
+    extras = withField(extras, QStringLiteral("x"), u' ' + kGoodX + u' ');
     EXPECT_EQ(ChatCryptoService::publicFingerprint(extras), kGoodFingerprint);
 
     const JsonObject wrapped{{QStringLiteral("public_key_jwk"), writeJsonString(goodJwk())},
                              {QStringLiteral("public_key_fingerprint"), kGoodFingerprint}};
     EXPECT_EQ(ChatCryptoService::keyFingerprint(wrapped), kGoodFingerprint);
-    const JsonObject disagreeing = with(wrapped, QStringLiteral("public_key_fingerprint"), QString(64, u'0'));
+    const JsonObject disagreeing = withField(wrapped, QStringLiteral("public_key_fingerprint"), QString(64, u'0'));
     EXPECT_EQ(ChatCryptoService::keyFingerprint(disagreeing), QString());
 }
 
@@ -177,10 +183,10 @@ TEST(LegacyPublicJwk, SignaturesOfTheReferenceVerifyRawAndDerUntilTheBundleChang
     LegacyFixture f;
     for (const char* form : {"raw", "der"}) {
         const JsonObject signedBundle
-            = with(bundle, QStringLiteral("sender_signature"), signedBy.value(QString::fromLatin1(form)).toString());
+            = withField(bundle, QStringLiteral("sender_signature"), signedBy.value(QString::fromLatin1(form)).toString());
         EXPECT_TRUE(f.service.verifySignedPayload(jwk, signedBundle, QStringLiteral("Y2lwaGVy"), QStringLiteral("bm9uY2U")))
             << form;
-        EXPECT_FALSE(f.service.verifySignedPayload(jwk, with(signedBundle, QStringLiteral("sender_id"), QStringLiteral("18")),
+        EXPECT_FALSE(f.service.verifySignedPayload(jwk, withField(signedBundle, QStringLiteral("sender_id"), QStringLiteral("18")),
                                                    QStringLiteral("Y2lwaGVy"), QStringLiteral("bm9uY2U")))
             << form;
         EXPECT_FALSE(f.service.verifySignedPayload(jwk, signedBundle, QStringLiteral("Y2lwaGVz"), QStringLiteral("bm9uY2U")))

@@ -14,6 +14,9 @@ writes stored key sets, sound and damaged, as a fuzzing corpus;
 
 The pairwise sessions: x3dh_initiate and x3dh_accept open one in either
 role, ratchet_turn decrypts a peer's envelopes and encrypts replies.
+Chunked attachment files: encrypt_file_v4 and decrypt_file_v4 between
+files named in the request; legacy_items makes P-256 texts, files and call
+signals for a reader's public key.
 Group messages: group_roster_hash, group_derive, and group_send and
 group_receive for a whole v5 body in either direction.
 
@@ -31,6 +34,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import chunked  # noqa: E402
 import device_keys  # noqa: E402
 import direct  # noqa: E402
 import drafts  # noqa: E402
@@ -263,6 +267,9 @@ OPS = {
     "open_draft": op_open_draft,
     "canonical_json": op_canonical_json,
     "legacy_sign_bundle": legacy_p256.sign_bundle,
+    "legacy_items": legacy_p256.legacy_items,
+    "encrypt_file_v4": chunked.encrypt_file,
+    "decrypt_file_v4": chunked.decrypt_file,
     "generate_key_set": op_generate_key_set,
     "public_bundle": op_public_bundle,
     "registration_body": op_registration_body,

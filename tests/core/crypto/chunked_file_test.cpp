@@ -1,0 +1,403 @@
+// The chunked attachment file format: byte layout, refusals, whole-file
+// decryption into tracked plaintext, single frames, and both directions
+// against the Python reference.
+#include "core/crypto/chat_crypto_service.h"
+#include "core/crypto/primitives/aes_gcm.h"
+#include "core/json/json_writer.h"
+#include "core/util/async/blocking_wait.h"
+#include "core/util/errors.h"
+#include "core/util/sha256.h"
+#include "tests/core/crypto/chunked_file_fixture.h"
+#include "tests/core/crypto/crypto_test_support.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vesk::test {
+namespace {
+
+template <typename T>
+QString formatErrorOf(QCoro::Task<T> task)
+{
+    try {
+        (void)blockingWait(std::move(task));
+    } catch (const FormatError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+using ChunkedFile = ChunkedFileFixture;
+
+TEST_F(ChunkedFile, AOneByteFileIsMagicLengthByteAndTag)
+{
+    ChatEncryptedFileV4Payload payload = encrypt("z", 65'536);
+    const QByteArray stored = readAll(payload.encryptedFile);
+    ASSERT_EQ(stored.size(), 29);
+    EXPECT_EQ(stored.first(8), "VESKE3F1");
+    EXPECT_EQ(stored.sliced(8, 4), QByteArray::fromHex("00000001"));
+    EXPECT_EQ(payload.fileBinding.value(u"chunk_count").toInt(), 1);
+    EXPECT_EQ(payload.fileBinding.value(u"ciphertext_sha256").toString(),
+              QString::fromLatin1(sha256(stored).toHex()));
+    EXPECT_EQ(payload.nonceText.size(), 11);
+    EXPECT_EQ(payload.fileKey.size(), 32);
+    const QFileInfo info(payload.encryptedFile);
+    EXPECT_EQ(info.absolutePath(), QFileInfo(folder.path()).canonicalFilePath());
+    EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("vesk-chat-1800000000000000-")));
+    EXPECT_TRUE(info.fileName().endsWith(QStringLiteral("=.e2ee4")));
+    struct stat mode {};
+    ASSERT_EQ(::stat(QFile::encodeName(payload.encryptedFile).constData(), &mode), 0);
+    EXPECT_EQ(mode.st_mode & 0777, 0600u);
+    payload.destroyKey();
+    EXPECT_TRUE(payload.fileKey.isEmpty());
+}
+
+TEST_F(ChunkedFile, AnExactMultipleEndsWithAFullFrame)
+{
+    const ChatEncryptedFileV4Payload payload = encrypt(seededBytes(2 * 4096, 1), 4096);
+    const QByteArray stored = readAll(payload.encryptedFile);
+    EXPECT_EQ(stored.size(), 8 + 2 * (4096 + 20));
+    EXPECT_EQ(stored.sliced(8 + 4096 + 20, 4), QByteArray::fromHex("00001000"));
+    EXPECT_EQ(payload.fileBinding.value(u"chunk_count").toInt(), 2);
+}
+
+TEST_F(ChunkedFile, ChunkSizesOutsideTheirRangeAreRefusedBeforeTheSourceIsRead)
+{
+    for (const qint64 size : {qint64(0), qint64(1'048'577)}) {
+        EXPECT_EQ(formatErrorOf(service.encryptFileV4(size, QStringLiteral("m"), QStringLiteral("c"),
+                                                      QStringLiteral("file"), folder.filePath(QStringLiteral("none")))),
+                  QStringLiteral("invalid attachment chunk size"))
+            << size;
+    }
+    EXPECT_EQ(formatErrorOf(service.encryptFileV4(16, QStringLiteral("m"), QStringLiteral("c"), QStringLiteral("file"),
+                                                  writeSource({}))),
+              QStringLiteral("empty attachment"));
+    EXPECT_TRUE(encryptedFiles().isEmpty());
+}
+
+struct SourceChange {
+    const char* name;
+    qint64 size;
+    qint64 atChunk;
+    qint64 newSize; // appended to when larger, cut when smaller
+};
+
+class ChangingSource : public ChunkedFileFixture, public ::testing::WithParamInterface<SourceChange> {};
+
+TEST_P(ChangingSource, FailsAndLeavesNoOutput)
+{
+    const SourceChange change = GetParam();
+    const QString source = writeSource(seededBytes(change.size, 3));
+    service.setSourceReadHookForTesting([&](qint64 index) {
+        if (index == change.atChunk) {
+            ASSERT_EQ(::truncate(QFile::encodeName(source).constData(), change.newSize), 0);
+        }
+    });
+    EXPECT_EQ(formatErrorOf(service.encryptFileV4(1000, QStringLiteral("m"), QStringLiteral("c"), QStringLiteral("file"),
+                                                  source)),
+              QStringLiteral("attachment changed during encryption"));
+    EXPECT_TRUE(encryptedFiles().isEmpty()) << encryptedFiles().join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangingSource,
+                         ::testing::Values(SourceChange{"grows", 5500, 1, 6000},
+                                           SourceChange{"grows_by_one_after_the_last", 5000, 4, 5001},
+                                           SourceChange{"grows_in_the_last_chunk", 5500, 4, 5600},
+                                           SourceChange{"shrinks", 5500, 1, 3000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChunkedFile, RoundTripsIntoATrackedPlaintextWithTheCleanedExtension)
+{
+    const QByteArray plain = seededBytes(10'000, 4);
+    const ChatEncryptedFileV4Payload payload = encrypt(plain, 4096);
+    const std::optional<QString> file = decrypt(payload, payload.fileBinding, QStringLiteral(" tar.gz "));
+    ASSERT_TRUE(file.has_value());
+    EXPECT_TRUE(file->endsWith(QStringLiteral(".targz"))) << file->toStdString();
+    EXPECT_TRUE(readAll(*file) == plain);
+    EXPECT_TRUE(service.canonicalTemporaryPlaintext(*file).has_value());
+    const std::optional<QString> bare = decrypt(payload, payload.fileBinding, QStringLiteral("abcdefghijklmnopq"));
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_FALSE(QFileInfo(*bare).fileName().contains(u'.')) << bare->toStdString();
+}
+
+// Watches one file for being opened.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& path) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch() { ::close(m_fd); }
+    [[nodiscard]] bool opened() const
+    {
+        char buffer[4096];
+        return ::read(m_fd, buffer, sizeof buffer) > 0;
+    }
+
+private:
+    int m_fd;
+};
+
+TEST_F(ChunkedFile, AVersionOfTextFourAnswersNothingWithoutReadingTheFile)
+{
+    const ChatEncryptedFileV4Payload payload = encrypt(seededBytes(300, 5), 100);
+    JsonObject binding = payload.fileBinding;
+    binding.insert(QStringLiteral("version"), QStringLiteral("4"));
+    {
+        const OpenWatch watch(payload.encryptedFile);
+        EXPECT_EQ(decrypt(payload, binding), std::nullopt);
+        EXPECT_FALSE(watch.opened());
+    }
+    const OpenWatch watch(payload.encryptedFile);
+    EXPECT_TRUE(decrypt(payload, payload.fileBinding).has_value());
+    EXPECT_TRUE(watch.opened()) << "the sound binding does read the file";
+}
+
+struct BindingChange {
+    const char* name;
+    const char* key;
+    JsonValue value;
+};
+
+class RefusedBinding : public ChunkedFileFixture, public ::testing::WithParamInterface<BindingChange> {};
+
+TEST_P(RefusedBinding, AnswersNothingAndMakesNoPlaintext)
+{
+    const ChatEncryptedFileV4Payload payload = encrypt(seededBytes(1000, 6), 300);
+    JsonObject binding = payload.fileBinding;
+    binding.insert(QString::fromLatin1(GetParam().key), GetParam().value);
+    EXPECT_EQ(decrypt(payload, binding), std::nullopt);
+    EXPECT_TRUE(plaintextFiles().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedBinding,
+    ::testing::Values(BindingChange{"scheme", "scheme", QStringLiteral("aes-256-gcm-chunked-v3")},
+                      BindingChange{"context", "context", QStringLiteral("vesk-chat-attachment-v3")},
+                      BindingChange{"conversation", "conversation_id", QStringLiteral("c-2")},
+                      BindingChange{"format", "file_format", QStringLiteral("other")},
+                      BindingChange{"count", "chunk_count", qint64(3)},
+                      BindingChange{"chunk_too_large", "chunk_size", qint64(1'048'577)},
+                      BindingChange{"upper_case_digest", "ciphertext_sha256", QString(64, u'A')},
+                      BindingChange{"wrong_digest", "ciphertext_sha256", QString(64, u'a')},
+                      // Numeric texts pass the checks, but the tags were made
+                      // over the integers.
+                      BindingChange{"size_as_text", "plaintext_size", QStringLiteral("1000")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChunkedFile, ABadKeyAnswersNothing)
+{
+    const ChatEncryptedFileV4Payload payload = encrypt(seededBytes(1000, 7), 300);
+    for (const QByteArray& key : {QByteArray(32, '\0'), QByteArray(31, 'k'), QByteArray(32, 'k')}) {
+        EXPECT_EQ(blockingWait(service.decryptFileV4(payload.fileBinding, SecureBytes(key), payload.encryptedFile,
+                                                     QStringLiteral("m-1"), QStringLiteral("c-1"),
+                                                     QStringLiteral("file"), {}, payload.nonceText)),
+                  std::nullopt);
+    }
+    EXPECT_TRUE(plaintextFiles().isEmpty());
+}
+
+TEST_F(ChunkedFile, AnUndecodableNonceAndAMissingFolderPropagate)
+{
+    const ChatEncryptedFileV4Payload payload = encrypt(seededBytes(100, 8), 64);
+    EXPECT_THROW((void)blockingWait(service.decryptFileV4(payload.fileBinding, payload.fileKey.copy(),
+                                                          payload.encryptedFile, QStringLiteral("m-1"),
+                                                          QStringLiteral("c-1"), QStringLiteral("file"), {},
+                                                          QStringLiteral("!!!"))),
+                 FormatError);
+}
+
+TEST_F(ChunkedFile, OneExtraByteAnswersNothingAndLeavesNoPlaintext)
+{
+    const ChatEncryptedFileV4Payload payload = encrypt(seededBytes(1000, 9), 300);
+    {
+        QFile file(payload.encryptedFile);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("x");
+    }
+    EXPECT_EQ(decrypt(payload, payload.fileBinding), std::nullopt) << "the digest no longer matches";
+    JsonObject binding = payload.fileBinding;
+    binding.insert(QStringLiteral("ciphertext_sha256"), QString::fromLatin1(sha256(readAll(payload.encryptedFile)).toHex()));
+    EXPECT_EQ(decrypt(payload, binding), std::nullopt) << "the final size check";
+    EXPECT_TRUE(plaintextFiles().isEmpty());
+}
+
+TEST_F(ChunkedFile, ATamperedFrameWithAMatchingDigestLeavesNoPlaintext)
+{
+    const ChatEncryptedFileV4Payload payload = encrypt(seededBytes(1000, 10), 300);
+    QByteArray stored = readAll(payload.encryptedFile);
+    stored[8 + 2 * 320 + 10] ^= 1; // the third frame: two were written already
+    {
+        QFile file(payload.encryptedFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(stored);
+    }
+    JsonObject binding = payload.fileBinding;
+    binding.insert(QStringLiteral("ciphertext_sha256"), QString::fromLatin1(sha256(stored).toHex()));
+    EXPECT_EQ(decrypt(payload, binding), std::nullopt);
+    EXPECT_TRUE(plaintextFiles().isEmpty());
+}
+
+TEST_F(ChunkedFile, AClearDuringDecryptionAnswersNothing)
+{
+    const ChatEncryptedFileV4Payload payload = encrypt(seededBytes(100'000, 12), 1000);
+    QCoro::Task<std::optional<QString>> decrypting = service.decryptFileV4(
+        payload.fileBinding, payload.fileKey.copy(), payload.encryptedFile, QStringLiteral("m-1"),
+        QStringLiteral("c-1"), QStringLiteral("file"), {}, payload.nonceText);
+    QCoro::Task<void> clearing = service.clearTemporaryPlaintextFiles();
+    EXPECT_EQ(blockingWait(std::move(decrypting)), std::nullopt);
+    blockingWait(std::move(clearing));
+    EXPECT_TRUE(plaintextFiles().isEmpty());
+}
+
+// --- Frames ---
+
+class Frames : public ChunkedFileFixture {
+protected:
+    Frames() : payload(encrypt(plain, 65'536, QStringLiteral("video"))), stored(readAll(payload.encryptedFile)) {}
+
+    QCoro::Task<SecureBytes> frame(const JsonObject& binding, qint64 index, QByteArray bytes = {})
+    {
+        if (bytes.isNull()) {
+            const qint64 start = 8 + index * (65'536 + 20);
+            bytes = stored.sliced(start, std::min<qint64>(65'556, stored.size() - start));
+        }
+        return service.decryptFileV4Frame(binding, payload.fileKey.copy(), QStringLiteral("m-1"), QStringLiteral("c-1"),
+                                          bytes, index, payload.nonceText);
+    }
+
+    QByteArray plain = seededBytes(100'000, 13);
+    ChatEncryptedFileV4Payload payload;
+    QByteArray stored;
+};
+
+TEST_F(Frames, TheLastFrameOfAHundredThousandBytesCarries34464)
+{
+    ASSERT_EQ(stored.size(), 100'048);
+    const QByteArray last = stored.sliced(8 + 65'556);
+    EXPECT_EQ(last.size(), 34'464 + 20);
+    EXPECT_EQ(last.first(4), QByteArray::fromHex("000086a0"));
+    const SecureBytes first = blockingWait(frame(payload.fileBinding, 0));
+    EXPECT_TRUE(first.view() == plain.first(65'536));
+    const SecureBytes second = blockingWait(frame(payload.fileBinding, 1));
+    EXPECT_TRUE(second.view() == plain.sliced(65'536));
+}
+
+TEST_F(Frames, RefusalsOfTheBindingTheFrameAndTheTag)
+{
+    EXPECT_EQ(formatErrorOf(frame(payload.fileBinding, 2, stored.sliced(8 + 65'556))),
+              QStringLiteral("invalid attachment stream binding"));
+    EXPECT_EQ(formatErrorOf(frame(payload.fileBinding, -1, stored.first(100))),
+              QStringLiteral("invalid attachment stream binding"));
+    JsonObject notVideo = payload.fileBinding;
+    notVideo.insert(QStringLiteral("message_type"), QStringLiteral("file"));
+    EXPECT_EQ(formatErrorOf(frame(notVideo, 0)), QStringLiteral("invalid attachment stream binding"));
+    JsonObject huge = payload.fileBinding;
+    huge.insert(QStringLiteral("plaintext_size"), qint64(2'147'483'649));
+    huge.insert(QStringLiteral("chunk_count"), qint64(32'769));
+    EXPECT_EQ(formatErrorOf(frame(huge, 0)), QStringLiteral("invalid attachment stream binding"));
+    huge.insert(QStringLiteral("plaintext_size"), qint64(2'147'483'648));
+    huge.insert(QStringLiteral("chunk_count"), qint64(32'768));
+    EXPECT_THROW((void)blockingWait(frame(huge, 0)), AeadAuthenticationError) << "2 GiB itself is allowed";
+
+    QByteArray shortFrame = stored.sliced(8, 65'555);
+    EXPECT_EQ(formatErrorOf(frame(payload.fileBinding, 0, shortFrame)), QStringLiteral("invalid attachment stream frame"));
+    QByteArray wrongField = stored.sliced(8, 65'556);
+    wrongField[3] = 1;
+    EXPECT_EQ(formatErrorOf(frame(payload.fileBinding, 0, wrongField)), QStringLiteral("invalid attachment stream frame"));
+    QByteArray tampered = stored.sliced(8, 65'556);
+    tampered[100] ^= 1;
+    EXPECT_THROW((void)blockingWait(frame(payload.fileBinding, 0, tampered)), AeadAuthenticationError);
+}
+
+// --- Against the reference ---
+
+struct SizeCase {
+    qint64 chunk;
+    qint64 size;
+};
+
+class ReferenceFiles : public ChunkedFileFixture, public ::testing::WithParamInterface<SizeCase> {
+protected:
+    QString artifact(const QString& name) const
+    {
+        return QStringLiteral(VESK_ARTIFACT_DIR "/files/") + QString::number(GetParam().chunk) + u'-'
+            + QString::number(GetParam().size) + u'-' + name;
+    }
+};
+
+TEST_P(ReferenceFiles, BothDirectionsAgree)
+{
+    const auto [chunk, size] = GetParam();
+    const QByteArray plain = seededBytes(size, quint32(chunk + size));
+    writeCryptoArtifact(QStringLiteral("files/.keep"), {});
+
+    // Ours, read by the reference.
+    ChatEncryptedFileV4Payload ours = blockingWait(service.encryptFileV4(
+        chunk, QStringLiteral("m-1"), QStringLiteral("c-1"), QStringLiteral("video"), writeSource(plain)));
+    const QString oursCopy = artifact(QStringLiteral("ours.e2ee4"));
+    QFile::remove(oursCopy);
+    ASSERT_TRUE(QFile::copy(ours.encryptedFile, oursCopy));
+    const QByteArray keyHex = ours.fileKey.view().toByteArray().toHex();
+    writeCryptoArtifact(QStringLiteral("files/") + QFileInfo(oursCopy).fileName() + QStringLiteral(".json"),
+                        writeJson(JsonObject{{QStringLiteral("binding"), ours.fileBinding},
+                                             {QStringLiteral("key_hex"), QString::fromLatin1(keyHex)},
+                                             {QStringLiteral("nonce_text"), ours.nonceText}}));
+    const JsonObject read = askCryptoReference(JsonObject{
+        {QStringLiteral("op"), QStringLiteral("decrypt_file_v4")},
+        {QStringLiteral("binding"), ours.fileBinding},
+        {QStringLiteral("key_hex"), QString::fromLatin1(keyHex)},
+        {QStringLiteral("nonce_text"), ours.nonceText},
+        {QStringLiteral("file"), oursCopy},
+        {QStringLiteral("output"), artifact(QStringLiteral("ours.plain"))},
+        {QStringLiteral("conversation_id"), QStringLiteral("c-1")},
+        {QStringLiteral("client_message_id"), QStringLiteral("m-1")},
+        {QStringLiteral("message_type"), QStringLiteral("video")},
+    });
+    EXPECT_EQ(read.value(u"refused").toString(), QString());
+    EXPECT_EQ(read.value(u"plaintext_sha256").toString(), QString::fromLatin1(sha256(plain).toHex()));
+
+    // The reference's, read by us.
+    const QString theirs = artifact(QStringLiteral("theirs.e2ee4"));
+    const JsonObject made = askCryptoReference(JsonObject{
+        {QStringLiteral("op"), QStringLiteral("encrypt_file_v4")},
+        {QStringLiteral("source"), writeSource(plain, QStringLiteral("reference-source.bin"))},
+        {QStringLiteral("output"), theirs},
+        {QStringLiteral("chunk_size"), chunk},
+        {QStringLiteral("conversation_id"), QStringLiteral("c-1")},
+        {QStringLiteral("client_message_id"), QStringLiteral("m-1")},
+        {QStringLiteral("message_type"), QStringLiteral("video")},
+    });
+    writeCryptoArtifact(QStringLiteral("files/") + QFileInfo(theirs).fileName() + QStringLiteral(".json"),
+                        writeJson(made));
+    const JsonObject binding = made.value(u"binding").toObject();
+    const SecureBytes key(QByteArray::fromHex(made.value(u"key_hex").toString().toLatin1()));
+    const std::optional<QString> file = blockingWait(service.decryptFileV4(
+        binding, key.copy(), theirs, QStringLiteral("m-1"), QStringLiteral("c-1"), QStringLiteral("video"),
+        QStringLiteral("mp4"), made.value(u"nonce_text").toString()));
+    ASSERT_TRUE(file.has_value());
+    EXPECT_TRUE(readAll(*file) == plain);
+    const qint64 last = (size - 1) / chunk;
+    const QByteArray stored = readAll(theirs);
+    const SecureBytes lastFrame = blockingWait(service.decryptFileV4Frame(
+        binding, key.copy(), QStringLiteral("m-1"), QStringLiteral("c-1"), stored.sliced(8 + last * (chunk + 20)), last,
+        made.value(u"nonce_text").toString()));
+    EXPECT_TRUE(lastFrame.view() == plain.sliced(last * chunk));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReferenceFiles,
+                         ::testing::Values(SizeCase{65'536, 1}, SizeCase{65'536, 65'535}, SizeCase{65'536, 65'536},
+                                           SizeCase{65'536, 65'537}, SizeCase{65'536, 131'072},
+                                           SizeCase{262'144, 262'143}, SizeCase{262'144, 262'145},
+                                           SizeCase{262'144, 524'288}, SizeCase{1'048'576, 1'048'575},
+                                           SizeCase{1'048'576, 1'048'576}, SizeCase{1'048'576, 2'097'153}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.chunk) + "_" + std::to_string(info.param.size);
+                         });
+
+} // namespace
+} // namespace vesk::test
