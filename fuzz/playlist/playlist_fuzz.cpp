@@ -1,5 +1,5 @@
 // Any bytes are either an accepted playlist or a format error with one of
-// the playlist codes; an accepted one has no line that leaves the relay.
+// the playlist codes; an accepted one has no reference that leaves the relay.
 // The first byte picks whether a generation is given.
 #include "core/media/relay/content_media_playlist.h"
 #include "core/util/errors.h"
@@ -28,6 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QString text = QString::fromUtf8(bytes);
     check(text.startsWith(QLatin1String("#EXTM3U")));
-    check(!text.contains(QLatin1String("://")) && !text.contains(u'%'));
+    // Tag values (durations, titles) are never fetched; only references are.
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    for (const QString& raw : lines.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) {
+            continue;
+        }
+        check(!line.contains(QLatin1String("://")) && !line.contains(u'%'));
+    }
     return 0;
 }
