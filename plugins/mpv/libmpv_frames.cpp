@@ -48,13 +48,6 @@ bool LibMpvFrames::render(ProcAddress procAddress, void* procContext, int frameb
             return false;
         }
         mpv_render_context_set_update_callback(m_renderer, &LibMpvFrames::onUpdate, this);
-        // A video that started before any surface existed lost its output:
-        // select it again, which reloads the track and not the file.
-        char* vid = mpv_get_property_string(m_core->handle(), "vid");
-        if (vid && qstrcmp(vid, "no") == 0) {
-            mpv_set_property_string(m_core->handle(), "vid", "auto");
-        }
-        mpv_free(vid);
     }
     mpv_opengl_fbo target{framebuffer, size.width(), size.height(), 0};
     int flip = 1;
