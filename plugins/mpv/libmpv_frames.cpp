@@ -48,6 +48,12 @@ bool LibMpvFrames::render(ProcAddress procAddress, void* procContext, int frameb
             return false;
         }
         mpv_render_context_set_update_callback(m_renderer, &LibMpvFrames::onUpdate, this);
+        // Until a surface drew, pictures went to the null output: selecting
+        // the track again makes the output anew, now this one.
+        const char* off[] = {"set", "vid", "no", nullptr};
+        const char* on[] = {"set", "vid", "auto", nullptr};
+        mpv_command_async(m_core->handle(), 0, off);
+        mpv_command_async(m_core->handle(), 0, on);
     }
     mpv_opengl_fbo target{framebuffer, size.width(), size.height(), 0};
     int flip = 1;

@@ -10,7 +10,8 @@ struct LinuxMpvSettings {
     // Debian's bundle (package ca-certificates): FFmpeg finds no CA store
     // by itself, and mpv would leave the peer unchecked.
     QString caFile = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
-    QString videoOutput = QStringLiteral("libmpv");
+    // The null output takes the pictures until a surface makes a render context.
+    QString videoOutput = QStringLiteral("libmpv,null");
     QString audioOutput{}; // empty: libmpv's choice
     // Bounds the demuxer's memory; nothing is cached on disk.
     qint64 demuxerMaxBytes = 32LL * 1024 * 1024;

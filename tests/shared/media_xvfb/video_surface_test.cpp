@@ -37,6 +37,11 @@ QString makeClip(const QTemporaryDir& folder, const QString& size, int seconds)
 }
 
 
+bool dark(QRgb pixel)
+{
+    return qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24;
+}
+
 // A 4:3 box with one surface, or two for the move between them.
 const QByteArray kPage = R"(
 import QtQuick
@@ -80,6 +85,13 @@ protected:
         ASSERT_TRUE(playing.wait());
     }
 
+    double positionSeconds(int id)
+    {
+        TaskProbe<VideoResult<qint64>> asking(backend->position(id));
+        EXPECT_TRUE(asking.wait());
+        return double(std::get<qint64>(asking.value())) / 1e6;
+    }
+
     VideoSurfaceItem* surface(const char* name) const
     {
         return qobject_cast<VideoSurfaceItem*>(harness.findItem(QString::fromLatin1(name)));
@@ -89,6 +101,62 @@ protected:
     std::unique_ptr<MpvSystemBackend> backend;
     QmlHarness harness{QSize(800, 600)};
 };
+
+TEST_F(VideoSurfaceTest, AWideVideoIsFittedWithBarsAboveAndBelow)
+{
+    const QString clip = makeClip(folder, QStringLiteral("640x320"), 6);
+    ASSERT_FALSE(clip.isEmpty());
+    const int id = create(clip);
+    ASSERT_NE(id, 0);
+    surface("card")->setFrames(backend->view(id).frames);
+    play(id);
+    QImage image;
+    const bool drawn = waitUntil(
+        [&] {
+            image = harness.grab();
+            return !dark(image.pixel(200, 150));
+        },
+        30s);
+    QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
+    image.save(QStringLiteral(VESK_ARTIFACT_DIR "/video-surface-fitted.png"));
+    ASSERT_TRUE(drawn) << "the picture reached the surface";
+    // 2:1 in 400×300: the picture is 400×200, with 50-pixel bars.
+    for (const int x : {20, 200, 380}) {
+        EXPECT_TRUE(dark(image.pixel(x, 20))) << x;
+        EXPECT_TRUE(dark(image.pixel(x, 280))) << x;
+    }
+    int coloured = 0;
+    for (int x = 10; x < 400; x += 20) {
+        const QColor colour = image.pixelColor(x, 110);
+        coloured += colour.saturation() > 80 && colour.value() > 60 ? 1 : 0;
+    }
+    EXPECT_GE(coloured, 5) << "testsrc2's colours fill the middle band";
+    EXPECT_EQ(image.pixel(600, 100), qRgb(0x33, 0x66, 0x99));
+}
+
+TEST_F(VideoSurfaceTest, APlayingVideoMovesBetweenSurfacesWithoutReloading)
+{
+    const QString clip = makeClip(folder, QStringLiteral("320x240"), 20);
+    ASSERT_FALSE(clip.isEmpty());
+    const int id = create(clip);
+    ASSERT_NE(id, 0);
+    const std::shared_ptr<VideoFrameSource> frames = backend->view(id).frames;
+    surface("card")->setFrames(frames);
+    play(id);
+    ASSERT_TRUE(waitUntil([&] { return positionSeconds(id) > 0.5; }, 30s));
+    // Card → full screen → back; time-pos keeps running, so the file was not loaded again.
+    surface("card")->setFrames(nullptr);
+    surface("full")->setFrames(frames);
+    const double before = positionSeconds(id);
+    ASSERT_TRUE(waitUntil([&] { return !dark(harness.grab().pixel(600, 450)); }, 30s)) << "drawn on the other surface";
+    ASSERT_TRUE(waitUntil([&] { return positionSeconds(id) > before + 0.5; }, 30s));
+    surface("full")->setFrames(nullptr);
+    surface("card")->setFrames(frames);
+    const double moved = positionSeconds(id);
+    ASSERT_TRUE(waitUntil([&] { return !dark(harness.grab().pixel(200, 150)); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return positionSeconds(id) > moved + 0.5; }, 30s));
+    EXPECT_GT(positionSeconds(id), moved) << "no restart from the beginning";
+}
 
 TEST_F(VideoSurfaceTest, ManyPlayersCreatedDrawnAndDisposedWhileRendering)
 {
