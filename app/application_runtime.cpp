@@ -11,6 +11,8 @@
 #include "core/api/proxy/windows_system_proxy.h"
 #include "core/media/cache/media_runtime.h"
 #include "core/media/media_playback_priority.h"
+#include "core/media/playback/video_players.h"
+#include "engine/video_player_backend.h"
 #include "core/state/failure_text.h"
 #include "core/state/media_cache/media_runtime_caches.h"
 #include "core/storage/in_memory_preferences_store.h"
@@ -78,8 +80,9 @@ TolvaneAppState* ApplicationRuntime::start(const VeskAppHost& host)
     // 1. The engine's bindings are the host's: channels and plugins are ready.
     // 2. The system proxy, with its first read.
     installSystemProxy(host);
-    // 3.–4. No video router or image-selection platform instance exists yet
-    // in this client: players go through libmpv when a video plays.
+    // 3.–4. The HLS player and the router in the system player's place; no
+    // image-selection platform instance exists in this client.
+    installVideoPlayers(host);
     // 5.–7. The render, framework and platform hooks.
     installHooks(host);
     // 8. Native start-up configuration: nothing to do on the desktop.
@@ -119,6 +122,18 @@ std::shared_ptr<PreferencesStore> ApplicationRuntime::openPreferences()
         m_preferences = JsonFilePreferencesStore::open(JsonFilePreferencesStore::filePathIn(folder));
     }
     return m_preferences;
+}
+
+void ApplicationRuntime::installVideoPlayers(const VeskAppHost& host)
+{
+    m_videoPlayers = host.plugins ? VideoPlayers::fromPlugins(*host.plugins) : nullptr;
+    if (!m_videoPlayers) {
+        qCWarning(lcApp) << "No video player is registered: videos will not play";
+        return;
+    }
+    if (const VideoOutcome failed = blockingWait(m_videoPlayers->backend().init())) {
+        qCWarning(lcApp).noquote() << "The video players did not start:" << failed->message;
+    }
 }
 
 void ApplicationRuntime::installSystemProxy(const VeskAppHost& host)
@@ -184,6 +199,7 @@ TolvaneAppState* ApplicationRuntime::startRoot(const VeskAppHost& host, const Ap
     services.state.timers = m_timers;
     MediaRuntime::Options media{services.state.secureStore, m_timers.get()};
     media.playbackPriority = m_mediaPlaybackPriority;
+    media.videoPlayers = m_videoPlayers;
     m_mediaRuntime = std::make_shared<MediaRuntime>(std::move(media));
     services.state.mediaCaches = std::make_shared<MediaRuntimeCaches>(m_mediaRuntime, *m_runtime);
     ui->setMediaCache(&m_mediaRuntime->mediaCache());

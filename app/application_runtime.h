@@ -18,6 +18,7 @@ class MediaRuntime;
 class PreferencesStore;
 class QtTimerSource;
 class TolvaneAppState;
+class VideoPlayers;
 class WindowsSystemProxy;
 struct VeskAppHost;
 
@@ -58,6 +59,7 @@ public:
 private:
     void installHooks(const VeskAppHost& host);
     void installSystemProxy(const VeskAppHost& host);
+    void installVideoPlayers(const VeskAppHost& host);
     [[nodiscard]] AppAppearancePreferences readPreferencesAndAppearance();
     // Repairs a zero-filled file and opens the store, once; may throw.
     [[nodiscard]] std::shared_ptr<PreferencesStore> openPreferences();
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<LocalReleaseDiagnostics> m_diagnostics;
     std::shared_ptr<WindowsSystemProxy> m_proxy;
     std::shared_ptr<MediaPlaybackPriority> m_mediaPlaybackPriority;
+    std::shared_ptr<VideoPlayers> m_videoPlayers;
     std::shared_ptr<MediaRuntime> m_mediaRuntime;
     AppErrorHooks* m_hooks = nullptr;
     TolvaneAppState* m_root = nullptr;

@@ -4,6 +4,7 @@
 #include "desktop/unavailable_plugin_component.h"
 #include "engine/plugin_keys.h"
 #include "engine/plugin_registry.h"
+#include "plugins/mpv/linux_mpv_components.h"
 #include "plugins/secure_store/linux_secure_store_component.h"
 
 #include <array>
@@ -19,6 +20,21 @@ std::unique_ptr<PluginComponent> unavailable(const QString& key)
     return std::make_unique<UnavailablePluginComponent>(key);
 }
 
+std::unique_ptr<PluginComponent> mpvLibraries(const QString& key)
+{
+    return createLinuxMpvLibraries(key);
+}
+
+std::unique_ptr<PluginComponent> mpvVideoOutput(const QString& key)
+{
+    return createLinuxMpvVideoOutput(key);
+}
+
+std::unique_ptr<PluginComponent> systemVideoPlayer(const QString& key)
+{
+    return createLinuxSystemVideoPlayer(key);
+}
+
 struct ComponentEntry {
     QLatin1StringView key;
     ComponentFactory create;
@@ -32,12 +48,12 @@ constexpr std::array kComponents{
     ComponentEntry{plugin_keys::kTextToSpeech, &unavailable},
     ComponentEntry{plugin_keys::kWebRtc, &unavailable},
     ComponentEntry{plugin_keys::kGeolocation, &unavailable},
-    ComponentEntry{plugin_keys::kMpvLibraries, &unavailable},
-    ComponentEntry{plugin_keys::kMpvVideoOutput, &unavailable},
+    ComponentEntry{plugin_keys::kMpvLibraries, &mpvLibraries},
+    ComponentEntry{plugin_keys::kMpvVideoOutput, &mpvVideoOutput},
     ComponentEntry{plugin_keys::kSharing, &unavailable},
     ComponentEntry{plugin_keys::kSpeechToText, &unavailable},
     ComponentEntry{plugin_keys::kUrlOpening, &unavailable},
-    ComponentEntry{plugin_keys::kSystemVideoPlayer, &unavailable},
+    ComponentEntry{plugin_keys::kSystemVideoPlayer, &systemVideoPlayer},
 };
 
 } // namespace

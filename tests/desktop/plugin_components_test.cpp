@@ -1,4 +1,5 @@
 #include "desktop/plugin_components.h"
+#include "engine/mpv_player.h"
 #include "engine/plugin_keys.h"
 #include "engine/plugin_registry.h"
 #include "engine/secure_store_component.h"
@@ -38,8 +39,10 @@ TEST(PluginComponents, StandInsReportUnavailable)
         const PluginComponent* component = registry.component(key);
         ASSERT_NE(component, nullptr) << key.toStdString();
         EXPECT_EQ(component->registrarKey(), key);
-        // The secure store has its Linux layer.
-        if (key != QString(plugin_keys::kSecureStore)) {
+        // The secure store and the three libmpv components have their Linux layers.
+        const QStringList built{QString(plugin_keys::kSecureStore), QString(plugin_keys::kMpvLibraries),
+                                QString(plugin_keys::kMpvVideoOutput), QString(plugin_keys::kSystemVideoPlayer)};
+        if (!built.contains(key)) {
             EXPECT_FALSE(component->isAvailable()) << key.toStdString();
         }
     }
@@ -52,6 +55,20 @@ TEST(PluginComponents, SecureStoreIsTheLinuxLayer)
     const auto* store = registry.component<SecureStoreComponent>(QString(plugin_keys::kSecureStore));
     ASSERT_NE(store, nullptr);
     EXPECT_TRUE(store->isAvailable());
+}
+
+TEST(PluginComponents, TheVideoComponentsAreTheLibmpvLayers)
+{
+    PluginRegistry registry;
+    registerPluginComponents(registry);
+    auto* libraries = registry.component<MpvLibrariesComponent>(QString(plugin_keys::kMpvLibraries));
+    ASSERT_NE(libraries, nullptr);
+    EXPECT_TRUE(libraries->isAvailable());
+    auto* output = registry.component<MpvVideoOutputComponent>(QString(plugin_keys::kMpvVideoOutput));
+    ASSERT_NE(output, nullptr);
+    auto* system = registry.component<SystemVideoPlayerComponent>(QString(plugin_keys::kSystemVideoPlayer));
+    ASSERT_NE(system, nullptr);
+    EXPECT_TRUE(system->isAvailable());
 }
 
 TEST(PluginComponents, RegisteringTwiceKeepsTheFirstSet)

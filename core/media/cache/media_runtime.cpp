@@ -1,5 +1,7 @@
 #include "core/media/cache/media_runtime.h"
 
+#include "core/media/playback/video_players.h"
+
 #include "core/media/cache/decoded_image_cache.h"
 #include "core/media/media_download_gate.h"
 #include "core/media/media_playback_priority.h"
@@ -35,6 +37,7 @@ MediaRuntime::MediaRuntime(Options options)
     , m_estimate(std::make_unique<VideoNetworkEstimate>())
     , m_playbackPriority(options.playbackPriority ? std::move(options.playbackPriority)
                                                   : std::make_shared<MediaPlaybackPriority>())
+    , m_videoPlayers(std::move(options.videoPlayers))
     , m_timers(options.timers)
     , m_clock(options.clock)
 {
@@ -66,6 +69,11 @@ DeviceMediaExporter::RemoteMediaFiles MediaRuntime::remoteMediaFiles() const
         }
         return cache->fileForUrl(std::move(url));
     };
+}
+
+VideoPlayerBackend* MediaRuntime::videoBackend() const
+{
+    return m_videoPlayers ? &m_videoPlayers->backend() : nullptr;
 }
 
 } // namespace vesk

@@ -15,6 +15,8 @@ class RandomSource;
 class SecureStore;
 class TimerSource;
 class VideoNetworkEstimate;
+class VideoPlayerBackend;
+class VideoPlayers;
 
 // The media pipeline's process-wide parts, owned once by the application
 // runtime and handed to whoever needs them (never statics, so every test
@@ -34,6 +36,9 @@ public:
         AppMediaCache::ClientFactory clientFactory{};
         // The process's one; a fresh one when none is given (tests).
         std::shared_ptr<MediaPlaybackPriority> playbackPriority{};
+        // The router and HLS player installed at start-up; none in tests
+        // that play nothing.
+        std::shared_ptr<VideoPlayers> videoPlayers{};
     };
 
     static constexpr int kDownloadSlots = 4;
@@ -52,6 +57,8 @@ public:
         return m_playbackPriority;
     }
     [[nodiscard]] TimerSource* timers() const noexcept { return m_timers; }
+    // The backend every video controller plays through; null without players.
+    [[nodiscard]] VideoPlayerBackend* videoBackend() const;
     [[nodiscard]] const Clock* clock() const noexcept { return m_clock; }
     // The image provider's decoded images, once it exists; until then a
     // neutral cache stands in. Must outlive the runtime.
@@ -66,6 +73,7 @@ private:
     std::unique_ptr<PostImageDiskCache> m_postImageDisk;
     std::unique_ptr<VideoNetworkEstimate> m_estimate;
     std::shared_ptr<MediaPlaybackPriority> m_playbackPriority;
+    std::shared_ptr<VideoPlayers> m_videoPlayers;
     TimerSource* m_timers = nullptr;
     const Clock* m_clock = nullptr;
     DecodedImageCache* m_decodedImages = nullptr;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QQuickFramebufferObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace vesk {
+
+class VideoFrameSource;
+class VideoSurfaceUpdates;
+
+// Draws one player's pictures through the backend's view, into a
+// framebuffer object on the window's render thread. The player is separate
+// from the surface: handing the same frames to another surface moves a
+// playing video without reloading it. Needs the OpenGL scene graph; under
+// the software one the QML around it stays black.
+class VideoSurfaceItem : public QQuickFramebufferObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY framesChanged)
+
+public:
+    explicit VideoSurfaceItem(QQuickItem* parent = nullptr);
+    ~VideoSurfaceItem() override;
+
+    [[nodiscard]] Renderer* createRenderer() const override;
+
+    // The pictures to draw; none draws black.
+    void setFrames(std::shared_ptr<VideoFrameSource> frames);
+    [[nodiscard]] std::shared_ptr<VideoFrameSource> frames() const { return m_frames; }
+    [[nodiscard]] bool hasVideo() const { return m_frames != nullptr; }
+
+Q_SIGNALS:
+    void framesChanged();
+
+private:
+    friend class VideoSurfaceRenderer;
+    std::shared_ptr<VideoFrameSource> m_frames;
+    std::shared_ptr<VideoSurfaceUpdates> m_updates;
+};
+
+} // namespace vesk
