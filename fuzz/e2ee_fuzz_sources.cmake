@@ -11,7 +11,7 @@ if(VESK_FUZZ)
   list(FILTER _vesk_e2ee_crypto_sources EXCLUDE REGEX "(_service|_service_[a-z_]+|_transport|_plaintext_store|_store_batch)\\.cpp$")
   list(APPEND VESK_E2EE_FUZZ_SOURCES ${_vesk_e2ee_crypto_sources}
     ${PROJECT_SOURCE_DIR}/core/api/manifest/base64url.cpp ${PROJECT_SOURCE_DIR}/core/models/json_readers.cpp
-    ${PROJECT_SOURCE_DIR}/core/media/percent_decoding.cpp)
+    ${PROJECT_SOURCE_DIR}/core/media/percent_decoding.cpp ${PROJECT_SOURCE_DIR}/core/storage/storage_io_error.cpp)
   pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
   set(VESK_E2EE_FUZZ_LIBS vesk_core_util QCoro6::Core nlohmann_json::nlohmann_json OpenSSL::Crypto PkgConfig::ARGON2)
 endif()
