@@ -120,6 +120,7 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
         part->setBlockedAuthorHandler([this](const TolvaneUser& user) { enterReportedAuthorBlock(user); });
         part->setCatalogRefreshQuery([this] { return m_accountParts->feedRefresh().catalogFeedLoading(); });
         part->setChatPort(m_chat.get());
+        part->setListenerQuery([this] { return hasListeners(); });
         if (auto* chat = dynamic_cast<NeutralAppStateChat*>(m_chat.get())) {
             chat->setLiveStreamsLoader([part] { return part->loadLiveStreams(); });
         }

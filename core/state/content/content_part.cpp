@@ -160,7 +160,6 @@ void ContentPart::liftPostDeletion(const QString& postId)
 
 // The loads of the other content areas are not built yet: they load nothing.
 QCoro::Task<void> ContentPart::refreshPlatformModeratorStatus() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadStories() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadStoryHighlights() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadNotifications() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadNativeAds() { return nothingYet(); }

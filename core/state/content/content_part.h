@@ -10,6 +10,8 @@
 #include "core/state/content/app_state_content.h"
 #include "core/state/content/live_state_fence.h"
 #include "core/state/content/revised_list.h"
+#include "core/state/content/story_feed_state.h"
+#include "core/util/async/timer_source.h"
 
 #include "core/util/async/keyed_flights.h"
 
@@ -69,8 +71,8 @@ public:
     [[nodiscard]] const AppStateClipLists& clips() const noexcept { return m_clips; }
     void pruneDeletedPostCopies() override;
     void applyReportedContentVisibility() override;
-    void scheduleStoryExpiry() override {}
-    void cancelStoryExpiry() override {}
+    void scheduleStoryExpiry() override;
+    void cancelStoryExpiry() override;
     void startNotificationPulse() override {}
     void stopNotificationPulse() override {}
     [[nodiscard]] QCoro::Task<void> loadReportedContentPrefs(std::shared_ptr<PreferencesStore> preferences) override;
@@ -114,6 +116,23 @@ public:
     void pauseNotificationPulse() override {}
     [[nodiscard]] QCoro::Task<void> ensureFreshNativeAds(bool force) override;
     using AppStateContent::ensureFreshNativeAds;
+
+    // ---- the story feed ----
+    // The current account's record of local story actions; a new, empty one
+    // after an account switch.
+    StoryFeedState& storyCollection();
+    [[nodiscard]] const RevisedList<StoryItem>& stories() const noexcept { return m_stories; }
+    void setStories(QList<StoryItem> stories) { m_stories = std::move(stories); }
+    [[nodiscard]] bool hasSeenStory(const StoryItem& story);
+    [[nodiscard]] bool hasUnseenStories(const QList<StoryItem>& stories);
+    [[nodiscard]] bool hasLikedStory(const StoryItem& story);
+    [[nodiscard]] bool isStoryLocallyHidden(const StoryItem& story) const;
+    [[nodiscard]] QList<StoryItem> activeStoriesForUser(const TolvaneUser& user) const;
+    [[nodiscard]] const std::optional<Instant>& storyExpiryDeadline() const noexcept { return m_storyExpiryDeadline; }
+    [[nodiscard]] bool storyExpiryArmed() const { return m_storyExpiryTimer.isPending(); }
+    // Whether anyone listens to the state (AppState wires it); the expiry
+    // timer runs only then.
+    void setListenerQuery(std::function<bool()> listening) { m_hasListeners = std::move(listening); }
 
     // ---- the home feed and the clip feeds ----
     // The clip feed of the selected mode; true when a list was applied.
@@ -302,6 +321,10 @@ private:
     [[nodiscard]] VeskTimelinePage applyTimelinePage(const QString& veskId, const VeskItem& vesk,
                                                      const JsonObject& answer, const QString& cursor, qint64 offset);
     void resetVeskTimelines();
+    [[nodiscard]] QCoro::Task<void> loadStoriesLegacy(std::shared_ptr<TolvaneApi> api,
+                                                      std::shared_ptr<StoryFeedState> record,
+                                                      std::function<bool()> current);
+    void expireStories();
     [[nodiscard]] QCoro::Task<void> sendVideoProgress(QString videoId);
     [[nodiscard]] QCoro::Task<VeskReadingState> readingStateCall(QString veskId, std::optional<JsonObject> change);
     [[nodiscard]] bool shortLoadCurrent(const AppAccountBoundary& boundary, qint64 generation,
@@ -319,6 +342,10 @@ private:
     RevisedList<ShortItem> m_homeClipsFollowing;
     RevisedList<StoryItem> m_stories;
     RevisedList<StoryHighlightItem> m_highlights;
+    std::shared_ptr<StoryFeedState> m_storyFeedState;
+    TimerHandle m_storyExpiryTimer;
+    std::optional<Instant> m_storyExpiryDeadline;
+    std::function<bool()> m_hasListeners;
     RevisedList<CreatorChannelPostItem> m_channelPosts;
     QSet<QString> m_deletedPostIds;
     QSet<QString> m_deletedPostKeys;
