@@ -121,6 +121,7 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
         part->setCatalogRefreshQuery([this] { return m_accountParts->feedRefresh().catalogFeedLoading(); });
         part->setChatPort(m_chat.get());
         part->setListenerQuery([this] { return hasListeners(); });
+        part->setRecommendationClient([this]() -> RecommendationClient& { return recommendationClient(); });
         if (auto* chat = dynamic_cast<NeutralAppStateChat*>(m_chat.get())) {
             chat->setLiveStreamsLoader([part] { return part->loadLiveStreams(); });
         }

@@ -9,6 +9,7 @@
 #include "core/models/live_stream_item.h"
 #include "core/state/content/app_state_content.h"
 #include "core/state/content/live_state_fence.h"
+#include "core/state/content/recommendation_events.h"
 #include "core/state/content/revised_list.h"
 #include "core/state/content/story_feed_state.h"
 #include "core/util/async/timer_source.h"
@@ -23,6 +24,7 @@
 namespace vesk {
 
 class AppStateChat;
+class RecommendationClient;
 class VeskReadingState;
 class AppStateVesks;
 class JsonObject;
@@ -133,6 +135,26 @@ public:
     // Whether anyone listens to the state (AppState wires it); the expiry
     // timer runs only then.
     void setListenerQuery(std::function<bool()> listening) { m_hasListeners = std::move(listening); }
+
+    // ---- recommendation feedback ----
+    // True when the state's recommendation client accepted and delivered the
+    // event; a signed-out viewer or a missing or "local-" id gives false at
+    // once.
+    [[nodiscard]] QCoro::Task<bool> recordRecommendationEvent(QString contentKind, QString eventType, QString objectId,
+                                                              QString requestId, QString surface,
+                                                              RecommendationEventExtras extras = {});
+    // A "view" of `visibleMs`, and with a request id an "impression" in the
+    // same batch.
+    [[nodiscard]] QCoro::Task<bool> recordRecommendationExposure(QString candidateSource, QString contentKind,
+                                                                 QString objectId, std::optional<qint64> position,
+                                                                 QString requestId, QString surface,
+                                                                 qint64 visibleMs,
+                                                                 RecommendationExposureExtras extras = {});
+    // The state's client (AppState wires it).
+    void setRecommendationClient(std::function<RecommendationClient&()> client)
+    {
+        m_recommendationClient = std::move(client);
+    }
 
     // ---- the home feed and the clip feeds ----
     // The clip feed of the selected mode; true when a list was applied.
@@ -346,6 +368,7 @@ private:
     TimerHandle m_storyExpiryTimer;
     std::optional<Instant> m_storyExpiryDeadline;
     std::function<bool()> m_hasListeners;
+    std::function<RecommendationClient&()> m_recommendationClient;
     RevisedList<CreatorChannelPostItem> m_channelPosts;
     QSet<QString> m_deletedPostIds;
     QSet<QString> m_deletedPostKeys;
