@@ -73,6 +73,9 @@ void ContentPart::resetAccountStep(AccountResetStep step)
         m_wallet = WalletSnapshot();
         m_liveStatusMessage.clear();
         break;
+    case AccountResetStep::NotificationPages:
+        resetNotificationPages();
+        break;
     case AccountResetStep::LiveStreams:
         // A load still running sees a new generation and drops its answer.
         ++m_liveStreamsLoadGeneration;
@@ -161,7 +164,6 @@ void ContentPart::liftPostDeletion(const QString& postId)
 // The loads of the other content areas are not built yet: they load nothing.
 QCoro::Task<void> ContentPart::refreshPlatformModeratorStatus() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadStoryHighlights() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadNotifications() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadNativeAds() { return nothingYet(); }
 QCoro::Task<void> ContentPart::ensureFreshNativeAds(bool) { return nothingYet(); }
 

@@ -75,8 +75,8 @@ public:
     void applyReportedContentVisibility() override;
     void scheduleStoryExpiry() override;
     void cancelStoryExpiry() override;
-    void startNotificationPulse() override {}
-    void stopNotificationPulse() override {}
+    void startNotificationPulse() override;
+    void stopNotificationPulse() override;
     [[nodiscard]] QCoro::Task<void> loadReportedContentPrefs(std::shared_ptr<PreferencesStore> preferences) override;
     [[nodiscard]] QCoro::Task<void> loadShorts(OneShot<void> veskMetadataReady) override;
     using AppStateContent::loadShorts;
@@ -115,7 +115,7 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<PostItem>> resolveSharedPost(QString id, QString repostId) override;
     [[nodiscard]] QCoro::Task<std::optional<ShortItem>> resolveSharedShort(QString id, QString repostId) override;
     [[nodiscard]] QCoro::Task<std::optional<StoryItem>> resolveSharedStory(QString id) override;
-    void pauseNotificationPulse() override {}
+    void pauseNotificationPulse() override;
     [[nodiscard]] QCoro::Task<void> ensureFreshNativeAds(bool force) override;
     using AppStateContent::ensureFreshNativeAds;
 
@@ -135,6 +135,32 @@ public:
     // Whether anyone listens to the state (AppState wires it); the expiry
     // timer runs only then.
     void setListenerQuery(std::function<bool()> listening) { m_hasListeners = std::move(listening); }
+
+    // ---- notification pages ----
+    // The first page of "all"; signed out, `guarded` clears the list and its
+    // paging without a request.
+    [[nodiscard]] QCoro::Task<void> loadNotificationsGuarded();
+    // The next page when one may exist and no load runs.
+    [[nodiscard]] QCoro::Task<void> loadMoreNotifications();
+    // Only the latest load applies its answer; rows added meanwhile by the
+    // pulses survive a first page.
+    [[nodiscard]] QCoro::Task<void> loadNotificationPage(QString category = QStringLiteral("all"),
+                                                         QString cursor = {}, QString headAnchor = {},
+                                                         qint64 offset = 0);
+    // A pulse of 12 or more rows without the known head leaves a gap that a
+    // head-anchored load fills.
+    [[nodiscard]] QCoro::Task<void> reconcileNotificationPulseHead(JsonObject answer, QString knownHeadId);
+    [[nodiscard]] QCoro::Task<void> drainNotificationHeadGap();
+    [[nodiscard]] const QString& notificationCategory() const noexcept { return m_notificationCategory; }
+    [[nodiscard]] bool notificationsLoading() const noexcept { return m_notificationsLoading; }
+    [[nodiscard]] const QString& notificationPageError() const noexcept { return m_notificationPageError; }
+    [[nodiscard]] bool notificationsHasMore() const noexcept { return m_notificationsHasMore; }
+    [[nodiscard]] qint64 notificationsOffset() const noexcept { return m_notificationsOffset; }
+    [[nodiscard]] const QString& notificationsNextCursor() const noexcept { return m_notificationsNextCursor; }
+    [[nodiscard]] const QString& notificationHeadGapAnchor() const noexcept { return m_notificationHeadGapAnchor; }
+    // What refuses a pulse start beyond a session and the lock: the first
+    // profile not loaded yet, a legal access denial (AppState wires it).
+    void setPulseRefusal(std::function<bool()> refused) { m_pulseRefused = std::move(refused); }
 
     // ---- recommendation feedback ----
     // True when the state's recommendation client accepted and delivered the
@@ -347,6 +373,7 @@ private:
                                                       std::shared_ptr<StoryFeedState> record,
                                                       std::function<bool()> current);
     void expireStories();
+    void resetNotificationPages();
     [[nodiscard]] QCoro::Task<void> sendVideoProgress(QString videoId);
     [[nodiscard]] QCoro::Task<VeskReadingState> readingStateCall(QString veskId, std::optional<JsonObject> change);
     [[nodiscard]] bool shortLoadCurrent(const AppAccountBoundary& boundary, qint64 generation,
@@ -369,6 +396,15 @@ private:
     std::optional<Instant> m_storyExpiryDeadline;
     std::function<bool()> m_hasListeners;
     std::function<RecommendationClient&()> m_recommendationClient;
+    QString m_notificationCategory = QStringLiteral("all");
+    bool m_notificationsLoading = false;
+    QString m_notificationPageError;
+    bool m_notificationsHasMore = false;
+    qint64 m_notificationsOffset = 0;
+    QString m_notificationsNextCursor;
+    QString m_notificationHeadGapAnchor;
+    qint64 m_notificationPageGeneration = 0;
+    std::function<bool()> m_pulseRefused;
     RevisedList<CreatorChannelPostItem> m_channelPosts;
     QSet<QString> m_deletedPostIds;
     QSet<QString> m_deletedPostKeys;

@@ -129,7 +129,7 @@ QCoro::Task<void> ContentPart::loadStories()
     QSet<QString> seen;
     for (const JsonObject& row : firstPresentList(answer, kStoryRowKeys)) {
         const JsonObject payload = unwrapStory(row);
-        if (models::textForm(payload.value(u"id")).trimmed().isEmpty()) {
+        if (models::str(payload.value(u"id")).trimmed().isEmpty()) {
             continue;
         }
         StoryItem story = StoryItem::fromJson(payload);

@@ -58,7 +58,7 @@ TEST_F(StoryFeedTest, TheFeedKeepsActiveVeskStoriesOnceNewestFirst)
     load(story("old", 25 * kHour, 48 * kHour) + "," + story("a", 2 * kHour, 24 * kHour) + ","
          + R"({"story":)" + story("b", kHour, 24 * kHour) + "}," + story("a", 2 * kHour, 24 * kHour) + ","
          + story("nov", kHour, 24 * kHour, nullptr) + "," + story("qa", kHour, 24 * kHour, "qa_lab") + ","
-         + R"({"caption":"без id"},5)");
+         + R"({"caption":"без id","vesk":{"id":"news","slug":"news"}},5)");
     // "old" is older than a day whatever its expiry says.
     EXPECT_EQ(ids(), (QStringList{u"b"_s, u"a"_s}));
     EXPECT_EQ(service.requestsTo(kStoryFeed)[0].rawQuery, QByteArray("limit=30"));
