@@ -122,6 +122,7 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
         part->setChatPort(m_chat.get());
         part->setListenerQuery([this] { return hasListeners(); });
         part->setRecommendationClient([this]() -> RecommendationClient& { return recommendationClient(); });
+        part->setModerationRights(m_moderation.get());
         part->setPulseRefusal([this] { return awaitingInitialProfile() || m_remote.legalAccessDenied; });
         if (auto* chat = dynamic_cast<NeutralAppStateChat*>(m_chat.get())) {
             chat->setLiveStreamsLoader([part] { return part->loadLiveStreams(); });

@@ -73,6 +73,10 @@ void ContentPart::resetAccountStep(AccountResetStep step)
         m_wallet = WalletSnapshot();
         m_liveStatusMessage.clear();
         break;
+    case AccountResetStep::Moderation:
+        m_commentRestrictionTimer.cancel();
+        m_commentRestrictionCheckedAt.reset();
+        break;
     case AccountResetStep::NotificationPages:
         resetNotificationPages();
         break;
@@ -162,7 +166,6 @@ void ContentPart::liftPostDeletion(const QString& postId)
 }
 
 // The loads of the other content areas are not built yet: they load nothing.
-QCoro::Task<void> ContentPart::refreshPlatformModeratorStatus() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadStoryHighlights() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadNativeAds() { return nothingYet(); }
 QCoro::Task<void> ContentPart::ensureFreshNativeAds(bool) { return nothingYet(); }

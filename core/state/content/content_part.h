@@ -15,6 +15,7 @@
 #include "core/util/async/timer_source.h"
 
 #include "core/util/async/keyed_flights.h"
+#include "core/util/async/shared_task.h"
 
 #include <QHash>
 #include <QMap>
@@ -24,6 +25,7 @@
 namespace vesk {
 
 class AppStateChat;
+class ModerationRights;
 class RecommendationClient;
 class VeskReadingState;
 class AppStateVesks;
@@ -161,6 +163,33 @@ public:
     // What refuses a pulse start beyond a session and the lock: the first
     // profile not loaded yet, a legal access denial (AppState wires it).
     void setPulseRefusal(std::function<bool()> refused) { m_pulseRefused = std::move(refused); }
+
+    // ---- moderation ----
+    // The rights the answers fill (AppState's; wired before any call).
+    void setModerationRights(ModerationRights* rights) { m_moderation = rights; }
+    // Its "comment_restriction"; true when the restriction's end changed. An
+    // answer checked before the newest applied one changes nothing.
+    bool applyCommentRestriction(const JsonObject& answer);
+    // Restriction, permissions and expiry; true when anything changed.
+    bool applyPlatformModeratorStatus(const JsonObject& status);
+    // Emits when changed; failures reach the caller.
+    [[nodiscard]] QCoro::Task<void> refreshCommentRestriction();
+    // The restriction page of a comment thread; empty after a switch or for
+    // a kind or id that cannot stand in a path.
+    [[nodiscard]] QCoro::Task<JsonObject> commentRestrictionHistory(QString kind, QString id, qint64 offset);
+    // Restricts, or revokes `restrictionId`; failures reach the caller.
+    [[nodiscard]] QCoro::Task<void> moderateCommentRestriction(QString kind, QString id, qint64 durationSeconds,
+                                                               QString reason, std::optional<QString> restrictionId);
+    // A moderator decision; false with the error text set when refused or
+    // failed, false without a word after an account switch.
+    [[nodiscard]] QCoro::Task<bool> platformModerateTarget(QString kind, QString targetId, QString action,
+                                                           QString reason);
+    [[nodiscard]] const std::optional<Instant>& commentRestrictionCheckedAt() const noexcept
+    {
+        return m_commentRestrictionCheckedAt;
+    }
+    [[nodiscard]] bool commentRestrictionTimerArmed() const { return m_commentRestrictionTimer.isPending(); }
+    void cancelCommentRestrictionTimer() { m_commentRestrictionTimer.cancel(); }
 
     // ---- recommendation feedback ----
     // True when the state's recommendation client accepted and delivered the
@@ -374,6 +403,8 @@ private:
                                                       std::function<bool()> current);
     void expireStories();
     void resetNotificationPages();
+    [[nodiscard]] QCoro::Task<void> refreshPlatformModeratorStatusOnce(AppAccountBoundary boundary);
+    void setMatureOnCopies(const QString& kind, const QString& targetId, bool mature);
     [[nodiscard]] QCoro::Task<void> sendVideoProgress(QString videoId);
     [[nodiscard]] QCoro::Task<VeskReadingState> readingStateCall(QString veskId, std::optional<JsonObject> change);
     [[nodiscard]] bool shortLoadCurrent(const AppAccountBoundary& boundary, qint64 generation,
@@ -405,6 +436,10 @@ private:
     QString m_notificationHeadGapAnchor;
     qint64 m_notificationPageGeneration = 0;
     std::function<bool()> m_pulseRefused;
+    ModerationRights* m_moderation = nullptr;
+    std::optional<Instant> m_commentRestrictionCheckedAt;
+    TimerHandle m_commentRestrictionTimer;
+    SharedTask<void> m_moderatorStatusRefresh;
     RevisedList<CreatorChannelPostItem> m_channelPosts;
     QSet<QString> m_deletedPostIds;
     QSet<QString> m_deletedPostKeys;
