@@ -170,19 +170,5 @@ QCoro::Task<void> ContentPart::loadStoryHighlights() { return nothingYet(); }
 QCoro::Task<void> ContentPart::loadNativeAds() { return nothingYet(); }
 QCoro::Task<void> ContentPart::ensureFreshNativeAds(bool) { return nothingYet(); }
 
-QCoro::Task<std::optional<PostItem>> ContentPart::resolveSharedPost(QString, QString)
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<ShortItem>> ContentPart::resolveSharedShort(QString, QString)
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<StoryItem>> ContentPart::resolveSharedStory(QString)
-{
-    co_return std::nullopt;
-}
 
 } // namespace vesk

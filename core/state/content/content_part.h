@@ -117,6 +117,13 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<PostItem>> resolveSharedPost(QString id, QString repostId) override;
     [[nodiscard]] QCoro::Task<std::optional<ShortItem>> resolveSharedShort(QString id, QString repostId) override;
     [[nodiscard]] QCoro::Task<std::optional<StoryItem>> resolveSharedStory(QString id) override;
+    // `refresh` asks the service although the feed holds the story.
+    [[nodiscard]] QCoro::Task<std::optional<StoryItem>> resolveSharedStory(QString id, bool refresh);
+    // Without `updateFeed` no list changes.
+    [[nodiscard]] QCoro::Task<std::optional<ShortItem>> resolveSharedShort(QString id, QString repostId,
+                                                                           bool updateFeed);
+    [[nodiscard]] QCoro::Task<std::optional<PostItem>> resolveSharedPost(QString id, QString repostId,
+                                                                         bool updateFeed);
     void pauseNotificationPulse() override;
     [[nodiscard]] QCoro::Task<void> ensureFreshNativeAds(bool force) override;
     using AppStateContent::ensureFreshNativeAds;
@@ -405,6 +412,7 @@ private:
     void resetNotificationPages();
     [[nodiscard]] QCoro::Task<void> refreshPlatformModeratorStatusOnce(AppAccountBoundary boundary);
     void setMatureOnCopies(const QString& kind, const QString& targetId, bool mature);
+    [[nodiscard]] QCoro::Task<std::optional<JsonObject>> fetchShared(QString path, AppAccountBoundary boundary);
     [[nodiscard]] QCoro::Task<void> sendVideoProgress(QString videoId);
     [[nodiscard]] QCoro::Task<VeskReadingState> readingStateCall(QString veskId, std::optional<JsonObject> change);
     [[nodiscard]] bool shortLoadCurrent(const AppAccountBoundary& boundary, qint64 generation,
