@@ -80,6 +80,14 @@ void ContentPart::resetAccountStep(AccountResetStep step)
     case AccountResetStep::NotificationPages:
         resetNotificationPages();
         break;
+    case AccountResetStep::NativeAds:
+        ++m_nativeAdsGeneration;
+        clearNativeAds();
+        m_recordedAdImpressions.clear();
+        m_rejectedAdDeliveries.clear();
+        m_nativeAdsAttemptedAt.reset();
+        m_shortAdDeliveryRequestedAt.clear();
+        break;
     case AccountResetStep::LiveStreams:
         // A load still running sees a new generation and drops its answer.
         ++m_liveStreamsLoadGeneration;
@@ -167,8 +175,6 @@ void ContentPart::liftPostDeletion(const QString& postId)
 
 // The loads of the other content areas are not built yet: they load nothing.
 QCoro::Task<void> ContentPart::loadStoryHighlights() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadNativeAds() { return nothingYet(); }
-QCoro::Task<void> ContentPart::ensureFreshNativeAds(bool) { return nothingYet(); }
 
 
 } // namespace vesk

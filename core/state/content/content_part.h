@@ -7,6 +7,7 @@
 #include "core/models/story_item.h"
 #include "core/state/content/app_state_clip_lists.h"
 #include "core/models/live_stream_item.h"
+#include "core/models/native_ad_items.h"
 #include "core/state/content/app_state_content.h"
 #include "core/state/content/live_state_fence.h"
 #include "core/state/content/recommendation_events.h"
@@ -55,6 +56,9 @@ struct PersonalShortPage {
     QString nextCursor;
     bool hasMore = false;
 };
+
+// How the service took one ad event.
+enum class NativeAdEventOutcome { accepted, rejected, retryableFailure };
 
 // "/vesks/" + the vesk's trimmed id (else its slug) as one encoded path
 // segment + `suffix` (which begins with "/"); none without either.
@@ -197,6 +201,22 @@ public:
     }
     [[nodiscard]] bool commentRestrictionTimerArmed() const { return m_commentRestrictionTimer.isPending(); }
     void cancelCommentRestrictionTimer() { m_commentRestrictionTimer.cancel(); }
+
+    // ---- native ads ----
+    // The usable ads of "feed_posts", "vesk_feed" or "shorts"; none while
+    // the placement is off.
+    [[nodiscard]] QList<NativeAdItem> nativeAdsFor(const QString& placement) const;
+    // Verified, with an ERID contract, fresh 20 s from now and not rejected.
+    [[nodiscard]] bool isNativeAdDeliveryUsable(const NativeAdItem& ad) const;
+    [[nodiscard]] QCoro::Task<NativeAdEventOutcome> recordNativeAdEventOutcome(NativeAdItem ad, QString action,
+                                                                               qint64 visibleMs = 0,
+                                                                               qint64 foregroundMs = 0);
+    [[nodiscard]] QCoro::Task<bool> recordNativeAdEvent(NativeAdItem ad, QString action, qint64 visibleMs = 0,
+                                                        qint64 foregroundMs = 0);
+    // A fresh ad delivery for the clip; none when refused, too soon or failed.
+    [[nodiscard]] QCoro::Task<std::optional<ShortItem>> refreshShortAdDelivery(QString clipId);
+    [[nodiscard]] const NativeAdDeliveryConfig& nativeAdConfig() const noexcept { return m_nativeAdConfig; }
+    [[nodiscard]] const std::optional<Instant>& nativeAdsLoadedAt() const noexcept { return m_nativeAdsLoadedAt; }
 
     // ---- recommendation feedback ----
     // True when the state's recommendation client accepted and delivered the
@@ -413,6 +433,10 @@ private:
     [[nodiscard]] QCoro::Task<void> refreshPlatformModeratorStatusOnce(AppAccountBoundary boundary);
     void setMatureOnCopies(const QString& kind, const QString& targetId, bool mature);
     [[nodiscard]] QCoro::Task<std::optional<JsonObject>> fetchShared(QString path, AppAccountBoundary boundary);
+    [[nodiscard]] QCoro::Task<void> loadNativeAdsOnce(qint64 generation);
+    [[nodiscard]] QCoro::Task<void> loadNativeAdsFallback(qint64 generation);
+    [[nodiscard]] QCoro::Task<std::optional<ShortItem>> refreshShortAdDeliveryOnce(QString clipId);
+    void clearNativeAds();
     [[nodiscard]] QCoro::Task<void> sendVideoProgress(QString videoId);
     [[nodiscard]] QCoro::Task<VeskReadingState> readingStateCall(QString veskId, std::optional<JsonObject> change);
     [[nodiscard]] bool shortLoadCurrent(const AppAccountBoundary& boundary, qint64 generation,
@@ -448,6 +472,16 @@ private:
     std::optional<Instant> m_commentRestrictionCheckedAt;
     TimerHandle m_commentRestrictionTimer;
     SharedTask<void> m_moderatorStatusRefresh;
+    NativeAdDeliveryConfig m_nativeAdConfig;
+    QMap<QString, QList<NativeAdItem>> m_nativeAds;
+    QSet<QString> m_recordedAdImpressions;
+    QSet<QString> m_rejectedAdDeliveries;
+    std::optional<Instant> m_nativeAdsLoadedAt;
+    std::optional<Instant> m_nativeAdsAttemptedAt;
+    SharedTask<void> m_nativeAdsLoad;
+    qint64 m_nativeAdsGeneration = 0;
+    KeyedFlights<std::optional<ShortItem>> m_shortAdDeliveryRefreshes;
+    QHash<QString, Instant> m_shortAdDeliveryRequestedAt;
     RevisedList<CreatorChannelPostItem> m_channelPosts;
     QSet<QString> m_deletedPostIds;
     QSet<QString> m_deletedPostKeys;
