@@ -7,11 +7,6 @@ namespace vesk {
 
 namespace {
 
-QCoro::Task<void> nothingYet()
-{
-    co_return;
-}
-
 // A post's key among the deletion marks: the whole trimmed repost id.
 QString postPublicationKey(const PostItem& post)
 {
@@ -174,7 +169,6 @@ void ContentPart::liftPostDeletion(const QString& postId)
 }
 
 // The loads of the other content areas are not built yet: they load nothing.
-QCoro::Task<void> ContentPart::loadStoryHighlights() { return nothingYet(); }
 
 
 } // namespace vesk

@@ -26,6 +26,7 @@
 namespace vesk {
 
 class AppStateChat;
+class TrashItem;
 class ModerationRights;
 class RecommendationClient;
 class VeskReadingState;
@@ -55,6 +56,13 @@ struct PersonalShortPage {
     qint64 nextOffset = 0;
     QString nextCursor;
     bool hasMore = false;
+};
+
+// One page of the story archive.
+struct StoryArchivePage {
+    bool hasMore = false;
+    QList<StoryItem> items;
+    QString nextCursor;
 };
 
 // How the service took one ad event.
@@ -201,6 +209,22 @@ public:
     }
     [[nodiscard]] bool commentRestrictionTimerArmed() const { return m_commentRestrictionTimer.isPending(); }
     void cancelCommentRestrictionTimer() { m_commentRestrictionTimer.cancel(); }
+
+    // ---- story highlights and the archive ----
+    // The active vesk's highlights; each change applies only while the
+    // account and the active vesk stay those it started with.
+    [[nodiscard]] QCoro::Task<bool> createStoryHighlight(QStringList storyIds, QString title);
+    [[nodiscard]] QCoro::Task<bool> updateStoryHighlight(StoryHighlightItem highlight, QString title);
+    [[nodiscard]] QCoro::Task<bool> deleteStoryHighlight(StoryHighlightItem highlight);
+    [[nodiscard]] QCoro::Task<bool> restoreDeletedStoryHighlight(StoryHighlightItem highlight);
+    // Fails with "stale_auth_context" when the account or the active vesk
+    // changed meanwhile; other failures pass on.
+    [[nodiscard]] QCoro::Task<StoryArchivePage> loadStoryArchivePage(QString cursor);
+    [[nodiscard]] bool highlightScopeCurrent(const AppAccountBoundary& boundary, const QString& veskId) const;
+    [[nodiscard]] const RevisedList<StoryHighlightItem>& storyHighlights() const noexcept { return m_highlights; }
+    [[nodiscard]] qint64 storyHighlightsGeneration() const noexcept { return m_storyHighlightsGeneration; }
+    // The trash's restore (AppState wires it).
+    void setTrashRestorer(std::function<QCoro::Task<bool>(TrashItem)> restore) { m_restoreTrash = std::move(restore); }
 
     // ---- native ads ----
     // The usable ads of "feed_posts", "vesk_feed" or "shorts"; none while
@@ -437,6 +461,12 @@ private:
     [[nodiscard]] QCoro::Task<void> loadNativeAdsFallback(qint64 generation);
     [[nodiscard]] QCoro::Task<std::optional<ShortItem>> refreshShortAdDeliveryOnce(QString clipId);
     void clearNativeAds();
+    [[nodiscard]] QString activeVeskId() const;
+    void putHighlightFirst(const StoryHighlightItem& highlight);
+    [[nodiscard]] std::optional<StoryHighlightItem> highlightFromAnswer(const JsonObject& answer,
+                                                                        const QString& veskId) const;
+    void failHighlightChange(const std::exception_ptr& failure, const AppAccountBoundary& boundary,
+                             const QString& veskId);
     [[nodiscard]] QCoro::Task<void> sendVideoProgress(QString videoId);
     [[nodiscard]] QCoro::Task<VeskReadingState> readingStateCall(QString veskId, std::optional<JsonObject> change);
     [[nodiscard]] bool shortLoadCurrent(const AppAccountBoundary& boundary, qint64 generation,
@@ -472,6 +502,8 @@ private:
     std::optional<Instant> m_commentRestrictionCheckedAt;
     TimerHandle m_commentRestrictionTimer;
     SharedTask<void> m_moderatorStatusRefresh;
+    qint64 m_storyHighlightsGeneration = 0;
+    std::function<QCoro::Task<bool>(TrashItem)> m_restoreTrash;
     NativeAdDeliveryConfig m_nativeAdConfig;
     QMap<QString, QList<NativeAdItem>> m_nativeAds;
     QSet<QString> m_recordedAdImpressions;
