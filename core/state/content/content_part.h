@@ -8,6 +8,7 @@
 #include "core/state/content/app_state_clip_lists.h"
 #include "core/models/live_stream_item.h"
 #include "core/models/native_ad_items.h"
+#include "core/models/saved_collection_info.h"
 #include "core/state/content/app_state_content.h"
 #include "core/state/content/live_state_fence.h"
 #include "core/state/content/recommendation_events.h"
@@ -225,6 +226,21 @@ public:
     [[nodiscard]] qint64 storyHighlightsGeneration() const noexcept { return m_storyHighlightsGeneration; }
     // The trash's restore (AppState wires it).
     void setTrashRestorer(std::function<QCoro::Task<bool>(TrashItem)> restore) { m_restoreTrash = std::move(restore); }
+
+    // ---- the saved organizer ----
+    // Collections, saved posts and clips with their tags; a failure keeps
+    // what was shown and sets the error text.
+    [[nodiscard]] QCoro::Task<void> loadSavedOrganizer();
+    // Each answer applies only while the account it was sent for is
+    // current; failures set the error text.
+    [[nodiscard]] QCoro::Task<std::optional<SavedCollectionInfo>> createSavedCollection(QString title);
+    [[nodiscard]] QCoro::Task<bool> updateSavedCollection(SavedCollectionInfo collection, QString title);
+    [[nodiscard]] QCoro::Task<bool> deleteSavedCollection(SavedCollectionInfo collection);
+    [[nodiscard]] QCoro::Task<bool> setSavedCollectionItem(QString collectionId, QString contentId, bool add,
+                                                           QString kind);
+    [[nodiscard]] QCoro::Task<bool> updateSavedTags(QString contentId, QString kind, QStringList tags);
+    [[nodiscard]] const QList<SavedCollectionInfo>& savedCollections() const noexcept { return m_savedCollections; }
+    [[nodiscard]] const QMap<QString, QStringList>& savedTags() const noexcept { return m_savedTags; }
 
     // ---- native ads ----
     // The usable ads of "feed_posts", "vesk_feed" or "shorts"; none while
@@ -461,6 +477,8 @@ private:
     [[nodiscard]] QCoro::Task<void> loadNativeAdsFallback(qint64 generation);
     [[nodiscard]] QCoro::Task<std::optional<ShortItem>> refreshShortAdDeliveryOnce(QString clipId);
     void clearNativeAds();
+    // False (the error text set) unless `answer` came back for the account.
+    [[nodiscard]] bool savedAnswerUsable(const std::exception_ptr& failure, const AppAccountBoundary& boundary);
     [[nodiscard]] QString activeVeskId() const;
     void putHighlightFirst(const StoryHighlightItem& highlight);
     [[nodiscard]] std::optional<StoryHighlightItem> highlightFromAnswer(const JsonObject& answer,
@@ -503,6 +521,8 @@ private:
     TimerHandle m_commentRestrictionTimer;
     SharedTask<void> m_moderatorStatusRefresh;
     qint64 m_storyHighlightsGeneration = 0;
+    QList<SavedCollectionInfo> m_savedCollections;
+    QMap<QString, QStringList> m_savedTags;
     std::function<QCoro::Task<bool>(TrashItem)> m_restoreTrash;
     NativeAdDeliveryConfig m_nativeAdConfig;
     QMap<QString, QList<NativeAdItem>> m_nativeAds;
