@@ -9,6 +9,7 @@
 #include "core/models/live_stream_item.h"
 #include "core/models/native_ad_items.h"
 #include "core/models/saved_collection_info.h"
+#include "core/models/vesk_admin_items.h"
 #include "core/state/content/app_state_content.h"
 #include "core/state/content/live_state_fence.h"
 #include "core/state/content/recommendation_events.h"
@@ -241,6 +242,26 @@ public:
     [[nodiscard]] QCoro::Task<bool> updateSavedTags(QString contentId, QString kind, QStringList tags);
     [[nodiscard]] const QList<SavedCollectionInfo>& savedCollections() const noexcept { return m_savedCollections; }
     [[nodiscard]] const QMap<QString, QStringList>& savedTags() const noexcept { return m_savedTags; }
+
+    // ---- vesk suggestions ----
+    // The vesk's queue after a first or a further page; none when nothing
+    // was loaded. Format failures fail like service ones.
+    [[nodiscard]] QCoro::Task<std::optional<QList<VeskPostSuggestionItem>>> loadVeskSuggestions(VeskItem vesk,
+                                                                                              bool append = false);
+    void readVeskSuggestionCounts(const QString& veskId, const JsonObject& answer,
+                                  const std::optional<QList<VeskPostSuggestionItem>>& rows = std::nullopt);
+    [[nodiscard]] QCoro::Task<void> loadVeskSuggestionCounts(VeskItem vesk);
+    [[nodiscard]] QCoro::Task<bool> reviewVeskSuggestion(VeskItem vesk, VeskPostSuggestionItem suggestion,
+                                                         QString action, QString response);
+    // Throws FormatError "Invalid suggestion response" unless the answer's
+    // suggestion is of this vesk (and has `expectedId`).
+    [[nodiscard]] VeskPostSuggestionItem validatedVeskSuggestion(const JsonObject& answer, const QString& veskId,
+                                                                 const std::optional<QString>& expectedId) const;
+    void applyVeskSuggestion(const VeskPostSuggestionItem& suggestion);
+    [[nodiscard]] QCoro::Task<bool> submitVeskSuggestion(VeskItem vesk, QString caption, QString link, QString title);
+    [[nodiscard]] QList<VeskPostSuggestionItem> veskSuggestionsOf(const QString& veskId) const;
+    [[nodiscard]] std::optional<qint64> veskSuggestionPendingCount(const QString& veskId) const;
+    [[nodiscard]] std::optional<qint64> veskSuggestionTotalCount(const QString& veskId) const;
 
     // ---- native ads ----
     // The usable ads of "feed_posts", "vesk_feed" or "shorts"; none while
@@ -522,6 +543,19 @@ private:
     SharedTask<void> m_moderatorStatusRefresh;
     qint64 m_storyHighlightsGeneration = 0;
     QList<SavedCollectionInfo> m_savedCollections;
+    QList<VeskPostSuggestionItem> m_veskSuggestions;
+    QHash<QString, qint64> m_veskSuggestionGenerations;
+    QHash<QString, qint64> m_veskSuggestionCountGenerations;
+    QHash<QString, std::optional<qint64>> m_veskSuggestionNextOffsets;
+    QHash<QString, bool> m_veskSuggestionCanReview;
+    QHash<QString, qint64> m_veskSuggestionPendingCounts;
+    QHash<QString, qint64> m_veskSuggestionTotalCounts;
+    struct SuggestionReview {
+        AppAccountBoundary boundary;
+        qint64 serial = 0;
+    };
+    QHash<QString, SuggestionReview> m_veskSuggestionReviews;
+    qint64 m_suggestionReviewSerial = 0;
     QMap<QString, QStringList> m_savedTags;
     std::function<QCoro::Task<bool>(TrashItem)> m_restoreTrash;
     NativeAdDeliveryConfig m_nativeAdConfig;
