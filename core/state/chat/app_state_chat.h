@@ -119,6 +119,8 @@ public:
     virtual void startRealtime() = 0;
     // Cancels connection attempts and timers and closes the socket.
     virtual void stopRealtime() = 0;
+    // Inserts or replaces the thread in the inbox and saves the inbox cache.
+    virtual void upsertChatThread(const ChatThread& thread) = 0;
     // Sends the call ends whose delivery failed before; not while signed out
     // or locked.
     virtual void flushChatCallEndOutbox() = 0;

@@ -85,6 +85,7 @@ public:
     void startRealtime() override;
     void stopRealtime() override { realtimeRunning = false; }
     void flushChatCallEndOutbox() override { ++callEndFlushes; }
+    void upsertChatThread(const ChatThread& thread) override;
 
     // No outbox without the chat parts.
     [[nodiscard]] QCoro::Task<void> persistChatAttachmentOutbox() override;

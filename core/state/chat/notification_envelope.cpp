@@ -127,6 +127,17 @@ void NeutralAppStateChat::upsertNotifications(const QList<InAppNotificationItem>
     notifications = std::move(merged);
 }
 
+void NeutralAppStateChat::upsertChatThread(const ChatThread& thread)
+{
+    for (ChatThread& existing : threads) {
+        if (existing.id() == thread.id()) {
+            existing = thread;
+            return;
+        }
+    }
+    threads.prepend(thread);
+}
+
 void NeutralAppStateChat::startRealtime()
 {
     realtimeRunning = m_host.isAuthenticated();

@@ -28,6 +28,7 @@
 namespace vesk {
 
 class AppStateChat;
+class ChatThread;
 class TrashItem;
 class ModerationRights;
 class RecommendationClient;
@@ -259,6 +260,9 @@ public:
                                                                  const std::optional<QString>& expectedId) const;
     void applyVeskSuggestion(const VeskPostSuggestionItem& suggestion);
     [[nodiscard]] QCoro::Task<bool> submitVeskSuggestion(VeskItem vesk, QString caption, QString link, QString title);
+    // The vesk's inbox as a chat thread, put into the chat inbox; none when
+    // the answer is not this vesk's inbox.
+    [[nodiscard]] QCoro::Task<std::optional<ChatThread>> openVeskInbox(VeskItem vesk);
     [[nodiscard]] QList<VeskPostSuggestionItem> veskSuggestionsOf(const QString& veskId) const;
     [[nodiscard]] std::optional<qint64> veskSuggestionPendingCount(const QString& veskId) const;
     [[nodiscard]] std::optional<qint64> veskSuggestionTotalCount(const QString& veskId) const;

@@ -3,7 +3,10 @@
 #include "core/api/tolvane_api_exception.h"
 #include "core/models/json_readers.h"
 #include "core/state/content/content_part.h"
+#include "core/state/chat/app_state_chat.h"
+#include "core/state/chat/chat_thread_reader.h"
 #include "core/state/content/content_query.h"
+#include "core/util/path_segments.h"
 #include "core/state/host/state_host.h"
 #include "core/state/state_json.h"
 #include "core/state/vesks/app_state_vesks.h"
@@ -352,6 +355,58 @@ QCoro::Task<bool> ContentPart::submitVeskSuggestion(VeskItem vesk, QString capti
         m_host.emit();
     }
     co_return false;
+}
+
+} // namespace vesk
+
+namespace vesk {
+
+QCoro::Task<std::optional<ChatThread>> ContentPart::openVeskInbox(VeskItem vesk)
+{
+    const QString veskId = vesk.id().trimmed();
+    const std::optional<QString> path = segmentPath(QStringLiteral("/vesks/"), veskId, QStringLiteral("inbox/"));
+    if (!m_host.isAuthenticated() || veskId.isEmpty() || !path || !m_chat) {
+        co_return std::nullopt;
+    }
+    const AppAccountBoundary boundary = m_host.captureAccountBoundary();
+    const QPointer<ContentPart> self(this);
+    const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(boundary);
+    std::optional<ChatThread> opened;
+    std::exception_ptr failure;
+    try {
+        const JsonObject answer = co_await api->postJson(*path, JsonObject());
+        if (self && m_host.isCurrentAccountBoundary(boundary)) {
+            const JsonValue& idValue = answer.contains(u"thread_id") ? answer.value(u"thread_id") : answer.value(u"id");
+            const QString threadId = groupChatServerId(models::str(idValue).trimmed());
+            const std::optional<QString> threadPath =
+                segmentPath(QStringLiteral("/messages/groups/"), threadId, QStringLiteral("messages/"));
+            if (!threadId.isEmpty() && threadPath) {
+                JsonObject thread = state::map(answer.value(u"thread"));
+                if (thread.isEmpty()) {
+                    const JsonObject preview = co_await api->getJson(*threadPath + QStringLiteral("?limit=1&preview=1"));
+                    thread = state::map(preview.value(u"thread"));
+                }
+                if (self && m_host.isCurrentAccountBoundary(boundary) && !thread.isEmpty()) {
+                    thread.insert(QStringLiteral("is_group"), true);
+                    const ChatThread chat = chatFromJson(thread);
+                    if (chat.id() == QStringLiteral("group-") + threadId && chat.isVeskInbox()
+                        && chat.veskId() == veskId) {
+                        m_chat->upsertChatThread(chat);
+                        m_host.emit();
+                        opened = chat;
+                    }
+                }
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    api->close();
+    if (failure && self && m_host.isCurrentAccountBoundary(boundary)) {
+        m_host.setError(suggestionFailureText(failure));
+        m_host.emit();
+    }
+    co_return opened;
 }
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "tests/core/state/content/content_fixture.h"
 
 #include "core/json/json_parser.h"
+#include "core/state/chat/neutral_app_state_chat.h"
 
 namespace vesk::test {
 namespace {
@@ -102,6 +103,41 @@ TEST_F(VeskSuggestionsTest, SubmittedLinksNeedASchemeAndAHost)
     ASSERT_TRUE(sent.wait());
     EXPECT_TRUE(sent.value());
     EXPECT_EQ(content.veskSuggestionsOf(u"news"_s).size(), 1);
+}
+
+class VeskInboxTest : public VeskSuggestionsTest {
+protected:
+    void SetUp() override
+    {
+        VeskSuggestionsTest::SetUp();
+        content.setChatPort(&chat);
+    }
+
+    NeutralAppStateChat chat{host};
+};
+
+TEST_F(VeskInboxTest, TheInboxOpensAsTheVesksGroupThread)
+{
+    service.enqueue("POST", u"/api/vesks/news/inbox/"_s, ScriptedResponse::json(200, R"({"thread_id":"group-41"})"));
+    service.enqueue("GET", u"/api/messages/groups/41/messages/"_s,
+                    ScriptedResponse::json(200, R"({"thread":{"id":"41","kind":"vesk_inbox","vesk_id":"news","title":"Новости"}})"));
+    TaskProbe<std::optional<ChatThread>> opened(content.openVeskInbox(news));
+    ASSERT_TRUE(opened.wait());
+    ASSERT_TRUE(opened.value().has_value());
+    EXPECT_EQ(opened.value()->id(), u"group-41"_s);
+    EXPECT_EQ(service.requestsTo(u"/api/messages/groups/41/messages/"_s)[0].rawQuery, QByteArray("limit=1&preview=1"));
+    ASSERT_EQ(chat.threads.size(), 1);
+}
+
+TEST_F(VeskInboxTest, AnInboxOfAnotherVeskIsNoneAndLeavesTheChatInbox)
+{
+    service.enqueue("POST", u"/api/vesks/news/inbox/"_s,
+                    ScriptedResponse::json(200, R"({"id":"41","thread":{"id":"41","kind":"vesk_inbox","vesk_id":"other"}})"));
+    TaskProbe<std::optional<ChatThread>> opened(content.openVeskInbox(news));
+    ASSERT_TRUE(opened.wait());
+    EXPECT_FALSE(opened.value().has_value());
+    EXPECT_TRUE(chat.threads.isEmpty());
+    EXPECT_EQ(service.requests().size(), 1);
 }
 
 } // namespace
