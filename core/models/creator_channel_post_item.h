@@ -60,6 +60,7 @@ public:
         return CreatorChannelPostItem(std::move(fields));
     }
 
+    [[nodiscard]] const Fields& fields() const noexcept { return m; }
     [[nodiscard]] bool matureContent() const noexcept { return m.matureContent; }
     [[nodiscard]] const QString& id() const noexcept { return m.id; }
     [[nodiscard]] const QString& title() const noexcept { return m.title; }

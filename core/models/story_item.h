@@ -88,6 +88,7 @@ public:
     [[nodiscard]] TolvaneUser sourceUser() const;
     [[nodiscard]] bool isLivePublication() const noexcept { return !m.liveStreamId.isEmpty(); }
     [[nodiscard]] bool isContentRepost() const noexcept;
+    [[nodiscard]] const Fields& fields() const noexcept { return m; }
 
     friend bool operator==(const StoryItem&, const StoryItem&) = default;
 

@@ -17,6 +17,8 @@
 #include "core/state/vesks/neutral_app_state_vesks.h"
 #include "core/state/feeds/feed_refresh.h"
 #include "core/state/parts/account_parts.h"
+#include "core/state/vesks/account_trash.h"
+#include "core/models/trash_item.h"
 #include "core/state/people/blocked_user_purge.h"
 #include "core/state/people/people_search.h"
 #include "core/state/auth/app_state_auth.h"
@@ -121,6 +123,11 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
         part->setCommunity(m_community.get());
         part->setCatalogRefreshQuery([this] { return m_accountParts->feedRefresh().catalogFeedLoading(); });
         part->setChatPort(m_chat.get());
+        part->setListenerQuery([this] { return hasListeners(); });
+        part->setRecommendationClient([this]() -> RecommendationClient& { return recommendationClient(); });
+        part->setModerationRights(m_moderation.get());
+        part->setTrashRestorer([this](TrashItem item) { return m_accountParts->trash().restoreTrashItem(std::move(item)); });
+        part->setPulseRefusal([this] { return awaitingInitialProfile() || m_remote.legalAccessDenied; });
         if (auto* chat = dynamic_cast<NeutralAppStateChat*>(m_chat.get())) {
             chat->setLiveStreamsLoader([part] { return part->loadLiveStreams(); });
         }

@@ -1,5 +1,6 @@
 #include "core/state/app_state.h"
 
+#include "core/state/content/content_part.h"
 #include "core/state/feeds/feed_images.h"
 #include "core/state/parts/account_parts.h"
 #include "core/state/people/contact_book.h"
@@ -44,7 +45,12 @@ void AppState::cancelPendingPrivacyChanges()
     m_security->privacy().cancelPrivacyChanges();
 }
 
-void AppState::cancelCommentRestrictionTimer() {}
+void AppState::cancelCommentRestrictionTimer()
+{
+    if (auto* part = dynamic_cast<ContentPart*>(m_content.get())) {
+        part->cancelCommentRestrictionTimer();
+    }
+}
 
 void AppState::clearFeedImages()
 {

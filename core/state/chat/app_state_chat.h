@@ -2,8 +2,10 @@
 
 #include "core/models/chat_thread.h"
 #include "core/models/in_app_notification_item.h"
+#include "core/models/notification_settings_snapshot.h"
 #include "core/state/app_account_boundary.h"
 #include "core/state/app_state_facet.h"
+#include "core/state/chat/notification_pulse_state.h"
 #include "core/state/chat_call_fetch_result.h"
 
 #include <qcoro/qcorotask.h>
@@ -89,6 +91,39 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> pollChatPulse() = 0;
     // The inbox threads, in their order.
     [[nodiscard]] virtual QList<ChatThread> inboxThreads() const = 0;
+
+    // ---- the notification centre's list and the pulses ----
+    // Rows: the first present of "results", "latest_results",
+    // "notifications", "items" and "data", without repost notices. With
+    // `replaceRows` the list keeps only the rows' ids before they merge;
+    // `applyCounts` reads "counts" (else "unread_count"); `applySettings`
+    // reads a non-empty "settings" unless a settings save runs.
+    virtual void applyNotificationsEnvelope(const JsonObject& answer, bool applyCounts, bool applySettings,
+                                            bool replaceRows, bool applyRows = true) = 0;
+    // Merged by id, newest first (then higher id first); a stored read copy
+    // stays read unless the incoming one is newer.
+    virtual void upsertNotifications(const QList<InAppNotificationItem>& items) = 0;
+    virtual void setInAppNotifications(QList<InAppNotificationItem> items) = 0;
+    // The newest known notification, which the pulses send as "known_top_id".
+    [[nodiscard]] virtual const QString& notificationHeadId() const = 0;
+    virtual void setNotificationHeadId(QString id) = 0;
+    // The notification centre's error text; empty when none.
+    [[nodiscard]] virtual const QString& notificationsError() const = 0;
+    virtual void setNotificationsError(QString text) = 0;
+    [[nodiscard]] virtual const NotificationCounts& notificationCounts() const = 0;
+    virtual void setNotificationCounts(NotificationCounts counts) = 0;
+    [[nodiscard]] virtual NotificationPulseState& notificationPulseState() = 0;
+    // Arms the pulse timer again for `delayMs` while the pulse is active, a
+    // token is present and the app is not locked.
+    virtual void scheduleNotificationPulse(qint64 delayMs) = 0;
+    virtual void startRealtime() = 0;
+    // Cancels connection attempts and timers and closes the socket.
+    virtual void stopRealtime() = 0;
+    // Inserts or replaces the thread in the inbox and saves the inbox cache.
+    virtual void upsertChatThread(const ChatThread& thread) = 0;
+    // Sends the call ends whose delivery failed before; not while signed out
+    // or locked.
+    virtual void flushChatCallEndOutbox() = 0;
     // ---- what the root's native calls channel needs ----
     // Ends or declines a direct call through the call-end outbox; true when
     // the end was delivered.

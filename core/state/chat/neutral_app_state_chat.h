@@ -69,6 +69,23 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<ChatThread>> openChatByUsername(QString username) override;
     [[nodiscard]] QCoro::Task<void> pollChatPulse() override;
     [[nodiscard]] QList<ChatThread> inboxThreads() const override { return threads; }
+    void applyNotificationsEnvelope(const JsonObject& answer, bool applyCounts, bool applySettings, bool replaceRows,
+                                    bool applyRows = true) override;
+    void upsertNotifications(const QList<InAppNotificationItem>& items) override;
+    void setInAppNotifications(QList<InAppNotificationItem> items) override { notifications = std::move(items); }
+    [[nodiscard]] const QString& notificationHeadId() const override { return headId; }
+    void setNotificationHeadId(QString id) override { headId = std::move(id); }
+    [[nodiscard]] const QString& notificationsError() const override { return notificationError; }
+    void setNotificationsError(QString text) override { notificationError = std::move(text); }
+    [[nodiscard]] const NotificationCounts& notificationCounts() const override { return counts; }
+    void setNotificationCounts(NotificationCounts value) override { counts = value; }
+    [[nodiscard]] NotificationPulseState& notificationPulseState() override { return pulse; }
+    // Arms the timer; its cycle does nothing until the chat parts exist.
+    void scheduleNotificationPulse(qint64 delayMs) override;
+    void startRealtime() override;
+    void stopRealtime() override { realtimeRunning = false; }
+    void flushChatCallEndOutbox() override { ++callEndFlushes; }
+    void upsertChatThread(const ChatThread& thread) override;
 
     // No outbox without the chat parts.
     [[nodiscard]] QCoro::Task<void> persistChatAttachmentOutbox() override;
@@ -94,6 +111,15 @@ public:
     QHash<QString, QList<JsonObject>> pins;
     QHash<QString, QList<JsonObject>> topics;
     QList<InAppNotificationItem> notifications;
+    QString headId;
+    QString notificationError;
+    NotificationCounts counts;
+    std::optional<NotificationSettingsSnapshot> notificationSettings;
+    NotificationPulseState pulse;
+    bool realtimeRunning = false;
+    int callEndFlushes = 0;
+    // Delays the pulse timer was armed with, in order.
+    QList<qint64> pulseDelays;
     // Attachment key → UTC microseconds before which no decryption starts.
     QHash<QString, qint64> attachmentRetryAfter;
 

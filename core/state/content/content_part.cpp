@@ -7,11 +7,6 @@ namespace vesk {
 
 namespace {
 
-QCoro::Task<void> nothingYet()
-{
-    co_return;
-}
-
 // A post's key among the deletion marks: the whole trimmed repost id.
 QString postPublicationKey(const PostItem& post)
 {
@@ -72,6 +67,21 @@ void ContentPart::resetAccountStep(AccountResetStep step)
     case AccountResetStep::WalletAndLiveStatus:
         m_wallet = WalletSnapshot();
         m_liveStatusMessage.clear();
+        break;
+    case AccountResetStep::Moderation:
+        m_commentRestrictionTimer.cancel();
+        m_commentRestrictionCheckedAt.reset();
+        break;
+    case AccountResetStep::NotificationPages:
+        resetNotificationPages();
+        break;
+    case AccountResetStep::NativeAds:
+        ++m_nativeAdsGeneration;
+        clearNativeAds();
+        m_recordedAdImpressions.clear();
+        m_rejectedAdDeliveries.clear();
+        m_nativeAdsAttemptedAt.reset();
+        m_shortAdDeliveryRequestedAt.clear();
         break;
     case AccountResetStep::LiveStreams:
         // A load still running sees a new generation and drops its answer.
@@ -159,26 +169,6 @@ void ContentPart::liftPostDeletion(const QString& postId)
 }
 
 // The loads of the other content areas are not built yet: they load nothing.
-QCoro::Task<void> ContentPart::refreshPlatformModeratorStatus() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadStories() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadStoryHighlights() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadNotifications() { return nothingYet(); }
-QCoro::Task<void> ContentPart::loadNativeAds() { return nothingYet(); }
-QCoro::Task<void> ContentPart::ensureFreshNativeAds(bool) { return nothingYet(); }
 
-QCoro::Task<std::optional<PostItem>> ContentPart::resolveSharedPost(QString, QString)
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<ShortItem>> ContentPart::resolveSharedShort(QString, QString)
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<StoryItem>> ContentPart::resolveSharedStory(QString)
-{
-    co_return std::nullopt;
-}
 
 } // namespace vesk

@@ -7,11 +7,18 @@
 #include "core/models/story_item.h"
 #include "core/state/content/app_state_clip_lists.h"
 #include "core/models/live_stream_item.h"
+#include "core/models/native_ad_items.h"
+#include "core/models/saved_collection_info.h"
+#include "core/models/vesk_admin_items.h"
 #include "core/state/content/app_state_content.h"
 #include "core/state/content/live_state_fence.h"
+#include "core/state/content/recommendation_events.h"
 #include "core/state/content/revised_list.h"
+#include "core/state/content/story_feed_state.h"
+#include "core/util/async/timer_source.h"
 
 #include "core/util/async/keyed_flights.h"
+#include "core/util/async/shared_task.h"
 
 #include <QHash>
 #include <QMap>
@@ -22,6 +29,10 @@ namespace vesk {
 
 class AppStateChat;
 class AppStateCommunity;
+class ChatThread;
+class TrashItem;
+class ModerationRights;
+class RecommendationClient;
 class VeskReadingState;
 class AppStateVesks;
 class JsonObject;
@@ -51,6 +62,16 @@ struct PersonalShortPage {
     bool hasMore = false;
 };
 
+// One page of the story archive.
+struct StoryArchivePage {
+    bool hasMore = false;
+    QList<StoryItem> items;
+    QString nextCursor;
+};
+
+// How the service took one ad event.
+enum class NativeAdEventOutcome { accepted, rejected, retryableFailure };
+
 // "/vesks/" + the vesk's trimmed id (else its slug) as one encoded path
 // segment + `suffix` (which begins with "/"); none without either.
 [[nodiscard]] std::optional<QString> veskContentPath(const VeskItem& vesk, const QString& suffix);
@@ -70,10 +91,10 @@ public:
     [[nodiscard]] const AppStateClipLists& clips() const noexcept { return m_clips; }
     void pruneDeletedPostCopies() override;
     void applyReportedContentVisibility() override;
-    void scheduleStoryExpiry() override {}
-    void cancelStoryExpiry() override {}
-    void startNotificationPulse() override {}
-    void stopNotificationPulse() override {}
+    void scheduleStoryExpiry() override;
+    void cancelStoryExpiry() override;
+    void startNotificationPulse() override;
+    void stopNotificationPulse() override;
     [[nodiscard]] QCoro::Task<void> loadReportedContentPrefs(std::shared_ptr<PreferencesStore> preferences) override;
     [[nodiscard]] QCoro::Task<void> loadShorts(OneShot<void> veskMetadataReady) override;
     using AppStateContent::loadShorts;
@@ -112,9 +133,176 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<PostItem>> resolveSharedPost(QString id, QString repostId) override;
     [[nodiscard]] QCoro::Task<std::optional<ShortItem>> resolveSharedShort(QString id, QString repostId) override;
     [[nodiscard]] QCoro::Task<std::optional<StoryItem>> resolveSharedStory(QString id) override;
-    void pauseNotificationPulse() override {}
+    // `refresh` asks the service although the feed holds the story.
+    [[nodiscard]] QCoro::Task<std::optional<StoryItem>> resolveSharedStory(QString id, bool refresh);
+    // Without `updateFeed` no list changes.
+    [[nodiscard]] QCoro::Task<std::optional<ShortItem>> resolveSharedShort(QString id, QString repostId,
+                                                                           bool updateFeed);
+    [[nodiscard]] QCoro::Task<std::optional<PostItem>> resolveSharedPost(QString id, QString repostId,
+                                                                         bool updateFeed);
+    void pauseNotificationPulse() override;
     [[nodiscard]] QCoro::Task<void> ensureFreshNativeAds(bool force) override;
     using AppStateContent::ensureFreshNativeAds;
+
+    // ---- the story feed ----
+    // The current account's record of local story actions; a new, empty one
+    // after an account switch.
+    StoryFeedState& storyCollection();
+    [[nodiscard]] const RevisedList<StoryItem>& stories() const noexcept { return m_stories; }
+    void setStories(QList<StoryItem> stories) { m_stories = std::move(stories); }
+    [[nodiscard]] bool hasSeenStory(const StoryItem& story);
+    [[nodiscard]] bool hasUnseenStories(const QList<StoryItem>& stories);
+    [[nodiscard]] bool hasLikedStory(const StoryItem& story);
+    [[nodiscard]] bool isStoryLocallyHidden(const StoryItem& story) const;
+    [[nodiscard]] QList<StoryItem> activeStoriesForUser(const TolvaneUser& user) const;
+    [[nodiscard]] const std::optional<Instant>& storyExpiryDeadline() const noexcept { return m_storyExpiryDeadline; }
+    [[nodiscard]] bool storyExpiryArmed() const { return m_storyExpiryTimer.isPending(); }
+    // Whether anyone listens to the state (AppState wires it); the expiry
+    // timer runs only then.
+    void setListenerQuery(std::function<bool()> listening) { m_hasListeners = std::move(listening); }
+
+    // ---- notification pages ----
+    // The first page of "all"; signed out, `guarded` clears the list and its
+    // paging without a request.
+    [[nodiscard]] QCoro::Task<void> loadNotificationsGuarded();
+    // The next page when one may exist and no load runs.
+    [[nodiscard]] QCoro::Task<void> loadMoreNotifications();
+    // Only the latest load applies its answer; rows added meanwhile by the
+    // pulses survive a first page.
+    [[nodiscard]] QCoro::Task<void> loadNotificationPage(QString category = QStringLiteral("all"),
+                                                         QString cursor = {}, QString headAnchor = {},
+                                                         qint64 offset = 0);
+    // A pulse of 12 or more rows without the known head leaves a gap that a
+    // head-anchored load fills.
+    [[nodiscard]] QCoro::Task<void> reconcileNotificationPulseHead(JsonObject answer, QString knownHeadId);
+    [[nodiscard]] QCoro::Task<void> drainNotificationHeadGap();
+    [[nodiscard]] const QString& notificationCategory() const noexcept { return m_notificationCategory; }
+    [[nodiscard]] bool notificationsLoading() const noexcept { return m_notificationsLoading; }
+    [[nodiscard]] const QString& notificationPageError() const noexcept { return m_notificationPageError; }
+    [[nodiscard]] bool notificationsHasMore() const noexcept { return m_notificationsHasMore; }
+    [[nodiscard]] qint64 notificationsOffset() const noexcept { return m_notificationsOffset; }
+    [[nodiscard]] const QString& notificationsNextCursor() const noexcept { return m_notificationsNextCursor; }
+    [[nodiscard]] const QString& notificationHeadGapAnchor() const noexcept { return m_notificationHeadGapAnchor; }
+    // What refuses a pulse start beyond a session and the lock: the first
+    // profile not loaded yet, a legal access denial (AppState wires it).
+    void setPulseRefusal(std::function<bool()> refused) { m_pulseRefused = std::move(refused); }
+
+    // ---- moderation ----
+    // The rights the answers fill (AppState's; wired before any call).
+    void setModerationRights(ModerationRights* rights) { m_moderation = rights; }
+    // Its "comment_restriction"; true when the restriction's end changed. An
+    // answer checked before the newest applied one changes nothing.
+    bool applyCommentRestriction(const JsonObject& answer);
+    // Restriction, permissions and expiry; true when anything changed.
+    bool applyPlatformModeratorStatus(const JsonObject& status);
+    // Emits when changed; failures reach the caller.
+    [[nodiscard]] QCoro::Task<void> refreshCommentRestriction();
+    // The restriction page of a comment thread; empty after a switch or for
+    // a kind or id that cannot stand in a path.
+    [[nodiscard]] QCoro::Task<JsonObject> commentRestrictionHistory(QString kind, QString id, qint64 offset);
+    // Restricts, or revokes `restrictionId`; failures reach the caller.
+    [[nodiscard]] QCoro::Task<void> moderateCommentRestriction(QString kind, QString id, qint64 durationSeconds,
+                                                               QString reason, std::optional<QString> restrictionId);
+    // A moderator decision; false with the error text set when refused or
+    // failed, false without a word after an account switch.
+    [[nodiscard]] QCoro::Task<bool> platformModerateTarget(QString kind, QString targetId, QString action,
+                                                           QString reason);
+    [[nodiscard]] const std::optional<Instant>& commentRestrictionCheckedAt() const noexcept
+    {
+        return m_commentRestrictionCheckedAt;
+    }
+    [[nodiscard]] bool commentRestrictionTimerArmed() const { return m_commentRestrictionTimer.isPending(); }
+    void cancelCommentRestrictionTimer() { m_commentRestrictionTimer.cancel(); }
+
+    // ---- story highlights and the archive ----
+    // The active vesk's highlights; each change applies only while the
+    // account and the active vesk stay those it started with.
+    [[nodiscard]] QCoro::Task<bool> createStoryHighlight(QStringList storyIds, QString title);
+    [[nodiscard]] QCoro::Task<bool> updateStoryHighlight(StoryHighlightItem highlight, QString title);
+    [[nodiscard]] QCoro::Task<bool> deleteStoryHighlight(StoryHighlightItem highlight);
+    [[nodiscard]] QCoro::Task<bool> restoreDeletedStoryHighlight(StoryHighlightItem highlight);
+    // Fails with "stale_auth_context" when the account or the active vesk
+    // changed meanwhile; other failures pass on.
+    [[nodiscard]] QCoro::Task<StoryArchivePage> loadStoryArchivePage(QString cursor);
+    [[nodiscard]] bool highlightScopeCurrent(const AppAccountBoundary& boundary, const QString& veskId) const;
+    [[nodiscard]] const RevisedList<StoryHighlightItem>& storyHighlights() const noexcept { return m_highlights; }
+    [[nodiscard]] qint64 storyHighlightsGeneration() const noexcept { return m_storyHighlightsGeneration; }
+    // The trash's restore (AppState wires it).
+    void setTrashRestorer(std::function<QCoro::Task<bool>(TrashItem)> restore) { m_restoreTrash = std::move(restore); }
+
+    // ---- the saved organizer ----
+    // Collections, saved posts and clips with their tags; a failure keeps
+    // what was shown and sets the error text.
+    [[nodiscard]] QCoro::Task<void> loadSavedOrganizer();
+    // Each answer applies only while the account it was sent for is
+    // current; failures set the error text.
+    [[nodiscard]] QCoro::Task<std::optional<SavedCollectionInfo>> createSavedCollection(QString title);
+    [[nodiscard]] QCoro::Task<bool> updateSavedCollection(SavedCollectionInfo collection, QString title);
+    [[nodiscard]] QCoro::Task<bool> deleteSavedCollection(SavedCollectionInfo collection);
+    [[nodiscard]] QCoro::Task<bool> setSavedCollectionItem(QString collectionId, QString contentId, bool add,
+                                                           QString kind);
+    [[nodiscard]] QCoro::Task<bool> updateSavedTags(QString contentId, QString kind, QStringList tags);
+    [[nodiscard]] const QList<SavedCollectionInfo>& savedCollections() const noexcept { return m_savedCollections; }
+    [[nodiscard]] const QMap<QString, QStringList>& savedTags() const noexcept { return m_savedTags; }
+
+    // ---- vesk suggestions ----
+    // The vesk's queue after a first or a further page; none when nothing
+    // was loaded. Format failures fail like service ones.
+    [[nodiscard]] QCoro::Task<std::optional<QList<VeskPostSuggestionItem>>> loadVeskSuggestions(VeskItem vesk,
+                                                                                              bool append = false);
+    void readVeskSuggestionCounts(const QString& veskId, const JsonObject& answer,
+                                  const std::optional<QList<VeskPostSuggestionItem>>& rows = std::nullopt);
+    [[nodiscard]] QCoro::Task<void> loadVeskSuggestionCounts(VeskItem vesk);
+    [[nodiscard]] QCoro::Task<bool> reviewVeskSuggestion(VeskItem vesk, VeskPostSuggestionItem suggestion,
+                                                         QString action, QString response);
+    // Throws FormatError "Invalid suggestion response" unless the answer's
+    // suggestion is of this vesk (and has `expectedId`).
+    [[nodiscard]] VeskPostSuggestionItem validatedVeskSuggestion(const JsonObject& answer, const QString& veskId,
+                                                                 const std::optional<QString>& expectedId) const;
+    void applyVeskSuggestion(const VeskPostSuggestionItem& suggestion);
+    [[nodiscard]] QCoro::Task<bool> submitVeskSuggestion(VeskItem vesk, QString caption, QString link, QString title);
+    // The vesk's inbox as a chat thread, put into the chat inbox; none when
+    // the answer is not this vesk's inbox.
+    [[nodiscard]] QCoro::Task<std::optional<ChatThread>> openVeskInbox(VeskItem vesk);
+    [[nodiscard]] QList<VeskPostSuggestionItem> veskSuggestionsOf(const QString& veskId) const;
+    [[nodiscard]] std::optional<qint64> veskSuggestionPendingCount(const QString& veskId) const;
+    [[nodiscard]] std::optional<qint64> veskSuggestionTotalCount(const QString& veskId) const;
+
+    // ---- native ads ----
+    // The usable ads of "feed_posts", "vesk_feed" or "shorts"; none while
+    // the placement is off.
+    [[nodiscard]] QList<NativeAdItem> nativeAdsFor(const QString& placement) const;
+    // Verified, with an ERID contract, fresh 20 s from now and not rejected.
+    [[nodiscard]] bool isNativeAdDeliveryUsable(const NativeAdItem& ad) const;
+    [[nodiscard]] QCoro::Task<NativeAdEventOutcome> recordNativeAdEventOutcome(NativeAdItem ad, QString action,
+                                                                               qint64 visibleMs = 0,
+                                                                               qint64 foregroundMs = 0);
+    [[nodiscard]] QCoro::Task<bool> recordNativeAdEvent(NativeAdItem ad, QString action, qint64 visibleMs = 0,
+                                                        qint64 foregroundMs = 0);
+    // A fresh ad delivery for the clip; none when refused, too soon or failed.
+    [[nodiscard]] QCoro::Task<std::optional<ShortItem>> refreshShortAdDelivery(QString clipId);
+    [[nodiscard]] const NativeAdDeliveryConfig& nativeAdConfig() const noexcept { return m_nativeAdConfig; }
+    [[nodiscard]] const std::optional<Instant>& nativeAdsLoadedAt() const noexcept { return m_nativeAdsLoadedAt; }
+
+    // ---- recommendation feedback ----
+    // True when the state's recommendation client accepted and delivered the
+    // event; a signed-out viewer or a missing or "local-" id gives false at
+    // once.
+    [[nodiscard]] QCoro::Task<bool> recordRecommendationEvent(QString contentKind, QString eventType, QString objectId,
+                                                              QString requestId, QString surface,
+                                                              RecommendationEventExtras extras = {});
+    // A "view" of `visibleMs`, and with a request id an "impression" in the
+    // same batch.
+    [[nodiscard]] QCoro::Task<bool> recordRecommendationExposure(QString candidateSource, QString contentKind,
+                                                                 QString objectId, std::optional<qint64> position,
+                                                                 QString requestId, QString surface,
+                                                                 qint64 visibleMs,
+                                                                 RecommendationExposureExtras extras = {});
+    // The state's client (AppState wires it).
+    void setRecommendationClient(std::function<RecommendationClient&()> client)
+    {
+        m_recommendationClient = std::move(client);
+    }
 
     // ---- the home feed and the clip feeds ----
     // The clip feed of the selected mode; true when a list was applied.
@@ -310,6 +498,26 @@ private:
     [[nodiscard]] VeskTimelinePage applyTimelinePage(const QString& veskId, const VeskItem& vesk,
                                                      const JsonObject& answer, const QString& cursor, qint64 offset);
     void resetVeskTimelines();
+    [[nodiscard]] QCoro::Task<void> loadStoriesLegacy(std::shared_ptr<TolvaneApi> api,
+                                                      std::shared_ptr<StoryFeedState> record,
+                                                      std::function<bool()> current);
+    void expireStories();
+    void resetNotificationPages();
+    [[nodiscard]] QCoro::Task<void> refreshPlatformModeratorStatusOnce(AppAccountBoundary boundary);
+    void setMatureOnCopies(const QString& kind, const QString& targetId, bool mature);
+    [[nodiscard]] QCoro::Task<std::optional<JsonObject>> fetchShared(QString path, AppAccountBoundary boundary);
+    [[nodiscard]] QCoro::Task<void> loadNativeAdsOnce(qint64 generation);
+    [[nodiscard]] QCoro::Task<void> loadNativeAdsFallback(qint64 generation);
+    [[nodiscard]] QCoro::Task<std::optional<ShortItem>> refreshShortAdDeliveryOnce(QString clipId);
+    void clearNativeAds();
+    // False (the error text set) unless `answer` came back for the account.
+    [[nodiscard]] bool savedAnswerUsable(const std::exception_ptr& failure, const AppAccountBoundary& boundary);
+    [[nodiscard]] QString activeVeskId() const;
+    void putHighlightFirst(const StoryHighlightItem& highlight);
+    [[nodiscard]] std::optional<StoryHighlightItem> highlightFromAnswer(const JsonObject& answer,
+                                                                        const QString& veskId) const;
+    void failHighlightChange(const std::exception_ptr& failure, const AppAccountBoundary& boundary,
+                             const QString& veskId);
     [[nodiscard]] QCoro::Task<void> sendVideoProgress(QString videoId);
     [[nodiscard]] QCoro::Task<VeskReadingState> readingStateCall(QString veskId, std::optional<JsonObject> change);
     [[nodiscard]] bool shortLoadCurrent(const AppAccountBoundary& boundary, qint64 generation,
@@ -327,6 +535,51 @@ private:
     RevisedList<ShortItem> m_homeClipsFollowing;
     RevisedList<StoryItem> m_stories;
     RevisedList<StoryHighlightItem> m_highlights;
+    std::shared_ptr<StoryFeedState> m_storyFeedState;
+    TimerHandle m_storyExpiryTimer;
+    std::optional<Instant> m_storyExpiryDeadline;
+    std::function<bool()> m_hasListeners;
+    std::function<RecommendationClient&()> m_recommendationClient;
+    QString m_notificationCategory = QStringLiteral("all");
+    bool m_notificationsLoading = false;
+    QString m_notificationPageError;
+    bool m_notificationsHasMore = false;
+    qint64 m_notificationsOffset = 0;
+    QString m_notificationsNextCursor;
+    QString m_notificationHeadGapAnchor;
+    qint64 m_notificationPageGeneration = 0;
+    std::function<bool()> m_pulseRefused;
+    ModerationRights* m_moderation = nullptr;
+    std::optional<Instant> m_commentRestrictionCheckedAt;
+    TimerHandle m_commentRestrictionTimer;
+    SharedTask<void> m_moderatorStatusRefresh;
+    qint64 m_storyHighlightsGeneration = 0;
+    QList<SavedCollectionInfo> m_savedCollections;
+    QList<VeskPostSuggestionItem> m_veskSuggestions;
+    QHash<QString, qint64> m_veskSuggestionGenerations;
+    QHash<QString, qint64> m_veskSuggestionCountGenerations;
+    QHash<QString, std::optional<qint64>> m_veskSuggestionNextOffsets;
+    QHash<QString, bool> m_veskSuggestionCanReview;
+    QHash<QString, qint64> m_veskSuggestionPendingCounts;
+    QHash<QString, qint64> m_veskSuggestionTotalCounts;
+    struct SuggestionReview {
+        AppAccountBoundary boundary;
+        qint64 serial = 0;
+    };
+    QHash<QString, SuggestionReview> m_veskSuggestionReviews;
+    qint64 m_suggestionReviewSerial = 0;
+    QMap<QString, QStringList> m_savedTags;
+    std::function<QCoro::Task<bool>(TrashItem)> m_restoreTrash;
+    NativeAdDeliveryConfig m_nativeAdConfig;
+    QMap<QString, QList<NativeAdItem>> m_nativeAds;
+    QSet<QString> m_recordedAdImpressions;
+    QSet<QString> m_rejectedAdDeliveries;
+    std::optional<Instant> m_nativeAdsLoadedAt;
+    std::optional<Instant> m_nativeAdsAttemptedAt;
+    SharedTask<void> m_nativeAdsLoad;
+    qint64 m_nativeAdsGeneration = 0;
+    KeyedFlights<std::optional<ShortItem>> m_shortAdDeliveryRefreshes;
+    QHash<QString, Instant> m_shortAdDeliveryRequestedAt;
     RevisedList<CreatorChannelPostItem> m_channelPosts;
     QSet<QString> m_deletedPostIds;
     QSet<QString> m_deletedPostKeys;
