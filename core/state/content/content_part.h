@@ -148,7 +148,6 @@ public:
     // The current account's record of local story actions; a new, empty one
     // after an account switch.
     StoryFeedState& storyCollection();
-    [[nodiscard]] const RevisedList<StoryItem>& stories() const noexcept { return m_stories; }
     void setStories(QList<StoryItem> stories) { m_stories = std::move(stories); }
     [[nodiscard]] bool hasSeenStory(const StoryItem& story);
     [[nodiscard]] bool hasUnseenStories(const QList<StoryItem>& stories);
