@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const bool realDigest = (bytes[0] & 1) != 0;
+    // The binding's JSON sits between the flag byte and the first line feed.
     const qsizetype end = bytes.indexOf('\n');
-    if (end < 0) {
+    if (end < 1) {
         return 0;
     }
     const QByteArrayView file = bytes.sliced(end + 1);

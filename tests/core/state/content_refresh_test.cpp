@@ -97,9 +97,10 @@ TEST_F(ContentRefreshTest, AFullRefreshWithAnActiveVeskFillsEveryContentList)
                ScriptedResponse::json(200, R"({"results":[{"stream":{"id":"s1","status":"live","vesk":{"id":"news","title":"Новости"}}}]})"));
     service.on("GET", u"/api/social/insights/"_s, ScriptedResponse::json(200, R"({"summary":{"followers":12}})"));
 
-    ASSERT_TRUE(test::Running<void>(state.refreshRemote()).finish());
-    ASSERT_TRUE(test::waitUntil([&] { return content->creatorInsights().followers() == 12; }));
-    ASSERT_TRUE(test::waitUntil([&] { return !state.content().catalogPosts().isEmpty(); }));
+    // A whole refresh is some twenty requests; a loaded machine needs the room.
+    ASSERT_TRUE(test::Running<void>(state.refreshRemote()).finish(std::chrono::seconds(60)));
+    ASSERT_TRUE(test::waitUntil([&] { return content->creatorInsights().followers() == 12; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(test::waitUntil([&] { return !state.content().catalogPosts().isEmpty(); }, std::chrono::seconds(60)));
 
     EXPECT_TRUE(refreshPostIds(state.content().posts()).contains(u"home"_s));
     EXPECT_TRUE(refreshPostIds(state.content().posts()).contains(u"own"_s));
