@@ -1,6 +1,7 @@
 #include "core/state/app_state.h"
 
 #include "core/api/tolvane_api_exception.h"
+#include "core/state/auth/friendly_auth_error.h"
 #include "core/state/chat/app_state_chat.h"
 #include "core/state/content/app_state_content.h"
 #include "core/state/media_cache/app_state_media_caches.h"
@@ -18,7 +19,7 @@ namespace vesk {
 
 namespace {
 
-const QString kSessionExpired = QStringLiteral("Сессия устарела. Войдите заново.");
+const QString kSessionExpired = sessionExpiredMessage();
 const QString kLogoutNotRecorded =
     QStringLiteral("Не удалось сохранить выход на устройстве. Повторите выход перед закрытием приложения.");
 

@@ -18,6 +18,7 @@ extern "C" {
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 
@@ -27,6 +28,7 @@ namespace {
 
 constexpr AVRational kOutputTimeBase{1, 10000000};
 constexpr int kOutputBufferSize = 256 * 1024;
+constexpr std::size_t kSourceRowAlignment = 64;
 
 struct OutputFile {
     int fd = -1;
@@ -78,6 +80,9 @@ struct ExportWriter::State {
     AVPacket* packet = nullptr;
     AVAudioFifo* fifo = nullptr;
     std::vector<float> planar;
+    // swscale's vector loops read whole blocks past a row's end: packed
+    // frames are copied into padded rows here before they are converted.
+    std::vector<std::uint8_t> padded;
     std::int64_t audioPts = 0;
     // Each picture's duration, by presentation time (no B-frames: packets
     // leave the encoder in the order pictures enter it).
@@ -374,8 +379,19 @@ bool ExportWriter::writeVideo(const VideoFrame& frame, std::int64_t time, std::i
         error = FormatFailure("av_frame_make_writable", result);
         return false;
     }
-    const std::uint8_t* planes[4] = {frame.bytes.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {int(frame.width) * 4, 0, 0, 0};
+    const std::size_t row = std::size_t(frame.width) * 4;
+    const std::size_t paddedRow = (row + kSourceRowAlignment - 1) / kSourceRowAlignment * kSourceRowAlignment;
+    const std::size_t rowCount = frame.height;
+    // One spare row and an aligned start, for the loops that overrun the last row.
+    s.padded.resize(paddedRow * (rowCount + 1) + kSourceRowAlignment);
+    const auto address = reinterpret_cast<std::uintptr_t>(s.padded.data());
+    std::uint8_t* const base =
+        s.padded.data() + (kSourceRowAlignment - address % kSourceRowAlignment) % kSourceRowAlignment;
+    for (std::size_t y = 0; y < rowCount; ++y) {
+        std::memcpy(base + y * paddedRow, frame.bytes.data() + y * row, row);
+    }
+    const std::uint8_t* planes[4] = {base, nullptr, nullptr, nullptr};
+    const int strides[4] = {int(paddedRow), 0, 0, 0};
     result = sws_scale(s.scaler, planes, strides, 0, int(frame.height), s.picture->data, s.picture->linesize);
     if (result != int(frame.height)) {
         error = FormatFailure("sws_scale", result < 0 ? result : AVERROR(EINVAL));

@@ -3,6 +3,7 @@
 #include "core/legal/legal_loaders.h"
 #include "core/state/app_state.h"
 #include "core/state/auth/app_state_auth.h"
+#include "core/state/auth/friendly_auth_error.h"
 #include "core/state/auth/restore_date_text.h"
 #include "features/auth/auth_input_rules.h"
 #include "features/auth/auth_routes.h"
@@ -48,10 +49,31 @@ void EmailAuthScreenState::setAppState(AppState* state)
     m_appState = state;
     if (state) {
         // The screen follows every notification of the state.
-        m_stateConnection = connect(state, &AppState::changed, this, &EmailAuthScreenState::update);
+        m_stateConnection = connect(state, &AppState::changed, this, &EmailAuthScreenState::followState);
     }
     maybeLoadDocumentsForRegistration();
+    followState();
+}
+
+void EmailAuthScreenState::followState()
+{
+    noteEndedSession();
     update();
+}
+
+// A session the state ended on its own (no call of this screen waiting)
+// tells the user, as an error, why they are signing in again; whether it
+// came before the screen or after. The screen's next action takes the
+// status box over.
+void EmailAuthScreenState::noteEndedSession()
+{
+    const bool ended =
+        m_appState && !m_appState->isAuthenticated() && m_appState->authMessage() == sessionExpiredMessage();
+    if (ended && !m_endedSessionSeen && !m_busy) {
+        m_showStatus = true;
+        m_statusIsError = true;
+    }
+    m_endedSessionSeen = ended;
 }
 
 void EmailAuthScreenState::setNavigator(QObject* navigator)

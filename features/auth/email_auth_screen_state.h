@@ -227,6 +227,9 @@ Q_SIGNALS:
 private:
     [[nodiscard]] UiHost* host() const { return m_route.host(); }
     void update();
+    // AppState's notifications: a session it ended shows first.
+    void followState();
+    void noteEndedSession();
     void reportStage();
     void installPopGuard();
     void maybeLoadDocumentsForRegistration();
@@ -273,6 +276,8 @@ private:
     std::optional<QString> m_inputError;
     bool m_showStatus = false;
     bool m_statusIsError = false;
+    // The state's ended-session message was already there at the last look.
+    bool m_endedSessionSeen = false;
     EmailResendCooldown* m_codeCooldown;
     EmailResendCooldown* m_restoreCooldown;
     bool m_timersSet = false;

@@ -13,7 +13,7 @@ TolvanePressable {
     objectName: "legal-document-tile-" + document.slug
     implicitHeight: Math.max(64, texts.implicitHeight + 24)
     Accessible.role: Accessible.Button
-    Accessible.name: document.title
+    accessibleName: document.title
     action: function() { tile.opened() }
 
     Rectangle {

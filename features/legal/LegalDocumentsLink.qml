@@ -17,7 +17,7 @@ TolvanePressable {
     implicitWidth: caption.implicitWidth
     implicitHeight: Math.max(36, caption.implicitHeight)
     Accessible.role: Accessible.Link
-    Accessible.name: label
+    accessibleName: label
     action: function() { linkState.open(link.slugs, link.documents) }
 
     LegalDocumentsLinkState {

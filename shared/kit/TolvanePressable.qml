@@ -3,7 +3,9 @@ import Vesk.Ui
 
 // The base of the kit's tappable views: pointer and keyboard activation,
 // hover and press state for the ink layer, and an accessibility button
-// (accessibleName, and the states of TolvaneAccessibleButton).
+// (accessibleName, and the states of TolvaneAccessibleButton). Views built
+// on it are named through accessibleName: an Accessible.name of their own
+// is not what a screen reader hears.
 // `action` is the callback; without one the view is disabled (a view that
 // stays enabled without an action sets `enabled: true` itself).
 TolvaneAccessibleButton {

@@ -7,6 +7,8 @@
 namespace vesk {
 namespace {
 
+const char16_t* const kSessionExpired = u"Сессия устарела. Войдите заново.";
+
 struct Row {
     std::initializer_list<const char16_t*> patterns;
     const char16_t* text;
@@ -20,8 +22,7 @@ const Row kRows[] = {
     {{u"network_timeout", u"timeout", u"timed out"}, u"Сервер отвечает слишком долго. Проверьте интернет и повторите."},
     {{u"network_error", u"socketexception", u"connection reset", u"connection closed", u"failed host lookup"},
      u"Нет соединения с Vesk. Проверьте интернет и повторите."},
-    {{u"given token not valid", u"not valid for any token type", u"token_not_valid", u"invalid token"},
-     u"Сессия устарела. Войдите заново."},
+    {{u"given token not valid", u"not valid for any token type", u"token_not_valid", u"invalid token"}, kSessionExpired},
     {{u"html_response", u"http 404", u"not found"}, u"Сервис авторизации на сервере недоступен. Проверьте деплой API."},
     {{u"http 502", u"http 503", u"http 504"}, u"Сервер Vesk временно недоступен. Попробуйте позже."},
     {{u"invalid_credentials"}, u"Пароль неверный. Проверьте его или восстановите пароль.", u"invalid password"},
@@ -72,6 +73,11 @@ QString friendlyAuthError(const QString& text)
         }
     }
     return userFacingErrorText(trimmed, QStringLiteral("Не удалось выполнить авторизацию."));
+}
+
+QString sessionExpiredMessage()
+{
+    return QString::fromUtf16(kSessionExpired);
 }
 
 } // namespace vesk

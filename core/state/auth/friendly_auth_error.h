@@ -11,4 +11,8 @@ namespace vesk {
 // never reaches the screen.
 [[nodiscard]] QString friendlyAuthError(const QString& text);
 
+// The sign-in message the state puts up when the service no longer accepts
+// the session and the state has signed out because of it.
+[[nodiscard]] QString sessionExpiredMessage();
+
 } // namespace vesk

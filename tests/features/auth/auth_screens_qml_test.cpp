@@ -7,6 +7,7 @@
 #include "features/auth/password_recovery_screen_state.h"
 #include "features/legal/legal_navigation.h"
 #include "shared/services/ui_services.h"
+#include "tests/core/state/running_task.h"
 #include "tests/features/auth/auth_flow_fixture.h"
 #include "tests/support/qml_harness.h"
 
@@ -206,6 +207,21 @@ TEST_F(AuthScreens, AFailureOnTheEmailStepShowsOnlyUnderTheField)
     // An edit takes the error away.
     type(u"email-auth-email-field"_s, u"x"_s);
     EXPECT_FALSE(visible(u"email-auth-email-field-error"_s));
+}
+
+// Signed out by the refresh because the service ended the session: the page
+// opens with the reason in the status box.
+TEST_F(AuthScreens, ASessionEndedByTheRefreshOpensWithTheReason)
+{
+    state.signIn(u"tok"_s, u"sid"_s);
+    service.on("GET", u"/api/profile/"_s, ScriptedResponse::json(401, R"({"detail":"Invalid token."})"));
+    ASSERT_TRUE(Running<void>(state->refreshRemote()).finish());
+    ASSERT_FALSE(state->isAuthenticated());
+    ASSERT_TRUE(show(u"EmailAuthScreen.qml"_s));
+    ASSERT_NE(auth(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return visible(u"auth-status"_s); }));
+    EXPECT_EQ(textOf(u"auth-status-text"_s), u"Сессия устарела. Войдите заново."_s);
+    EXPECT_TRUE(item(u"auth-status"_s)->property("isError").toBool());
 }
 
 TEST_F(AuthScreens, BusyDisablesEveryControlAndShowsTheBusyLabels)

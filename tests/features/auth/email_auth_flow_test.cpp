@@ -1,4 +1,5 @@
 #include "features/auth/auth_routes.h"
+#include "tests/core/state/running_task.h"
 #include "tests/features/auth/auth_flow_fixture.h"
 
 #include <QLoggingCategory>
@@ -366,6 +367,54 @@ TEST_F(AuthFlowTest, AWholeSignInLogsNoPasswordOrCode)
         EXPECT_FALSE(line.contains(u"Pa55-phrase-xyz"_s)) << line.toStdString();
         EXPECT_FALSE(line.contains(u"564738"_s)) << line.toStdString();
     }
+}
+
+// The start-up refresh meets a session the service has ended: the sign-in
+// screen says so, whether it was built before the state's message came or
+// after it.
+TEST_F(AuthFlowTest, ASessionEndedByTheRefreshIsShownOnTheSignInScreen)
+{
+    const QString ended = u"Сессия устарела. Войдите заново."_s;
+    for (const bool screenFirst : {true, false}) {
+        SCOPED_TRACE(screenFirst ? "screen built first" : "screen built after");
+        state.signIn(u"tok"_s, u"sid"_s);
+        service.on("GET", u"/api/profile/"_s, ScriptedResponse::json(401, R"({"detail":"Invalid token."})"));
+        std::unique_ptr<EmailAuthScreenState> screen;
+        if (screenFirst) {
+            screen = makeScreen();
+            screen->componentComplete();
+            EXPECT_FALSE(screen->statusVisible());
+        }
+        ASSERT_TRUE(Running<void>(state->refreshRemote()).finish());
+        ASSERT_FALSE(state->isAuthenticated());
+        if (!screenFirst) {
+            screen = makeScreen();
+            screen->componentComplete();
+        }
+        EXPECT_TRUE(screen->statusVisible());
+        EXPECT_EQ(screen->statusMessage(), ended);
+        EXPECT_TRUE(screen->statusIsError());
+
+        // The next action's own message takes the box over.
+        atEmail(*screen, screenFirst ? u"a@b.c"_s : u"c@d.e"_s);
+        service.enqueue("POST", kSendCode, ScriptedResponse::json(200, R"({"ok":true})"));
+        screen->sendCode();
+        ASSERT_TRUE(settled(*screen));
+        EXPECT_EQ(screen->step(), Step::code);
+        EXPECT_FALSE(screen->statusIsError());
+        EXPECT_NE(screen->statusMessage(), ended);
+    }
+}
+
+// The same text answering the screen's own code shows under the field only.
+TEST_F(AuthFlowTest, AnInvalidTokenAnswerToTheCodeShowsOnlyUnderTheField)
+{
+    auto screen = makeScreen();
+    atCode(*screen, u"a@b.c"_s);
+    screen->setCode(u"918273"_s);
+    confirmAnswering(*screen, 400, R"({"detail":"token_not_valid"})", &EmailAuthScreenState::confirmCode);
+    EXPECT_EQ(screen->inputError(), u"Сессия устарела. Войдите заново."_s);
+    EXPECT_FALSE(screen->statusVisible());
 }
 
 } // namespace

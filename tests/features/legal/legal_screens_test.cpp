@@ -16,6 +16,7 @@
 #include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QElapsedTimer>
@@ -242,6 +243,34 @@ TEST_F(LegalScreens, ADisabledDocumentsLinkCannotBePressed)
             EXPECT_EQ(host.calls().first().request.properties.value(QStringLiteral("slugs")).toStringList(),
                       QStringList{QStringLiteral("terms-of-use")});
         }
+    }
+}
+
+// A screen reader hears a documents link by its label and a centre tile by
+// its document's title.
+TEST_F(LegalScreens, LinksAndTilesAreNamedForScreenReaders)
+{
+    struct Case {
+        const char* view;
+        const char* item;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"LegalDocumentsLink { label: \"Условия и правила\"; slugs: [\"terms-of-use\"] }", "legal-documents-link",
+         "Условия и правила"},
+        {"LegalDocumentTile { width: 400; document: ({slug: \"privacy-policy\", title: \"Политика конфиденциальности\","
+         " subtitle: \"Редакция 2\", published: true, accepted: false, badgeIcon: \"gavel\", trailingIcon: \"chevron_right\"}) }",
+         "legal-document-tile-privacy-policy", "Политика конфиденциальности"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ASSERT_TRUE(qml.loadText(QByteArray("import QtQuick\nimport Vesk.Legal\n") + c.view)) << qml.errors().toStdString();
+        QQuickItem* item = qml.findItem(QString::fromLatin1(c.item));
+        ASSERT_NE(item, nullptr);
+        QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(a11y, nullptr);
+        EXPECT_EQ(a11y->text(QAccessible::Name), QString::fromUtf8(c.name));
+        EXPECT_FALSE(a11y->state().disabled);
     }
 }
 
