@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,12 +81,25 @@ World& world()
     return instance;
 }
 
+// Writes back whatever earlier runs left dirty, so that no run pays for the
+// write-back of another (nginx's files, curl's unsynced output) and each
+// side is timed on its own writes only.
+void settleDisk(const World& w)
+{
+    const int fd = ::open(QFile::encodeName(w.dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
 void BM_FileForUrl100MiB(benchmark::State& state)
 {
     World& w = world();
     for (auto _ : state) {
         state.PauseTiming();
         blockingWait(w.cache->clear());
+        settleDisk(w);
         state.ResumeTiming();
         if (!blockingWait(w.cache->fileForUrl(kLargeUrl))) {
             state.SkipWithError("download failed");
@@ -100,6 +114,9 @@ void BM_CurlOutput100MiB(benchmark::State& state)
     World& w = world();
     const QString out = w.dir.filePath(QStringLiteral("curl.out"));
     for (auto _ : state) {
+        state.PauseTiming();
+        settleDisk(w);
+        state.ResumeTiming();
         QProcess curl;
         curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--http1.1"), QStringLiteral("--cacert"),
                                             w.caFile, QStringLiteral("-o"), out, kLargeUrl});
@@ -118,6 +135,9 @@ void BM_CurlOutputThenFsync100MiB(benchmark::State& state)
     World& w = world();
     const QString out = w.dir.filePath(QStringLiteral("curl-synced.out"));
     for (auto _ : state) {
+        state.PauseTiming();
+        settleDisk(w);
+        state.ResumeTiming();
         QProcess curl;
         curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--http1.1"), QStringLiteral("--cacert"),
                                             w.caFile, QStringLiteral("-o"), out, kLargeUrl});
@@ -238,13 +258,13 @@ void BM_ReadAndAesGcmBare4MiB(benchmark::State& state)
     const QString path = s.cache->imagePath(QStringLiteral("u"), s.uri);
     const QByteArray key = QByteArray::fromBase64(
         blockingWait(s.store->read(PostImageDiskCache::keyEntry(QStringLiteral("u"))))->toLatin1());
-    QByteArray plain;
     for (auto _ : state) {
         QFile file(path);
         (void)file.open(QIODevice::ReadOnly);
         const QByteArray all = file.readAll();
         const qsizetype n = all.size() - 89 - 16;
-        plain.resize(n);
+        // A fresh buffer, as any reader that hands out the bytes needs.
+        QByteArray plain(n, Qt::Uninitialized);
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         int len = 0;
         EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),

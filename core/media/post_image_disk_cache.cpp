@@ -295,33 +295,47 @@ QCoro::Task<void> writeCounted(std::shared_ptr<Shared> shared, QString accountKe
 }
 
 struct OpenedImage {
-    std::shared_ptr<SecureBytes> plain;
+    // Held through a pointer so that the worker's result store never shares
+    // the buffer: a shared QByteArray cannot be wiped.
+    std::shared_ptr<QByteArray> plain;
     bool ok = false;
 };
 
-// Reads the whole sealed file and opens it; runs on a worker.
-OpenedImage openSealedFile(int fd, qint64 length, std::shared_ptr<SecureBytes> key, QByteArray tag, QByteArray aad)
+bool readFully(int fd, char* into, qint64 length, qint64 offset)
 {
-    OpenedImage result;
-    QByteArray file(length, Qt::Uninitialized);
     qint64 done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(fd, file.data() + done, std::size_t(length - done), done);
+        const ssize_t n = ::pread(fd, into + done, std::size_t(length - done), offset + done);
         if (n <= 0) {
-            key->wipe();
-            return result;
+            return false;
         }
         done += n;
     }
-    if (QByteArrayView(file).first(PostImageDiskCache::kTagLength) != QByteArrayView(tag)) {
+    return true;
+}
+
+// Reads the sealed file and opens it where it lies, so that the buffer read
+// into becomes the bytes handed out: no second plaintext copy to wipe, and
+// one large allocation per read. Runs on a worker.
+OpenedImage openSealedFile(int fd, qint64 length, std::shared_ptr<SecureBytes> key, QByteArray tag, QByteArray aad)
+{
+    OpenedImage result;
+    char header[kCipherOffset];
+    const qint64 sealedLength = length - kCipherOffset;
+    const qint64 plainLength = sealedLength - Aes256Gcm::kTagSize;
+    auto body = std::make_shared<QByteArray>(sealedLength, Qt::Uninitialized);
+    if (!readFully(fd, header, kCipherOffset, 0)
+        || QByteArrayView(header, PostImageDiskCache::kTagLength) != QByteArrayView(tag)
+        || !readFully(fd, body->data(), sealedLength, kCipherOffset)) {
         key->wipe();
         return result;
     }
     try {
-        result.plain = std::make_shared<SecureBytes>(Aes256Gcm::open(
-            *key, QByteArrayView(file).sliced(kNonceOffset, Aes256Gcm::kNonceSize),
-            QByteArrayView(file).sliced(kCipherOffset, length - kCipherOffset - Aes256Gcm::kTagSize),
-            QByteArrayView(file).last(Aes256Gcm::kTagSize), aad));
+        // Zeroes the bytes when they do not authenticate.
+        Aes256Gcm::openInPlace(*key, QByteArrayView(header + kNonceOffset, Aes256Gcm::kNonceSize), body->data(),
+                               plainLength, QByteArrayView(*body).last(Aes256Gcm::kTagSize), aad);
+        body->resize(plainLength);
+        result.plain = std::move(body);
         result.ok = true;
     } catch (...) {
         result.ok = false;
@@ -359,14 +373,12 @@ QCoro::Task<std::optional<QByteArray>> readJob(std::shared_ptr<Shared> shared, Q
         co_return std::nullopt;
     }
     if (!isCurrent()) {
-        opened.plain->wipe();
+        wipeBytes(*opened.plain);
         co_return std::nullopt;
     }
     // Keeps images that are still read from the trim.
     ::futimens(raw, nullptr);
-    QByteArray bytes(reinterpret_cast<const char*>(opened.plain->data()), opened.plain->size());
-    opened.plain->wipe();
-    co_return bytes;
+    co_return std::move(*opened.plain);
 }
 
 QCoro::Task<void> removeJob(std::shared_ptr<Shared> shared, QString accountKey, QString uri)

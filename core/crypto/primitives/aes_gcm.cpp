@@ -2,6 +2,8 @@
 
 #include "core/crypto/primitives/openssl_handles.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 
 namespace vesk {
@@ -81,28 +83,52 @@ Aes256Gcm::Sealed Aes256Gcm::seal(const SecureBytes& key, QByteArrayView nonce, 
     return sealed;
 }
 
-SecureBytes Aes256Gcm::open(const SecureBytes& key, QByteArrayView nonce, QByteArrayView ciphertext,
-                            QByteArrayView tag, QByteArrayView associatedData)
+namespace {
+
+// Decrypts `ciphertext` into `output` (which may be the ciphertext itself);
+// false when anything does not authenticate.
+bool openTo(const SecureBytes& key, QByteArrayView nonce, QByteArrayView ciphertext, QByteArrayView tag,
+            QByteArrayView associatedData, unsigned char* output)
 {
     checkSizes(key, nonce);
-    if (tag.size() != kTagSize) {
+    if (tag.size() != Aes256Gcm::kTagSize) {
         throw ArgumentError(QStringLiteral("AES-256-GCM needs a 16-byte tag"));
     }
     const ErrorQueueMark mark;
     const CipherContextPtr context = start(key, nonce, false);
-    SecureBytes plaintext(ciphertext.size());
     // OpenSSL's tag parameter is not const, though it only reads it.
     QByteArray expectedTag = tag.toByteArray();
-    unsigned char noOutput[kTagSize];
+    unsigned char noOutput[Aes256Gcm::kTagSize];
     int finalLength = 0;
-    if (!feed(context.get(), associatedData, nullptr) || !feed(context.get(), ciphertext, plaintext.data())
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(kTagSize), expectedTag.data()) != 1
-        || EVP_CipherFinal_ex(context.get(), noOutput, &finalLength) != 1) {
+    return feed(context.get(), associatedData, nullptr) && feed(context.get(), ciphertext, output)
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(Aes256Gcm::kTagSize), expectedTag.data()) == 1
+        && EVP_CipherFinal_ex(context.get(), noOutput, &finalLength) == 1;
+}
+
+} // namespace
+
+SecureBytes Aes256Gcm::open(const SecureBytes& key, QByteArrayView nonce, QByteArrayView ciphertext,
+                            QByteArrayView tag, QByteArrayView associatedData)
+{
+    SecureBytes plaintext(ciphertext.size());
+    if (!openTo(key, nonce, ciphertext, tag, associatedData, plaintext.data())) {
         // Nothing of an unauthenticated plaintext leaves here.
         plaintext.wipe();
         throw AeadAuthenticationError();
     }
     return plaintext;
+}
+
+void Aes256Gcm::openInPlace(const SecureBytes& key, QByteArrayView nonce, char* data, qsizetype size,
+                            QByteArrayView tag, QByteArrayView associatedData)
+{
+    auto* bytes = reinterpret_cast<unsigned char*>(data);
+    if (!openTo(key, nonce, QByteArrayView(data, size), tag, associatedData, bytes)) {
+        if (size > 0) {
+            OPENSSL_cleanse(bytes, size_t(size));
+        }
+        throw AeadAuthenticationError();
+    }
 }
 
 SecureBytes Aes256Gcm::openJoined(const SecureBytes& key, QByteArrayView nonce, QByteArrayView ciphertextAndTag,

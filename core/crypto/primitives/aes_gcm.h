@@ -39,6 +39,12 @@ public:
     [[nodiscard]] static SecureBytes open(const SecureBytes& key, QByteArrayView nonce, QByteArrayView ciphertext,
                                           QByteArrayView tag, QByteArrayView associatedData = {});
 
+    // As open, decrypting `data` where it lies, for large values that should
+    // not be copied. On failure every byte of `data` is zeroed before the
+    // AeadAuthenticationError, so no unauthenticated plaintext remains.
+    static void openInPlace(const SecureBytes& key, QByteArrayView nonce, char* data, qsizetype size,
+                            QByteArrayView tag, QByteArrayView associatedData = {});
+
     // As open, for a ciphertext followed by its tag; shorter than a tag fails
     // authentication.
     [[nodiscard]] static SecureBytes openJoined(const SecureBytes& key, QByteArrayView nonce,

@@ -130,11 +130,12 @@ QCoro::Task<BodyCopy> copyBody(std::shared_ptr<HttpResponse> response, TimerSour
         }
     });
     try {
+        // No timer per chunk: the stall limit equals the whole body's, whose
+        // timer started before the first chunk, so it always fires first and
+        // its abort wakes the waiting read. Chunks come every few KiB.
         for (;;) {
             QCoro::Task<std::optional<QByteArray>> pulling = response->next(std::nullopt);
-            QCoro::Task<std::optional<QByteArray>> bounded =
-                withTimeout(std::move(pulling), AppMediaCache::kBodyMicros, *timers, QStringLiteral("media body stalled"));
-            const std::optional<QByteArray> chunk = co_await std::move(bounded);
+            const std::optional<QByteArray> chunk = co_await std::move(pulling);
             if (*expired || !stillValid()) {
                 break;
             }

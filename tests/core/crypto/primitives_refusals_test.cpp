@@ -274,6 +274,13 @@ TEST(CryptoRefusals, AesGcmRefusesAnyAlterationAndMisSizedArguments)
     for (const auto& open : altered) {
         EXPECT_THROW(open(), AeadAuthenticationError);
     }
+    QByteArray inPlace = sealed.ciphertext;
+    Aes256Gcm::openInPlace(key, nonce, inPlace.data(), inPlace.size(), sealed.tag, aad);
+    EXPECT_EQ(inPlace, plaintext);
+    QByteArray tampered = flip(sealed.ciphertext, 3);
+    EXPECT_THROW(Aes256Gcm::openInPlace(key, nonce, tampered.data(), tampered.size(), sealed.tag, aad),
+                 AeadAuthenticationError);
+    EXPECT_EQ(tampered, QByteArray(sealed.ciphertext.size(), '\0')) << "no unauthenticated plaintext is left";
     const SecureBytes shortKey = SecureBytes::random(random, 16);
     EXPECT_THROW(static_cast<void>(Aes256Gcm::seal(shortKey, nonce, plaintext)), ArgumentError);
     EXPECT_THROW(static_cast<void>(Aes256Gcm::seal(key, nonce.left(8), plaintext)), ArgumentError);

@@ -130,6 +130,8 @@ TEST(CryptoVectors, AesGcmDecryptsAsCavsListsAndRefusesEveryFailEntry)
 {
     int opened = 0;
     int refused = 0;
+    int openedInPlace = 0;
+    int refusedInPlace = 0;
     for (const VectorRecord& r :
          readVectorRecords(QStringLiteral("ciphers/AES/GCM/gcmDecrypt256.rsp"), QStringLiteral("Count"))) {
         if (!oursToo(r)) {
@@ -147,9 +149,25 @@ TEST(CryptoVectors, AesGcmDecryptsAsCavsListsAndRefusesEveryFailEntry)
             ASSERT_TRUE(shouldFail) << "refused count " << r.fields.value(QStringLiteral("Count")).toStdString();
             ++refused;
         }
+        // The same entry decrypted where it lies: the same answer, and a
+        // refused one leaves zeros behind.
+        QByteArray inPlace = r.hex(QStringLiteral("CT"));
+        try {
+            Aes256Gcm::openInPlace(key, r.hex(QStringLiteral("IV")), inPlace.data(), inPlace.size(),
+                                   r.hex(QStringLiteral("Tag")), r.hex(QStringLiteral("AAD")));
+            ASSERT_FALSE(shouldFail);
+            ASSERT_EQ(inPlace.toHex(), r.fields.value(QStringLiteral("PT")).toLatin1());
+            ++openedInPlace;
+        } catch (const AeadAuthenticationError&) {
+            ASSERT_TRUE(shouldFail);
+            ASSERT_EQ(inPlace, QByteArray(inPlace.size(), '\0'));
+            ++refusedInPlace;
+        }
     }
     EXPECT_EQ(opened, 184);
     EXPECT_EQ(refused, 191);
+    EXPECT_EQ(openedInPlace, opened);
+    EXPECT_EQ(refusedInPlace, refused);
 }
 
 // The digest, once whole and once fed in random pieces (empty ones too).

@@ -94,7 +94,10 @@ void killChildAtMarker(const QString& folder)
     ASSERT_TRUE(child.waitForStarted());
     const bool marked = test::waitUntil([&] { return QFile::exists(folder + QStringLiteral("/ready")); },
                                         std::chrono::seconds(60));
-    ::kill(pid_t(child.processId()), SIGKILL);
+    // A child that already ended has no id: kill(0) would hit our whole group.
+    if (const qint64 pid = child.processId(); pid > 0) {
+        ::kill(pid_t(pid), SIGKILL);
+    }
     child.waitForFinished();
     ASSERT_TRUE(marked) << child.readAll().toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
