@@ -5,9 +5,12 @@
 #include "shared/services/ui_services.h"
 #include "shared/theme/tolvane_theme.h"
 
+#include "core/media/playback/video_controller.h"
+#include "core/media/testing/fake_video_backend.h"
 #include "core/util/async/fake_timer_source.h"
 #include "core/util/clock.h"
 #include "tests/support/qml_harness.h"
+#include "tests/support/task_probe.h"
 #include "tests/support/wait_until.h"
 
 #include <QQuickItem>
@@ -341,6 +344,39 @@ TEST_F(RoundVideoPlayerQml, TheHudHidesAfterThreeSecondsAndFreesTheRing)
     tapCircle(QPointF(273, 141));
     EXPECT_EQ(seeks.count(), 0) << "no seeking while the HUD is hidden";
     EXPECT_TRUE(hud->hudVisible());
+}
+
+TEST_F(RoundVideoPlayerQml, TheRingFollowsTheControllerAndTheScrub)
+{
+    FakeVideoBackend backend(clock);
+    VideoController controller(backend, timers, {.kind = VideoSourceKind::File, .uri = QStringLiteral("file:///m7.mp4")});
+    test::TaskProbe<bool> initialising(controller.initialise());
+    ASSERT_TRUE(initialising.wait() && initialising.value());
+    const int id = *controller.playerId();
+    backend.emitEvent(id, {.kind = VideoEventKind::Initialised, .durationMicros = 10'000'000, .size = QSize(640, 480)});
+    backend.emitEvent(id, {.kind = VideoEventKind::PlayingChanged, .playing = true});
+    player->setProperty("controller", QVariant::fromValue(&controller));
+    backend.setPosition(id, 5'000'000);
+    clock.advance(VideoController::kPollMicros);
+    ASSERT_TRUE(test::waitUntil([&] { return controller.positionMicros() >= 5'000'000; }, 5s));
+
+    QQuickItem* seekLayer = harness.findItem(QStringLiteral("chat-round-seek-m7"));
+    QQuickItem* video = harness.findItem(QStringLiteral("chat-round-expanded-video-m7"));
+    ASSERT_TRUE(seekLayer && video);
+    EXPECT_NEAR(seekLayer->property("progress").toDouble(), 0.5, 0.02);
+    EXPECT_DOUBLE_EQ(video->height(), 282) << "4:3 covers the circle";
+    EXPECT_NEAR(video->width(), 376, 0.5);
+
+    // Held on the ring's right: the ring shows the scrub, then the position again.
+    const QPoint right = circle->mapToScene(QPointF(273, 141)).toPoint();
+    QTest::mousePress(harness.window(), Qt::LeftButton, {}, right);
+    EXPECT_NEAR(seekLayer->property("progress").toDouble(), 0.25, 0.01);
+    clock.advance(4'000'000);
+    EXPECT_TRUE(hud->hudVisible()) << "held open while scrubbing";
+    QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, right);
+    EXPECT_GT(seekLayer->property("progress").toDouble(), 0.4);
+    test::TaskProbe<void> disposing(controller.dispose());
+    EXPECT_TRUE(disposing.wait());
 }
 
 } // namespace
