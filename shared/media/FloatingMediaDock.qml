@@ -52,15 +52,35 @@ Item {
             enabled: dockState.travel > 0
             property real lastY: 0
             property real velocity: 0
+            property bool ungrabbed: false
+            property bool wasCanceled: false
+
+            // A grab taken away, or the travel gone mid-drag (the handler is
+            // then disabled), cancels. A plain release ungrabs before its
+            // cancellation arrives, so the choice waits for both.
+            function release() {
+                if (wasCanceled || !enabled)
+                    dockState.cancel()
+                else
+                    dockState.finish(velocity)
+            }
 
             onActiveChanged: {
                 if (active) {
                     lastY = 0
                     velocity = 0
+                    ungrabbed = false
+                    wasCanceled = false
                     dockState.start()
                 } else {
-                    dockState.finish(velocity)
+                    Qt.callLater(release)
                 }
+            }
+            onGrabChanged: (transition, point) => {
+                if (transition === PointerDevice.UngrabExclusive)
+                    ungrabbed = true
+                else if (transition === PointerDevice.CancelGrabExclusive && !ungrabbed)
+                    wasCanceled = true
             }
             onTranslationChanged: {
                 if (!active)

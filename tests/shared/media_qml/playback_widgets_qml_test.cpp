@@ -216,6 +216,25 @@ INSTANTIATE_TEST_SUITE_P(Gestures, FloatingMediaDockGestureQml,
                                            DockGesture{"fast_fling_down", 0.0, 36, 12, 10, 1.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(FloatingMediaDockQml, AKeyboardOpeningMidDragCancelsIt)
+{
+    load(false);
+    controller.move(0.5, 1.0);
+    QPointF at = bar->mapToScene(QPointF(bar->width() / 2, 35));
+    QTest::mousePress(harness.window(), Qt::LeftButton, {}, at.toPoint());
+    for (int i = 0; i < 20; ++i) {
+        at.ry() -= 3;
+        QTest::mouseMove(harness.window(), at.toPoint(), 40);
+    }
+    auto* state = dock->property("dockState").value<FloatingMediaDockState*>();
+    ASSERT_TRUE(state->dragging());
+    dock->setProperty("keyboardInset", 700);
+    QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, at.toPoint(), 40);
+    QTest::qWait(50);
+    EXPECT_FALSE(state->dragging());
+    EXPECT_EQ(controller.y(), 1.0) << "the dock returns to its anchor";
+}
+
 TEST_F(FloatingMediaDockQml, NoTravelDisablesDragging)
 {
     load(false);
