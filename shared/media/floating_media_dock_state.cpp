@@ -105,6 +105,15 @@ void FloatingMediaDockState::finish(double velocity)
     Q_EMIT changed();
 }
 
+void FloatingMediaDockState::setArea(double& field, double value)
+{
+    if (field == value) {
+        return;
+    }
+    field = value;
+    Q_EMIT changed();
+}
+
 void FloatingMediaDockState::cancel()
 {
     m_fraction.reset();

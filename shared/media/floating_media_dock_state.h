@@ -37,6 +37,20 @@ class FloatingMediaDockState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(vesk::FloatingCallDockController* controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(bool dragging READ dragging NOTIFY changed)
+    // The area the dock floats over, fed by QML.
+    Q_PROPERTY(double areaWidth READ areaWidth WRITE setAreaWidth NOTIFY changed)
+    Q_PROPERTY(double areaHeight READ areaHeight WRITE setAreaHeight NOTIFY changed)
+    Q_PROPERTY(double safeLeft READ safeLeft WRITE setSafeLeft NOTIFY changed)
+    Q_PROPERTY(double safeRight READ safeRight WRITE setSafeRight NOTIFY changed)
+    Q_PROPERTY(double safeBottom READ safeBottom WRITE setSafeBottom NOTIFY changed)
+    Q_PROPERTY(double keyboard READ keyboard WRITE setKeyboard NOTIFY changed)
+    Q_PROPERTY(double topInset READ topInset WRITE setTopInset NOTIFY changed)
+    // Where the dock stands in that area.
+    Q_PROPERTY(double dockLeft READ dockLeft NOTIFY changed)
+    Q_PROPERTY(double dockWidth READ dockWidth NOTIFY changed)
+    Q_PROPERTY(double dockTop READ dockTop NOTIFY changed)
+    Q_PROPERTY(double travel READ travel NOTIFY changed)
+    Q_PROPERTY(QString dragAreaKey READ dragAreaKey CONSTANT)
 
 public:
     static constexpr double kHeight = 70;
@@ -68,12 +82,36 @@ public:
                               double keyboard, double topInset) const;
     [[nodiscard]] static QString dragAreaKey() { return QStringLiteral("voice-floating-dock"); }
 
+    [[nodiscard]] double areaWidth() const { return m_area.width; }
+    void setAreaWidth(double value) { setArea(m_area.width, value); }
+    [[nodiscard]] double areaHeight() const { return m_area.height; }
+    void setAreaHeight(double value) { setArea(m_area.height, value); }
+    [[nodiscard]] double safeLeft() const { return m_area.safeLeft; }
+    void setSafeLeft(double value) { setArea(m_area.safeLeft, value); }
+    [[nodiscard]] double safeRight() const { return m_area.safeRight; }
+    void setSafeRight(double value) { setArea(m_area.safeRight, value); }
+    [[nodiscard]] double safeBottom() const { return m_area.safeBottom; }
+    void setSafeBottom(double value) { setArea(m_area.safeBottom, value); }
+    [[nodiscard]] double keyboard() const { return m_area.keyboard; }
+    void setKeyboard(double value) { setArea(m_area.keyboard, value); }
+    [[nodiscard]] double topInset() const { return m_area.topInset; }
+    void setTopInset(double value) { setArea(m_area.topInset, value); }
+    [[nodiscard]] double dockLeft() const { return layout(m_area).left; }
+    [[nodiscard]] double dockWidth() const { return layout(m_area).width; }
+    [[nodiscard]] double dockTop() const { return top(layout(m_area)); }
+    [[nodiscard]] double travel() const { return layout(m_area).travel; }
+    // A drag over the area's own travel (QML's handler feeds this).
+    Q_INVOKABLE void dragBy(double movement) { update(movement, travel()); }
+
 Q_SIGNALS:
     void controllerChanged();
     void changed();
 
 private:
+    void setArea(double& field, double value);
+
     QPointer<FloatingCallDockController> m_controller;
+    FloatingDockArea m_area;
     std::optional<double> m_fraction;
     double m_distance = 0;
 };

@@ -1,18 +1,37 @@
 #include "shared/media/round_video_hud_state.h"
 
+#include "shared/services/ui_services.h"
+
 #include <QPointer>
 
 namespace vesk {
 
-RoundVideoHudState::RoundVideoHudState(TimerSource& timers, QObject* parent) : QObject(parent), m_timers(timers)
+RoundVideoHudState::RoundVideoHudState(QObject* parent) : QObject(parent) {}
+
+RoundVideoHudState::RoundVideoHudState(TimerSource& timers, QObject* parent) : QObject(parent), m_timers(&timers)
 {
     armHide();
 }
 
+void RoundVideoHudState::componentComplete()
+{
+    if (!m_timers) {
+        if (UiServices* services = UiServices::of(this)) {
+            m_timers = &services->timers();
+        }
+    }
+    if (m_visible) {
+        armHide();
+    }
+}
+
 void RoundVideoHudState::armHide()
 {
+    if (!m_timers) {
+        return;
+    }
     QPointer<RoundVideoHudState> self(this);
-    m_hide = m_timers.schedule(kHideMicros, [self] {
+    m_hide = m_timers->schedule(kHideMicros, [self] {
         if (self) {
             self->hideHud();
         }

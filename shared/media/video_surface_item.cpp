@@ -1,5 +1,6 @@
 #include "shared/media/video_surface_item.h"
 
+#include "core/media/playback/video_controller.h"
 #include "engine/video_player_backend.h"
 
 #include <QMetaObject>
@@ -92,7 +93,8 @@ private:
 VideoSurfaceItem::VideoSurfaceItem(QQuickItem* parent)
     : QQuickFramebufferObject(parent), m_updates(std::make_shared<VideoSurfaceUpdates>(this))
 {
-    setMirrorVertically(false);
+    // libmpv draws the first row at the bottom of the framebuffer.
+    setMirrorVertically(true);
 }
 
 VideoSurfaceItem::~VideoSurfaceItem() = default;
@@ -110,6 +112,35 @@ void VideoSurfaceItem::setFrames(std::shared_ptr<VideoFrameSource> frames)
     m_frames = std::move(frames);
     update();
     Q_EMIT framesChanged();
+}
+
+VideoController* VideoSurfaceItem::controller() const
+{
+    return m_controller;
+}
+
+void VideoSurfaceItem::setController(VideoController* controller)
+{
+    if (controller == m_controller) {
+        return;
+    }
+    if (m_controller) {
+        disconnect(m_controller, nullptr, this, nullptr);
+    }
+    m_controller = controller;
+    if (controller) {
+        // The player appears once initialised and goes at dispose; both
+        // come with a value change.
+        connect(controller, &VideoController::valueChanged, this, &VideoSurfaceItem::followController);
+        connect(controller, &QObject::destroyed, this, [this] { setFrames(nullptr); });
+    }
+    followController();
+    Q_EMIT controllerChanged();
+}
+
+void VideoSurfaceItem::followController()
+{
+    setFrames(m_controller ? m_controller->view().frames : nullptr);
 }
 
 } // namespace vesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QQuickFramebufferObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -7,6 +8,7 @@
 
 namespace vesk {
 
+class VideoController;
 class VideoFrameSource;
 class VideoSurfaceUpdates;
 
@@ -14,11 +16,13 @@ class VideoSurfaceUpdates;
 // framebuffer object on the window's render thread. The player is separate
 // from the surface: handing the same frames to another surface moves a
 // playing video without reloading it. Needs the OpenGL scene graph; under
-// the software one the QML around it stays black.
+// the software one the QML around it stays black. Given a controller, it
+// draws that controller's player and follows it through dispose.
 class VideoSurfaceItem : public QQuickFramebufferObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY framesChanged)
+    Q_PROPERTY(vesk::VideoController* controller READ controller WRITE setController NOTIFY controllerChanged)
 
 public:
     explicit VideoSurfaceItem(QQuickItem* parent = nullptr);
@@ -31,11 +35,18 @@ public:
     [[nodiscard]] std::shared_ptr<VideoFrameSource> frames() const { return m_frames; }
     [[nodiscard]] bool hasVideo() const { return m_frames != nullptr; }
 
+    [[nodiscard]] VideoController* controller() const;
+    void setController(VideoController* controller);
+
 Q_SIGNALS:
     void framesChanged();
+    void controllerChanged();
 
 private:
     friend class VideoSurfaceRenderer;
+    void followController();
+
+    QPointer<VideoController> m_controller;
     std::shared_ptr<VideoFrameSource> m_frames;
     std::shared_ptr<VideoSurfaceUpdates> m_updates;
 };
