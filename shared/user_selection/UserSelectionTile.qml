@@ -21,7 +21,7 @@ Item {
         width: parent.width
         implicitHeight: row.implicitHeight + 26
         action: tile.onTap
-        Accessible.name: tile.title
+        accessibleName: tile.title
 
         Rectangle {
             anchors.fill: parent

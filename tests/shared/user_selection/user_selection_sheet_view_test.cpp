@@ -20,6 +20,7 @@
 #include "tests/support/task_probe.h"
 #include "tests/support/wait_until.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -130,6 +131,22 @@ TEST_F(UserSelectionSheetViewTest, OneCharacterListsLocalPeopleAndAChosenOneCome
     ASSERT_TRUE(picked.value().has_value());
     EXPECT_EQ(picked.value()->username(), QStringLiteral("anna"));
     EXPECT_EQ(harness.findItem(QStringLiteral("user-selection-sheet")), nullptr) << "the answer comes after the sheet has gone";
+}
+
+// A screen reader hears a row by the person's title, not as an unnamed button.
+TEST_F(UserSelectionSheetViewTest, ARowIsNamedForScreenReadersByItsTitle)
+{
+    TaskProbe<std::optional<TolvaneUser>> picked(showUserSelection(*navigator, *source, QStringLiteral("Новое сообщение"), {}));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("user-selection-sheet")) != nullptr; }));
+    ASSERT_TRUE(typeAndSettle(QStringLiteral("b"), QStringLiteral("user-selection-12")));
+    QQuickItem* row = shown(QStringLiteral("user-selection-12"));
+    ASSERT_NE(row, nullptr);
+    QQuickItem* card = row->findChild<QQuickItem*>(QStringLiteral("user-selection-tile-card"));
+    ASSERT_NE(card, nullptr);
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(card);
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->text(QAccessible::Name), row->property("title").toString());
+    EXPECT_FALSE(a11y->text(QAccessible::Name).isEmpty());
 }
 
 TEST_F(UserSelectionSheetViewTest, APersonChosenAfterTheAccountChangedGivesNothing)
