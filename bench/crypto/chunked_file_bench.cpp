@@ -5,6 +5,9 @@
 // the ceiling 1/(1/gcm + 1/sha) of a pass that seals and hashes every byte.
 // Peak RSS growth is the high-water mark over the operation, reset before it;
 // google-benchmark prints bytes_per_second in MiB/s, the table is in MB/s.
+// openssl speed counts its own CPU time, so on a loaded machine the table
+// also gives each operation per second of this process's CPU time (user and
+// system: the copies to and from tmpfs count) next to the wall clock.
 #include "core/crypto/chat_crypto_service.h"
 #include "core/storage/in_memory_secure_store.h"
 #include "core/util/async/blocking_wait.h"
@@ -21,14 +24,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <map>
 
 namespace {
 
 using namespace vesk;
 
-constexpr qint64 kFileSize = 256LL * 1024 * 1024;
+// VESK_BENCH_MIB shrinks the file for a run under callgrind.
+const qint64 kFileSize = qEnvironmentVariableIntValue("VESK_BENCH_MIB") > 0
+    ? qint64(qEnvironmentVariableIntValue("VESK_BENCH_MIB")) * 1024 * 1024
+    : 256LL * 1024 * 1024;
 const qint64 kChunks[] = {65'536, 262'144, 1'048'576};
 
 // VmHWM or VmRSS of this process, in bytes.
@@ -44,6 +54,26 @@ qint64 statusBytes(const char* field)
         }
     }
     return 0;
+}
+
+// User and system CPU seconds of the whole process (every thread).
+double processCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// MB/s per (operation, chunk size): by the wall clock and by CPU time.
+struct Figures {
+    double wall = 0;
+    double cpu = 0;
+};
+std::map<std::pair<char, qint64>, Figures>& figures()
+{
+    static std::map<std::pair<char, qint64>, Figures> all;
+    return all;
 }
 
 void resetPeak()
@@ -93,23 +123,37 @@ struct Bench {
     }
 };
 
+void record(benchmark::State& state, char operation, double wall, double cpu, qint64 peak)
+{
+    const double bytes = double(state.iterations() * kFileSize);
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+    state.counters["peak_rss_growth_kib"] = double(peak) / 1024;
+    state.counters["cpu_MBps"] = cpu > 0 ? bytes / cpu / 1e6 : 0;
+    figures()[{operation, state.range(0)}] = {wall > 0 ? bytes / wall / 1e6 : 0, cpu > 0 ? bytes / cpu / 1e6 : 0};
+}
+
 void encryptFile(benchmark::State& state)
 {
     Bench& bench = Bench::instance();
     qint64 peak = 0;
+    double cpu = 0;
+    double wall = 0;
     for (auto _ : state) {
         const qint64 before = statusBytes("VmRSS:");
         resetPeak();
+        const double cpuStart = processCpuSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
         ChatEncryptedFileV4Payload payload = blockingWait(bench.service.encryptFileV4(
             state.range(0), QStringLiteral("m"), QStringLiteral("c"), QStringLiteral("video"), bench.source));
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        cpu += processCpuSeconds() - cpuStart;
         peak = std::max(peak, statusBytes("VmHWM:") - before);
         state.PauseTiming();
         payload.destroyKey();
         QFile::remove(payload.encryptedFile);
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * kFileSize);
-    state.counters["peak_rss_growth_kib"] = double(peak) / 1024;
+    record(state, 'e', wall, cpu, peak);
 }
 
 void decryptFile(benchmark::State& state)
@@ -118,12 +162,18 @@ void decryptFile(benchmark::State& state)
     ChatEncryptedFileV4Payload payload = blockingWait(bench.service.encryptFileV4(
         state.range(0), QStringLiteral("m"), QStringLiteral("c"), QStringLiteral("video"), bench.source));
     qint64 peak = 0;
+    double cpu = 0;
+    double wall = 0;
     for (auto _ : state) {
         const qint64 before = statusBytes("VmRSS:");
         resetPeak();
+        const double cpuStart = processCpuSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
         const std::optional<QString> plain = blockingWait(bench.service.decryptFileV4(
             payload.fileBinding, payload.fileKey.copy(), payload.encryptedFile, QStringLiteral("m"), QStringLiteral("c"),
             QStringLiteral("video"), QStringLiteral("mp4"), payload.nonceText));
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        cpu += processCpuSeconds() - cpuStart;
         peak = std::max(peak, statusBytes("VmHWM:") - before);
         state.PauseTiming();
         if (!plain) {
@@ -134,8 +184,7 @@ void decryptFile(benchmark::State& state)
         state.ResumeTiming();
     }
     QFile::remove(payload.encryptedFile);
-    state.SetBytesProcessed(state.iterations() * kFileSize);
-    state.counters["peak_rss_growth_kib"] = double(peak) / 1024;
+    record(state, 'd', wall, cpu, peak);
 }
 
 BENCHMARK(encryptFile)->Arg(65'536)->Arg(262'144)->Arg(1'048'576)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -165,13 +214,17 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nchunk      aes-256-gcm MB/s  sha256 MB/s  ceiling MB/s\n");
+    std::printf("\nchunk    gcm MB/s  sha MB/s  ceiling  op  wall MB/s  ratio  cpu MB/s  ratio\n");
     for (const qint64 chunk : kChunks) {
         const double gcm = opensslSpeed(QStringLiteral("aes-256-gcm"), chunk) / 1e6;
         const double sha = opensslSpeed(QStringLiteral("sha256"), chunk) / 1e6;
         const double ceiling = gcm > 0 && sha > 0 ? 1 / (1 / gcm + 1 / sha) : 0;
-        std::printf("%-10lld %16.1f %12.1f %13.1f\n", static_cast<long long>(chunk), gcm, sha, ceiling);
+        for (const char operation : {'e', 'd'}) {
+            const Figures f = figures()[{operation, chunk}];
+            std::printf("%-8lld %9.1f %9.1f %8.1f  %s %10.1f %6.2f %9.1f %6.2f\n", static_cast<long long>(chunk),
+                        gcm, sha, ceiling, operation == 'e' ? "enc" : "dec", f.wall,
+                        ceiling > 0 ? f.wall / ceiling : 0, f.cpu, ceiling > 0 ? f.cpu / ceiling : 0);
+        }
     }
-    std::printf("(ratio = bytes_per_second of a row above / the ceiling of its chunk size)\n");
     return 0;
 }

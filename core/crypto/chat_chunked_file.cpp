@@ -8,12 +8,14 @@
 #include "core/util/sha256.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -89,6 +91,189 @@ qsizetype readUpTo(int descriptor, unsigned char* buffer, qsizetype size)
     return filled;
 }
 
+// The associated data of every chunk differs only in its index: it is made
+// once and the index spliced in. A quote inside a canonical JSON string is
+// escaped, so the marker can only be the key itself; the splice is checked
+// against the full form and given up if it ever differs.
+class ChunkAad {
+public:
+    ChunkAad(const JsonObject& binding, qint64 chunkCount)
+        : m_binding(binding)
+    {
+        static const QByteArray marker = QByteArrayLiteral("\"chunk_index\":0");
+        const QByteArray zero = ChatCryptoProtocol::chunkAad(binding, 0);
+        const qsizetype found = zero.indexOf(marker);
+        if (found < 0 || zero.indexOf(marker, found + 1) >= 0) {
+            return;
+        }
+        m_head = zero.first(found + marker.size() - 1);
+        m_tail = zero.sliced(found + marker.size());
+        m_spliced = true;
+        for (const qint64 index : {qint64(1), chunkCount - 1}) {
+            if (index > 0 && at(index) != ChatCryptoProtocol::chunkAad(binding, index)) {
+                m_spliced = false;
+            }
+        }
+    }
+
+    [[nodiscard]] QByteArrayView at(qint64 index)
+    {
+        if (!m_spliced) {
+            m_current = ChatCryptoProtocol::chunkAad(m_binding, index);
+            return m_current;
+        }
+        m_current.resize(0);
+        m_current.append(m_head).append(QByteArray::number(index)).append(m_tail);
+        return m_current;
+    }
+
+private:
+    const JsonObject& m_binding;
+    QByteArray m_head;
+    QByteArray m_tail;
+    QByteArray m_current;
+    bool m_spliced = false;
+};
+
+// The 12-byte nonce of a chunk, written into a reused buffer.
+class ChunkNonce {
+public:
+    explicit ChunkNonce(QByteArrayView prefix)
+        : m_bytes(ChatCryptoService::chunkNonce(prefix, 0))
+    {
+    }
+
+    [[nodiscard]] QByteArrayView at(qint64 index)
+    {
+        if (index < 0 || index > qint64(std::numeric_limits<quint32>::max())) {
+            throw FormatError(QStringLiteral("invalid encrypted attachment nonce"));
+        }
+        qToBigEndian(quint32(index), m_bytes.data() + m_bytes.size() - 4);
+        return m_bytes;
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
+// Frames read out of large blocks of the encrypted file, each block fed to
+// the digest (when given) as it arrives: one pass sees every byte once.
+class FrameReader {
+public:
+    FrameReader(int descriptor, qint64 chunkSize, Sha256* digest)
+        : m_descriptor(descriptor)
+        , m_digest(digest)
+        , m_buffer(qsizetype(std::max<qint64>(kReadBlock, chunkSize + 20) + kReadBlock))
+    {
+    }
+
+    // The next `n` bytes; FormatError "truncated encrypted attachment" when
+    // the file ends first.
+    [[nodiscard]] const unsigned char* take(qsizetype n)
+    {
+        if (m_end - m_start < n) {
+            fill(n);
+        }
+        const unsigned char* bytes = m_buffer.data() + m_start;
+        m_start += n;
+        m_consumed += n;
+        return bytes;
+    }
+
+    // Reads to the end, hashing; the bytes after what was taken.
+    qint64 drain()
+    {
+        qint64 left = m_end - m_start;
+        m_start = m_end = 0;
+        for (qsizetype got = 0; (got = readBlock(0)) > 0;) {
+            left += got;
+        }
+        return left;
+    }
+
+    [[nodiscard]] qint64 consumed() const { return m_consumed; }
+
+private:
+    static constexpr qsizetype kReadBlock = 1'048'576;
+
+    void fill(qsizetype n)
+    {
+        if (m_start > 0) {
+            std::memmove(m_buffer.data(), m_buffer.data() + m_start, size_t(m_end - m_start));
+            m_end -= m_start;
+            m_start = 0;
+        }
+        while (m_end < n) {
+            const qsizetype got = readBlock(m_end);
+            if (got == 0) {
+                throw FormatError(QStringLiteral("truncated encrypted attachment"));
+            }
+            m_end += got;
+        }
+    }
+
+    qsizetype readBlock(qsizetype at)
+    {
+        const qsizetype room = std::min<qsizetype>(kReadBlock, m_buffer.size() - at);
+        for (;;) {
+            const ssize_t got = ::read(m_descriptor, m_buffer.data() + at, size_t(room));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                throw ioError(QStringLiteral("Cannot read the encrypted attachment"));
+            }
+            if (m_digest != nullptr) {
+                m_digest->update(QByteArrayView(m_buffer.data() + at, got));
+            }
+            return qsizetype(got);
+        }
+    }
+
+    int m_descriptor;
+    Sha256* m_digest;
+    // Ciphertext only: nothing secret passes through it.
+    std::vector<unsigned char> m_buffer;
+    qsizetype m_start = 0;
+    qsizetype m_end = 0;
+    qint64 m_consumed = 0;
+};
+
+// Every frame of `reader` decrypted into `output`, one chunk of plaintext in
+// a buffer that is wiped after each write.
+void decryptFramesFrom(FrameReader& reader, int output, const SecureBytes& key, QByteArrayView prefix,
+                       const JsonObject& binding, const Layout& layout)
+{
+    if (!ChatCryptoService::bytesEqual(
+            QByteArrayView(reinterpret_cast<const char*>(reader.take(8)), 8), ChatCryptoService::fileMagic())) {
+        throw FormatError(QStringLiteral("invalid encrypted attachment header"));
+    }
+    Aes256GcmKeyed cipher(key, false);
+    ChunkAad aad(binding, layout.chunkCount);
+    ChunkNonce nonce(prefix);
+    SecureBytes plain(qsizetype(layout.chunkSize));
+    qint64 total = 0;
+    for (qint64 index = 0; index < layout.chunkCount; ++index) {
+        const qint64 length = qint64(qFromBigEndian<quint32>(reader.take(4)));
+        if (length != layout.expectedLength(index) || length > layout.chunkSize) {
+            throw FormatError(QStringLiteral("invalid encrypted attachment frame"));
+        }
+        const unsigned char* frame = reader.take(qsizetype(length) + Aes256Gcm::kTagSize);
+        cipher.open(nonce.at(index), aad.at(index), frame, qsizetype(length), frame + length, plain.data());
+        try {
+            writeAll(output, QByteArrayView(plain.data(), qsizetype(length)));
+        } catch (...) {
+            std::memset(plain.data(), 0, size_t(length));
+            throw;
+        }
+        std::memset(plain.data(), 0, size_t(length));
+        total += length;
+    }
+    if (total != layout.plaintextSize || reader.drain() != 0) {
+        throw FormatError(QStringLiteral("encrypted attachment size mismatch"));
+    }
+}
+
 } // namespace
 
 qint64 chunkCountOf(qint64 plaintextSize, qint64 chunkSize)
@@ -118,80 +303,60 @@ QByteArray encryptFrames(int source, int output, const SecureBytes& key, QByteAr
                          const JsonObject& binding, const Layout& layout, const std::function<void(qint64)>& afterRead)
 {
     Sha256 digest;
-    // Frames gather here and reach the file once a mebibyte is due.
-    QByteArray pending = ChatCryptoService::fileMagic();
-    // Room for a full batch and one frame: appends never reallocate.
-    pending.reserve(qsizetype(kFlushBytes + layout.chunkSize + 20));
-    digest.update(pending);
-    // One byte more than a chunk: a source that grew shows in the last read.
-    SecureBytes chunk(qsizetype(layout.chunkSize) + 1);
+    Aes256GcmKeyed cipher(key, true);
+    ChunkAad aad(binding, layout.chunkCount);
+    ChunkNonce nonce(prefix);
+    const QByteArray magic = ChatCryptoService::fileMagic();
+    // Frames are sealed where they lie in the batch that goes to the file
+    // once a mebibyte is due: room for a full batch, one frame and the byte
+    // that shows a source that grew. A chunk is plaintext only between its
+    // read and its sealing, and is wiped if anything fails in between.
+    SecureBytes batch(qsizetype(kFlushBytes + layout.chunkSize + 21));
+    std::memcpy(batch.data(), magic.constData(), size_t(magic.size()));
+    digest.update(magic);
+    qsizetype pending = magic.size();
     for (qint64 index = 0; index < layout.chunkCount; ++index) {
         const qint64 expected = layout.expectedLength(index);
         const bool last = index + 1 == layout.chunkCount;
-        const qsizetype got = readUpTo(source, chunk.data(), qsizetype(layout.chunkSize) + (last ? 1 : 0));
-        if (afterRead) {
-            afterRead(index);
-        }
-        if (got != expected) {
-            throw FormatError(kChanged);
-        }
-        const QByteArray nonce = ChatCryptoService::chunkNonce(prefix, index);
-        const QByteArrayView plain(reinterpret_cast<const char*>(chunk.data()), got);
-        Aes256Gcm::Sealed sealed;
+        unsigned char* frame = batch.data() + pending;
+        unsigned char* chunk = frame + 4;
+        qsizetype got = 0;
         try {
-            sealed = Aes256Gcm::seal(key, nonce, plain, ChatCryptoProtocol::chunkAad(binding, index));
+            got = readUpTo(source, chunk, qsizetype(layout.chunkSize) + (last ? 1 : 0));
+            if (afterRead) {
+                afterRead(index);
+            }
+            if (got != expected) {
+                throw FormatError(kChanged);
+            }
+            cipher.seal(nonce.at(index), aad.at(index), chunk, got, chunk + got);
         } catch (...) {
-            std::memset(chunk.data(), 0, size_t(chunk.size()));
+            std::memset(chunk, 0, size_t(layout.chunkSize) + 1);
             throw;
         }
-        std::memset(chunk.data(), 0, size_t(got));
-        const QByteArray length = ChatCryptoService::uint32(quint32(got));
-        for (const QByteArray* piece : std::initializer_list<const QByteArray*>{&length, &sealed.ciphertext, &sealed.tag}) {
-            digest.update(*piece);
-            pending.append(*piece);
-        }
-        if (pending.size() >= kFlushBytes) {
-            writeAll(output, pending);
-            pending.resize(0);
+        qToBigEndian(quint32(got), frame);
+        const qsizetype frameSize = got + 4 + Aes256Gcm::kTagSize;
+        digest.update(QByteArrayView(frame, frameSize));
+        pending += frameSize;
+        if (pending >= kFlushBytes) {
+            writeAll(output, QByteArrayView(batch.data(), pending));
+            pending = 0;
         }
     }
     unsigned char extra = 0;
     if (readUpTo(source, &extra, 1) != 0) {
+        extra = 0;
         throw FormatError(kChanged);
     }
-    writeAll(output, pending);
+    writeAll(output, QByteArrayView(batch.data(), pending));
     return digest.finish();
 }
 
 void decryptFrames(int input, int output, const SecureBytes& key, QByteArrayView prefix, const JsonObject& binding,
                    const Layout& layout)
 {
-    if (!ChatCryptoService::bytesEqual(ChatCryptoService::readExact(input, 8), ChatCryptoService::fileMagic())) {
-        throw FormatError(QStringLiteral("invalid encrypted attachment header"));
-    }
-    qint64 position = 8;
-    qint64 total = 0;
-    for (qint64 index = 0; index < layout.chunkCount; ++index) {
-        const QByteArray field = ChatCryptoService::readExact(input, 4);
-        const qint64 length = qint64(qFromBigEndian<quint32>(field.constData()));
-        if (length != layout.expectedLength(index) || length > layout.chunkSize) {
-            throw FormatError(QStringLiteral("invalid encrypted attachment frame"));
-        }
-        const QByteArray ciphertext = ChatCryptoService::readExact(input, length);
-        const QByteArray tag = ChatCryptoService::readExact(input, 16);
-        position += 4 + length + 16;
-        const QByteArray nonce = ChatCryptoService::chunkNonce(prefix, index);
-        SecureBytes plain = Aes256Gcm::open(key, nonce, ciphertext, tag, ChatCryptoProtocol::chunkAad(binding, index));
-        writeAll(output, plain.view());
-        total += plain.size();
-    }
-    struct stat info {};
-    if (::fstat(input, &info) != 0) {
-        throw ioError(QStringLiteral("Cannot read the attachment"));
-    }
-    if (total != layout.plaintextSize || position != qint64(info.st_size)) {
-        throw FormatError(QStringLiteral("encrypted attachment size mismatch"));
-    }
+    FrameReader reader(input, layout.chunkSize, nullptr);
+    decryptFramesFrom(reader, output, key, prefix, binding, layout);
 }
 
 QString sha256HexOfFile(const QString& path)
@@ -268,6 +433,72 @@ bool decryptInto(const QString& input, const QString& output, const SecureBytes&
         ::unlink(target.constData());
     }
     return done;
+}
+
+namespace {
+
+// An unnamed 0600 file in `folder`, or -1 where the file system has none.
+int openUnnamed(const QString& folder)
+{
+    return ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+// Gives the unnamed file its name; never over an existing one.
+bool nameUnnamed(int descriptor, const QByteArray& target)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(descriptor);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+} // namespace
+
+Verified decryptVerified(const QString& input, const QString& output, const SecureBytes& key, QByteArrayView prefix,
+                         const JsonObject& binding, const Layout& layout)
+{
+    const QString expected = binding.value(u"ciphertext_sha256").toString();
+    const int sink = openUnnamed(QFileInfo(output).path());
+    if (sink < 0) {
+        // Two passes where unnamed files are missing: the digest first.
+        if (sha256HexOfFile(input) != expected) {
+            return Verified::DigestMismatch;
+        }
+        return decryptInto(input, output, key, prefix, binding, layout) ? Verified::Written : Verified::Failed;
+    }
+    const int source = ::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        ::close(sink);
+        throw ioError(QStringLiteral("Cannot open the encrypted attachment"), input);
+    }
+    Sha256 digest;
+    FrameReader reader(source, layout.chunkSize, &digest);
+    bool decrypted = false;
+    try {
+        decryptFramesFrom(reader, sink, key, prefix, binding, layout);
+        decrypted = true;
+    } catch (...) {
+        // A failed frame or write fails the output; the digest still reads
+        // to the end, so a read error reaches the caller as when hashing.
+        try {
+            reader.drain();
+        } catch (...) {
+            ::close(source);
+            ::close(sink);
+            throw;
+        }
+    }
+    ::close(source);
+    const bool matches = QString::fromLatin1(digest.finish().toHex()) == expected;
+    // The plaintext gets its name only once every byte it came from matched
+    // the digest; otherwise the unnamed file goes with its descriptor.
+    const bool named = matches && decrypted && nameUnnamed(sink, QFile::encodeName(output));
+    if (::close(sink) != 0 && named) {
+        ::unlink(QFile::encodeName(output).constData());
+        return Verified::Failed;
+    }
+    if (!matches) {
+        return Verified::DigestMismatch;
+    }
+    return named ? Verified::Written : Verified::Failed;
 }
 
 SecureBytes openStreamFrame(const JsonObject& binding, const SecureBytes& key, QByteArrayView prefix,

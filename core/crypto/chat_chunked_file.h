@@ -71,6 +71,18 @@ struct Expectation {
 [[nodiscard]] bool decryptInto(const QString& input, const QString& output, const SecureBytes& key,
                                QByteArrayView prefix, const JsonObject& binding, const Layout& layout);
 
+enum class Verified { Written, DigestMismatch, Failed };
+
+// Decrypts `input` into the new file `output` (0600, never an existing name)
+// in one pass that also hashes every byte read. The plaintext is written
+// into an unnamed file and takes the name `output` only when the digest
+// equals the binding's "ciphertext_sha256" and every frame opened, so a
+// mismatch or a failure leaves no file behind. Where unnamed files are not
+// available, the digest is checked first and decryptInto follows. A read
+// error of `input` throws StorageIoError.
+[[nodiscard]] Verified decryptVerified(const QString& input, const QString& output, const SecureBytes& key,
+                                       QByteArrayView prefix, const JsonObject& binding, const Layout& layout);
+
 // The plaintext of one whole stored frame of a video. FormatError "invalid
 // attachment stream binding" / "invalid attachment stream frame";
 // AeadAuthenticationError for a wrong tag.

@@ -158,17 +158,26 @@ QCoro::Task<std::optional<QString>> ChatCryptoService::decryptFileV4(JsonObject 
     if (!layout) {
         co_return std::nullopt;
     }
-    // No temporaries inside a co_await: GCC destroys them twice.
-    QCoro::Task<QString> hashing
-        = onCryptoWorker<QString>([encryptedFile] { return chunked_file::sha256HexOfFile(encryptedFile); });
-    const QString hashed = co_await std::move(hashing);
-    if (hashed != binding.value(u"ciphertext_sha256").toString()) {
+    // The digest is taken in the same pass that decrypts, into a file that
+    // only gets its name once the digest matched: one read of the file.
+    QCoro::Task<std::optional<QString>> creating = createTemporaryPlaintextFile(cleanExtension(extension), generation);
+    const std::optional<QString> plaintext = co_await std::move(creating);
+    if (!plaintext) {
         co_return std::nullopt;
     }
-    QCoro::Task<std::optional<QString>> decrypting
-        = decryptChunkedInto(std::move(binding), std::move(fileKey), prefix, std::move(encryptedFile),
-                             cleanExtension(extension), generation, plaintextLifetimeSeconds);
-    co_return co_await std::move(decrypting);
+    auto sharedKey = std::make_shared<SecureBytes>(std::move(fileKey));
+    auto work = [encryptedFile, path = *plaintext, sharedKey, prefix, binding, layout = *layout]() {
+        return chunked_file::decryptVerified(encryptedFile, path, *sharedKey, prefix, binding, layout);
+    };
+    // A read error of the encrypted file propagates, as while hashing.
+    QCoro::Task<chunked_file::Verified> decrypting = onCryptoWorker<chunked_file::Verified>(std::move(work));
+    const chunked_file::Verified verified = co_await std::move(decrypting);
+    if (verified != chunked_file::Verified::Written) {
+        co_return std::nullopt;
+    }
+    QCoro::Task<bool> tracking = trackTemporaryPlaintext(*plaintext, generation, plaintextLifetimeSeconds);
+    const bool tracked = co_await std::move(tracking);
+    co_return tracked ? plaintext : std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> ChatCryptoService::decryptChunkedInto(JsonObject binding, SecureBytes key,

@@ -1,6 +1,6 @@
 // A downloaded attachment and its binding come from the sender: whole-file
 // decryption takes any bytes, never crashes, and leaves a plaintext file
-// only when it is the declared size. Input: one flag byte (1: put the
+// only when it is the declared size and the digest matched. Input: one flag byte (1: put the
 // bytes' real digest into the binding, so the frames are reached), the
 // binding's JSON up to the first line feed, then the file.
 #include "core/crypto/chat_chunked_file.h"
@@ -73,16 +73,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         }
     }
-    if (chunked_file::sha256HexOfFile(input) == binding.value(u"ciphertext_sha256").toString()) {
-        const bool done = chunked_file::decryptInto(input, output, key, prefix, binding, *layout);
-        if (!done && QFileInfo::exists(output)) {
+    const bool digestMatches = chunked_file::sha256HexOfFile(input) == binding.value(u"ciphertext_sha256").toString();
+    bool twoPasses = false;
+    if (digestMatches) {
+        twoPasses = chunked_file::decryptInto(input, output, key, prefix, binding, *layout);
+        if (!twoPasses && QFileInfo::exists(output)) {
             std::fprintf(stderr, "chunked fuzz: a partial plaintext survived\n");
             std::abort();
         }
-        if (done && QFileInfo(output).size() != layout->plaintextSize) {
+        if (twoPasses && QFileInfo(output).size() != layout->plaintextSize) {
             std::fprintf(stderr, "chunked fuzz: a plaintext of another size than declared\n");
             std::abort();
         }
+        QFile::remove(output);
+    }
+    // The one-pass form answers as the digest and then the frames do.
+    const chunked_file::Verified verified = chunked_file::decryptVerified(input, output, key, prefix, binding, *layout);
+    const chunked_file::Verified expected = !digestMatches ? chunked_file::Verified::DigestMismatch
+        : twoPasses                                        ? chunked_file::Verified::Written
+                                                           : chunked_file::Verified::Failed;
+    if (verified != expected) {
+        std::fprintf(stderr, "chunked fuzz: one pass and two passes disagree\n");
+        std::abort();
+    }
+    if ((verified == chunked_file::Verified::Written) != QFileInfo::exists(output)) {
+        std::fprintf(stderr, "chunked fuzz: a plaintext named without a matching digest, or missing\n");
+        std::abort();
     }
     QFile::remove(input);
     QFile::remove(output);

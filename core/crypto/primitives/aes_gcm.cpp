@@ -5,6 +5,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vesk {
 
@@ -140,6 +141,71 @@ SecureBytes Aes256Gcm::openJoined(const SecureBytes& key, QByteArrayView nonce, 
     }
     const qsizetype split = ciphertextAndTag.size() - kTagSize;
     return open(key, nonce, ciphertextAndTag.first(split), ciphertextAndTag.sliced(split), associatedData);
+}
+
+void Aes256GcmKeyed::Deleter::operator()(EVP_CIPHER_CTX* context) const noexcept
+{
+    EVP_CIPHER_CTX_free(context);
+}
+
+Aes256GcmKeyed::Aes256GcmKeyed(const SecureBytes& key, bool encrypt)
+{
+    if (key.size() != Aes256Gcm::kKeySize) {
+        throw ArgumentError(QStringLiteral("AES-256-GCM needs a 32-byte key"));
+    }
+    const ErrorQueueMark mark;
+    m_context.reset(EVP_CIPHER_CTX_new());
+    if (!m_context
+        || EVP_CipherInit_ex(m_context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1
+        || EVP_CIPHER_CTX_ctrl(m_context.get(), EVP_CTRL_GCM_SET_IVLEN, int(Aes256Gcm::kNonceSize), nullptr) != 1
+        || EVP_CipherInit_ex(m_context.get(), nullptr, nullptr, key.data(), nullptr, -1) != 1) {
+        throw StateError(QStringLiteral("AES-256-GCM setup failed"));
+    }
+}
+
+Aes256GcmKeyed::Aes256GcmKeyed(Aes256GcmKeyed&&) noexcept = default;
+Aes256GcmKeyed& Aes256GcmKeyed::operator=(Aes256GcmKeyed&&) noexcept = default;
+Aes256GcmKeyed::~Aes256GcmKeyed() = default;
+
+void Aes256GcmKeyed::seal(QByteArrayView nonce, QByteArrayView associatedData, unsigned char* data, qsizetype size,
+                          unsigned char* tag)
+{
+    if (nonce.size() != Aes256Gcm::kNonceSize) {
+        throw ArgumentError(QStringLiteral("AES-256-GCM needs a 12-byte nonce"));
+    }
+    const ErrorQueueMark mark;
+    unsigned char noOutput[Aes256Gcm::kTagSize];
+    int finalLength = 0;
+    if (EVP_CipherInit_ex(m_context.get(), nullptr, nullptr, nullptr, bytesOf(nonce), -1) != 1
+        || !feed(m_context.get(), associatedData, nullptr)
+        || !feed(m_context.get(), QByteArrayView(data, size), data)
+        || EVP_CipherFinal_ex(m_context.get(), noOutput, &finalLength) != 1
+        || EVP_CIPHER_CTX_ctrl(m_context.get(), EVP_CTRL_GCM_GET_TAG, int(Aes256Gcm::kTagSize), tag) != 1) {
+        throw StateError(QStringLiteral("AES-256-GCM encryption failed"));
+    }
+}
+
+void Aes256GcmKeyed::open(QByteArrayView nonce, QByteArrayView associatedData, const unsigned char* input,
+                          qsizetype size, const unsigned char* tag, unsigned char* output)
+{
+    if (nonce.size() != Aes256Gcm::kNonceSize) {
+        throw ArgumentError(QStringLiteral("AES-256-GCM needs a 12-byte nonce"));
+    }
+    const ErrorQueueMark mark;
+    // OpenSSL's tag parameter is not const, though it only reads it.
+    unsigned char expectedTag[Aes256Gcm::kTagSize];
+    std::memcpy(expectedTag, tag, sizeof expectedTag);
+    unsigned char noOutput[Aes256Gcm::kTagSize];
+    int finalLength = 0;
+    if (EVP_CipherInit_ex(m_context.get(), nullptr, nullptr, nullptr, bytesOf(nonce), -1) != 1
+        || !feed(m_context.get(), associatedData, nullptr)
+        || !feed(m_context.get(), QByteArrayView(input, size), output)
+        || EVP_CIPHER_CTX_ctrl(m_context.get(), EVP_CTRL_GCM_SET_TAG, int(Aes256Gcm::kTagSize), expectedTag) != 1
+        || EVP_CipherFinal_ex(m_context.get(), noOutput, &finalLength) != 1) {
+        // Nothing of an unauthenticated plaintext leaves here.
+        std::memset(output, 0, size_t(size));
+        throw AeadAuthenticationError();
+    }
 }
 
 } // namespace vesk

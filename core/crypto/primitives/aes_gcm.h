@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <memory>
+
+typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
+
 namespace vesk {
 
 // A ciphertext, tag, nonce or key that does not authenticate. The callers'
@@ -49,6 +53,32 @@ public:
     // authentication.
     [[nodiscard]] static SecureBytes openJoined(const SecureBytes& key, QByteArrayView nonce,
                                                 QByteArrayView ciphertextAndTag, QByteArrayView associatedData = {});
+};
+
+// AES-256-GCM under one key for many messages (the frames of a file): the
+// key schedule is made once, each message only sets its nonce, and the data
+// is sealed or opened in place or into a caller's buffer. One thread at a time.
+class Aes256GcmKeyed {
+public:
+    // ArgumentError for a key that is not 32 bytes.
+    Aes256GcmKeyed(const SecureBytes& key, bool encrypt);
+    Aes256GcmKeyed(Aes256GcmKeyed&&) noexcept;
+    Aes256GcmKeyed& operator=(Aes256GcmKeyed&&) noexcept;
+    ~Aes256GcmKeyed();
+
+    // Encrypts `size` bytes at `data` where they lie and writes the 16-byte tag.
+    void seal(QByteArrayView nonce, QByteArrayView associatedData, unsigned char* data, qsizetype size,
+              unsigned char* tag);
+    // Decrypts `size` bytes of `input` into `output` (may be the same place);
+    // throws AeadAuthenticationError for a wrong tag after wiping `output`.
+    void open(QByteArrayView nonce, QByteArrayView associatedData, const unsigned char* input, qsizetype size,
+              const unsigned char* tag, unsigned char* output);
+
+private:
+    struct Deleter {
+        void operator()(EVP_CIPHER_CTX* context) const noexcept;
+    };
+    std::unique_ptr<EVP_CIPHER_CTX, Deleter> m_context;
 };
 
 } // namespace vesk

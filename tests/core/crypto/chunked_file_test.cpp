@@ -1,6 +1,7 @@
 // The chunked attachment file format: byte layout, refusals, whole-file
 // decryption into tracked plaintext, single frames, and both directions
 // against the Python reference.
+#include "core/crypto/chat_chunked_file.h"
 #include "core/crypto/chat_crypto_service.h"
 #include "core/crypto/primitives/aes_gcm.h"
 #include "core/json/json_writer.h"
@@ -10,6 +11,7 @@
 #include "tests/core/crypto/chunked_file_fixture.h"
 #include "tests/core/crypto/crypto_test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -252,6 +254,135 @@ TEST_F(ChunkedFile, AClearDuringDecryptionAnswersNothing)
     EXPECT_EQ(blockingWait(std::move(decrypting)), std::nullopt);
     blockingWait(std::move(clearing));
     EXPECT_TRUE(plaintextFiles().isEmpty());
+}
+
+// Watches one folder for names that appear in it.
+class NameWatch {
+public:
+    explicit NameWatch(const QString& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
+    }
+    ~NameWatch() { ::close(m_fd); }
+    [[nodiscard]] bool named() const
+    {
+        alignas(inotify_event) char buffer[4096];
+        return ::read(m_fd, buffer, sizeof buffer) > 0;
+    }
+
+private:
+    int m_fd;
+};
+
+TEST_F(ChunkedFile, APlaintextIsNamedOnlyAfterItsDigestMatched)
+{
+    const ChatEncryptedFileV4Payload payload = encrypt(seededBytes(200'000, 14), 65'536);
+    const std::optional<QString> first = decrypt(payload, payload.fileBinding);
+    ASSERT_TRUE(first.has_value());
+    const QString ownerFolder = QFileInfo(*first).path();
+    blockingWait(service.discardTemporaryPlaintext(*first));
+    // Sound frames under another digest: every frame opens, the digest is
+    // the only thing that fails, and it is only known at the end.
+    JsonObject binding = payload.fileBinding;
+    binding.insert(QStringLiteral("ciphertext_sha256"), QString::fromLatin1(sha256("another file").toHex()));
+    {
+        const NameWatch watch(ownerFolder);
+        EXPECT_EQ(decrypt(payload, binding), std::nullopt);
+        EXPECT_FALSE(watch.named()) << "no name ever pointed at the unverified plaintext";
+    }
+    EXPECT_TRUE(plaintextFiles().isEmpty());
+    const NameWatch watch(ownerFolder);
+    const std::optional<QString> second = decrypt(payload, payload.fileBinding);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_TRUE(watch.named());
+    EXPECT_EQ(readAll(*second), seededBytes(200'000, 14));
+    EXPECT_EQ(QFileInfo(*second).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFileDevice::Permissions());
+}
+
+// One pass over the file, called directly: what it answers and what it
+// leaves, for the digest, the frames and the target name.
+struct OnePassCase {
+    const char* name;
+    bool tamperFrame;    // flip a ciphertext byte of the second frame
+    bool digestOfStored; // the binding's digest is that of the stored bytes
+    bool targetExists;
+    chunked_file::Verified expected;
+};
+
+class OnePass : public ChunkedFileFixture, public ::testing::WithParamInterface<OnePassCase> {};
+
+TEST_P(OnePass, AnswersAndLeavesAPlaintextOnlyWhenAllHolds)
+{
+    const OnePassCase& c = GetParam();
+    const QByteArray plain = seededBytes(150'000, 15);
+    const ChatEncryptedFileV4Payload payload = encrypt(plain, 65'536);
+    QByteArray stored = readAll(payload.encryptedFile);
+    if (c.tamperFrame) {
+        stored[8 + 65'556 + 4 + 7] ^= 1;
+        QFile file(payload.encryptedFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(stored);
+    }
+    JsonObject binding = payload.fileBinding;
+    binding.insert(QStringLiteral("ciphertext_sha256"),
+                   QString::fromLatin1((c.digestOfStored ? sha256(stored) : sha256("other")).toHex()));
+    const QString target = folder.filePath(QStringLiteral("plain.bin"));
+    if (c.targetExists) {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    const chunked_file::Layout layout = chunked_file::declaredLayout(binding);
+    const QByteArray prefix = ChatCryptoService::b64decode(payload.nonceText);
+    EXPECT_EQ(chunked_file::decryptVerified(payload.encryptedFile, target, payload.fileKey, prefix, binding, layout),
+              c.expected);
+    if (c.targetExists) {
+        EXPECT_EQ(readAll(target), QByteArray("kept")) << "an existing name is never replaced";
+    } else if (c.expected == chunked_file::Verified::Written) {
+        EXPECT_EQ(readAll(target), plain);
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    const bool targetAfter = c.targetExists || c.expected == chunked_file::Verified::Written;
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2 + (targetAfter ? 1 : 0))
+        << "the source, the encrypted file and at most the target";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OnePass,
+    ::testing::Values(OnePassCase{"sound", false, true, false, chunked_file::Verified::Written},
+                      OnePassCase{"other_digest", false, false, false, chunked_file::Verified::DigestMismatch},
+                      OnePassCase{"tampered_frame_matching_digest", true, true, false, chunked_file::Verified::Failed},
+                      OnePassCase{"tampered_frame_stale_digest", true, false, false, chunked_file::Verified::DigestMismatch},
+                      OnePassCase{"target_exists", false, true, true, chunked_file::Verified::Failed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Aes256GcmKeyed, ManyMessagesUnderOneKeyEqualOneShotSealing)
+{
+    const SecureBytes key(QByteArray(32, '\x5a'));
+    Aes256GcmKeyed sealer(key, true);
+    Aes256GcmKeyed opener(key, false);
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray nonce = QByteArray("nonce-prefix").left(8) + QByteArray::number(1000 + i);
+        const QByteArray aad = QByteArray("aad-") + QByteArray::number(i);
+        const QByteArray plain = seededBytes(1000 * i + 1, quint32(i));
+        const Aes256Gcm::Sealed once = Aes256Gcm::seal(key, nonce, plain, aad);
+        QByteArray data = plain;
+        unsigned char tag[16];
+        sealer.seal(nonce, aad, reinterpret_cast<unsigned char*>(data.data()), data.size(), tag);
+        EXPECT_EQ(data, once.ciphertext);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(tag), 16), once.tag);
+        QByteArray opened(data.size(), Qt::Uninitialized);
+        opener.open(nonce, aad, reinterpret_cast<const unsigned char*>(data.constData()), data.size(), tag,
+                    reinterpret_cast<unsigned char*>(opened.data()));
+        EXPECT_EQ(opened, plain);
+        tag[0] ^= 1;
+        EXPECT_THROW(opener.open(nonce, aad, reinterpret_cast<const unsigned char*>(data.constData()), data.size(),
+                                 tag, reinterpret_cast<unsigned char*>(opened.data())),
+                     AeadAuthenticationError);
+        EXPECT_EQ(opened, QByteArray(data.size(), '\0')) << "a refused plaintext is wiped";
+    }
 }
 
 // --- Frames ---

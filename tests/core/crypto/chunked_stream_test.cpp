@@ -2,6 +2,7 @@
 // decryption, over files the Python reference made.
 #include "core/api/media/content_media_response.h"
 #include "core/crypto/chat_crypto_service.h"
+#include "core/crypto/chat_crypto_service_video.h"
 #include "core/crypto/primitives/aes_gcm.h"
 #include "core/media/relay/chunked_chat_media_codec.h"
 #include "core/util/async/blocking_wait.h"
@@ -139,6 +140,83 @@ TEST_P(ReferenceStream, ATamperedFrameFailsItsRangeOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, ReferenceStream, ::testing::Values(qint64(4096), qint64(65'536)));
+
+// A video's frame decryptor as the chat video opening installs it: the
+// stream's current test comes before anything of the frame is touched.
+class CurrentVideo : public ChunkedFileFixture {
+protected:
+    CurrentVideo()
+        : payload(encrypt(plain, 65'536, QStringLiteral("video")))
+        , stored(readAll(payload.encryptedFile))
+        , key(std::make_shared<SecureBytes>(payload.fileKey.copy()))
+    {
+    }
+
+    ChatVideoFrameDecryptor decryptor()
+    {
+        return chatVideoFrameDecryptor(service, {payload.fileBinding, key, QStringLiteral("m-1"), QStringLiteral("c-1"),
+                                                 payload.nonceText, [this] { return current; }});
+    }
+
+    QByteArray frame(qint64 index) const
+    {
+        const qint64 start = 8 + index * (65'536 + 20);
+        return stored.sliced(start, std::min<qint64>(65'556, stored.size() - start));
+    }
+
+    // The message of the failure, or empty when it succeeded.
+    static QString failureOf(QCoro::Task<SecureBytes> task)
+    {
+        try {
+            (void)blockingWait(std::move(task));
+        } catch (const VeskError& error) {
+            return error.message();
+        }
+        return {};
+    }
+
+    QByteArray plain = seededBytes(200'000, 21);
+    ChatEncryptedFileV4Payload payload;
+    QByteArray stored;
+    std::shared_ptr<SecureBytes> key;
+    bool current = true;
+};
+
+TEST_F(CurrentVideo, AStreamNoLongerCurrentDecryptsNoFurtherFrame)
+{
+    const ChunkedChatMediaCodec codec(plain.size(), 65'536, QStringLiteral("video/mp4"), decryptor());
+    const MediaByteRange range = codec.bounds(std::nullopt);
+    const MediaByteRange cipher = codec.cipherBounds(range);
+    const auto stream = codec.decode(
+        std::make_shared<PiecesBody>(QList<QByteArray>{stored.sliced(cipher.first, cipher.length())}), range);
+    QCoro::Task<std::optional<SecureBytes>> pulling = stream->next();
+    const std::optional<SecureBytes> first = blockingWait(std::move(pulling));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->view() == plain.first(65'536));
+    current = false;
+    QString failure;
+    try {
+        QCoro::Task<std::optional<SecureBytes>> next = stream->next();
+        (void)blockingWait(std::move(next));
+    } catch (const StateError& error) {
+        failure = error.message();
+    }
+    EXPECT_EQ(failure, QStringLiteral("stale_chat_media"));
+}
+
+TEST_F(CurrentVideo, TheCurrentTestComesFirstAndAZeroedKeyOpensNothing)
+{
+    const ChatVideoFrameDecryptor decrypt = decryptor();
+    const SecureBytes last = blockingWait(decrypt(frame(3), 3));
+    EXPECT_TRUE(last.view() == plain.sliced(3 * 65'536));
+    current = false;
+    EXPECT_EQ(failureOf(decrypt(frame(0), 0)), QStringLiteral("stale_chat_media"));
+    EXPECT_EQ(failureOf(decrypt(QByteArray("not a frame"), 99)), QStringLiteral("stale_chat_media"))
+        << "nothing of the frame or the index is looked at";
+    current = true;
+    key->wipe(); // the stream closed
+    EXPECT_EQ(failureOf(decrypt(frame(0), 0)), QStringLiteral("invalid attachment stream binding"));
+}
 
 } // namespace
 } // namespace vesk::test
