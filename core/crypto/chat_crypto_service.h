@@ -130,7 +130,7 @@ public:
                                                                         QString sourceFile);
     // A tracked temporary plaintext file, or none when the binding, key or
     // file does not check out. Propagates an undecodable nonce text, a read
-    // error while hashing and a refusal of the plaintext store.
+    // error of the encrypted file and a refusal of the plaintext store.
     [[nodiscard]] QCoro::Task<std::optional<QString>> decryptFileV4(
         JsonObject binding, SecureBytes fileKey, QString encryptedFile, QString clientMessageId,
         QString conversationId, QString messageType, QString extension, QString nonceText,
