@@ -1,5 +1,6 @@
 #include "core/media/cache/media_runtime.h"
 
+#include "core/media/playback/feed_preview_coordinator.h"
 #include "core/media/playback/preview_video_queue.h"
 #include "core/media/playback/video_players.h"
 
@@ -58,6 +59,9 @@ MediaRuntime::MediaRuntime(Options options)
         m_ownTimers = std::make_unique<QtTimerSource>();
     }
     m_previewVideos = std::make_unique<PreviewVideoQueue>(timerSource());
+    m_feedPreviews = std::make_unique<FeedPreviewCoordinator>(timerSource(), *m_previewVideos);
+    m_feedAudio = std::make_unique<FeedAudioSession>();
+    m_chatClipsAudio = std::make_unique<FeedAudioSession>();
 }
 
 MediaRuntime::~MediaRuntime() = default;

@@ -8,6 +8,8 @@
 namespace vesk {
 
 class Clock;
+class FeedAudioSession;
+class FeedPreviewCoordinator;
 class MediaDownloadGate;
 class MediaPlaybackPriority;
 class PostImageDiskCache;
@@ -72,6 +74,11 @@ public:
     // The preparation queue of inline video previews, on the runtime's
     // timers (the event loop's when none were given).
     [[nodiscard]] PreviewVideoQueue& previewVideos() const noexcept { return *m_previewVideos; }
+    // The one feed preview coordinator, reporting to that queue.
+    [[nodiscard]] FeedPreviewCoordinator& feedPreviews() const noexcept { return *m_feedPreviews; }
+    // The feeds' shared mute switch and the one of clips inside chats.
+    [[nodiscard]] FeedAudioSession& feedAudio() const noexcept { return *m_feedAudio; }
+    [[nodiscard]] FeedAudioSession& chatClipsAudio() const noexcept { return *m_chatClipsAudio; }
     // Remote files for the device exporter, through the public cache.
     [[nodiscard]] DeviceMediaExporter::RemoteMediaFiles remoteMediaFiles() const;
 
@@ -87,6 +94,9 @@ private:
     TimerSource* m_timers = nullptr;
     std::unique_ptr<TimerSource> m_ownTimers;
     std::unique_ptr<PreviewVideoQueue> m_previewVideos;
+    std::unique_ptr<FeedPreviewCoordinator> m_feedPreviews;
+    std::unique_ptr<FeedAudioSession> m_feedAudio;
+    std::unique_ptr<FeedAudioSession> m_chatClipsAudio;
     const Clock* m_clock = nullptr;
     DecodedImageCache* m_decodedImages = nullptr;
 };
