@@ -198,5 +198,30 @@ TEST_F(FeedPreviewQmlTest, TheTickerRunsWhilePreviewsAreRegistered)
     EXPECT_TRUE(coordinator().scheduled()) << "a tick asks for a pass";
 }
 
+TEST_F(FeedPreviewQmlTest, TogglingTheFeedSoundFlipsItForEveryFeedPreviewAndLeavesTheChatClips)
+{
+    ASSERT_TRUE(harness.loadText(R"(
+import QtQuick
+import Vesk.Ui
+Item {
+    width: 400; height: 800
+    property bool first: FeedSound.feedMuted
+    property bool second: FeedSound.feedMuted
+    property bool chat: FeedSound.chatClipsMuted
+    function toggle() { return FeedSound.toggleFeed() }
+}
+)")) << harness.errors().toStdString();
+    QObject* root = harness.root();
+    EXPECT_TRUE(root->property("first").toBool());
+    QVariant result;
+    ASSERT_TRUE(QMetaObject::invokeMethod(root, "toggle", Q_RETURN_ARG(QVariant, result)));
+    EXPECT_FALSE(result.toBool());
+    EXPECT_FALSE(root->property("first").toBool());
+    EXPECT_FALSE(root->property("second").toBool());
+    EXPECT_TRUE(root->property("chat").toBool()) << "the chat clips keep their own switch";
+    EXPECT_FALSE(runtime->feedAudio().muted());
+    EXPECT_TRUE(runtime->chatClipsAudio().muted());
+}
+
 } // namespace
 } // namespace vesk
