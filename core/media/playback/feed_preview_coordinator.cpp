@@ -56,8 +56,10 @@ double visibleShare(const QRectF& rect, const QRectF& viewport)
     return std::isfinite(share) ? std::clamp(share, 0.0, 1.0) : 0.0;
 }
 
+} // namespace
+
 // What one pass reads of a member, once.
-struct Sample {
+struct FeedPreviewCoordinator::Sample {
     FeedPreviewHandle* handle = nullptr;
     bool eligible = false;
     std::optional<QRectF> rect;
@@ -67,7 +69,6 @@ struct Sample {
     std::optional<FeedWarmupGroup> group;
 };
 
-} // namespace
 
 bool feedAheadIsBelow(bool hasActive, const std::optional<FeedScrollPosition>& position)
 {
@@ -189,8 +190,8 @@ bool FeedPreviewCoordinator::isPriorityPreparation(const FeedPreviewHandle* hand
 void FeedPreviewCoordinator::runPass()
 {
     m_scheduled = false;
-    std::vector<Sample> samples;
-    samples.reserve(m_members.size());
+    std::vector<Sample>& samples = m_samples;
+    samples.clear();
     Sample* active = nullptr;
     for (FeedPreviewHandle* handle : m_members) {
         Sample s;
@@ -330,23 +331,16 @@ void FeedPreviewCoordinator::runPass()
 
     // Releases first, then preparations, then playback. A callback may
     // unregister handles, so each round walks a copy and skips the gone.
-    const std::vector<FeedPreviewHandle*> round = m_members;
-    std::vector<FeedPreviewHandle*> released;
-    std::vector<FeedPreviewHandle*> preparedOnly;
-    std::vector<FeedPreviewHandle*> playing;
-    for (FeedPreviewHandle* handle : round) {
-        (handle->m_playing ? playing : handle->m_prepared ? preparedOnly : released).push_back(handle);
-    }
-    const auto call = [](const std::vector<FeedPreviewHandle*>& handles) {
-        for (FeedPreviewHandle* handle : handles) {
-            if (handle->m_member && handle->onChanged) {
+    m_round = m_members;
+    for (const int stage : {0, 1, 2}) {
+        for (std::size_t i = 0; i < m_round.size(); ++i) {
+            FeedPreviewHandle* handle = m_round[i];
+            const int of = handle->m_playing ? 2 : handle->m_prepared ? 1 : 0;
+            if (of == stage && handle->m_member && handle->onChanged) {
                 handle->onChanged();
             }
         }
-    };
-    call(released);
-    call(preparedOnly);
-    call(playing);
+    }
 }
 
 void FeedAudioSession::setMuted(bool muted)

@@ -107,6 +107,10 @@ private:
     FeedPreviewHandle* m_nextHome = nullptr;
     TimerHandle m_ticker;
     bool m_scheduled = false;
+    // Scratch of the pass, kept so that a pass allocates nothing.
+    struct Sample;
+    std::vector<Sample> m_samples;
+    std::vector<FeedPreviewHandle*> m_round;
 };
 
 // The shared mute switch of feed previews (true: muted); muted at start.
