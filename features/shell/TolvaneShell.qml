@@ -48,6 +48,8 @@ FocusScope {
             property Flickable flickable: null
 
             objectName: ShellKeys.section(index)
+            // The previews of the feed and of the catalog warm up as their groups.
+            FeedWarmupScope.group: modelData.id === "feed" ? "home" : modelData.id === "catalog" ? "catalog" : ""
             width: shell.width
             height: shell.height
             // Kept alive; only the selected one is drawn, hit and focused.

@@ -1,5 +1,7 @@
 #include "core/media/cache/media_runtime.h"
 
+#include "core/media/playback/feed_preview_coordinator.h"
+#include "core/media/playback/preview_video_queue.h"
 #include "core/media/playback/video_players.h"
 
 #include "core/media/cache/decoded_image_cache.h"
@@ -7,6 +9,7 @@
 #include "core/media/media_playback_priority.h"
 #include "core/media/post_image_disk_cache.h"
 #include "core/media/video_network_estimate.h"
+#include "core/util/async/qt_timer_source.h"
 
 #include <QPointer>
 
@@ -38,6 +41,7 @@ MediaRuntime::MediaRuntime(Options options)
     , m_playbackPriority(options.playbackPriority ? std::move(options.playbackPriority)
                                                   : std::make_shared<MediaPlaybackPriority>())
     , m_videoPlayers(std::move(options.videoPlayers))
+    , m_videoBackend(options.videoBackend)
     , m_timers(options.timers)
     , m_clock(options.clock)
 {
@@ -51,6 +55,13 @@ MediaRuntime::MediaRuntime(Options options)
     m_mediaCache = std::make_unique<AppMediaCache>(std::move(cache));
     m_postImageDisk = std::make_unique<PostImageDiskCache>(
         PostImageDiskCache::Options{std::move(options.secureStore), options.random, options.clock, options.base});
+    if (!m_timers) {
+        m_ownTimers = std::make_unique<QtTimerSource>();
+    }
+    m_previewVideos = std::make_unique<PreviewVideoQueue>(timerSource());
+    m_feedPreviews = std::make_unique<FeedPreviewCoordinator>(timerSource(), *m_previewVideos);
+    m_feedAudio = std::make_unique<FeedAudioSession>();
+    m_chatClipsAudio = std::make_unique<FeedAudioSession>();
 }
 
 MediaRuntime::~MediaRuntime() = default;
@@ -73,6 +84,9 @@ DeviceMediaExporter::RemoteMediaFiles MediaRuntime::remoteMediaFiles() const
 
 VideoPlayerBackend* MediaRuntime::videoBackend() const
 {
+    if (m_videoBackend) {
+        return m_videoBackend;
+    }
     return m_videoPlayers ? &m_videoPlayers->backend() : nullptr;
 }
 

@@ -8,9 +8,12 @@
 namespace vesk {
 
 class Clock;
+class FeedAudioSession;
+class FeedPreviewCoordinator;
 class MediaDownloadGate;
 class MediaPlaybackPriority;
 class PostImageDiskCache;
+class PreviewVideoQueue;
 class RandomSource;
 class SecureStore;
 class TimerSource;
@@ -39,6 +42,9 @@ public:
         // The router and HLS player installed at start-up; none in tests
         // that play nothing.
         std::shared_ptr<VideoPlayers> videoPlayers{};
+        // Plays in the players' place when given (a test backend); must
+        // outlive the runtime.
+        VideoPlayerBackend* videoBackend = nullptr;
     };
 
     static constexpr int kDownloadSlots = 4;
@@ -57,12 +63,22 @@ public:
         return m_playbackPriority;
     }
     [[nodiscard]] TimerSource* timers() const noexcept { return m_timers; }
+    // The given timers, else the event loop's.
+    [[nodiscard]] TimerSource& timerSource() const noexcept { return m_timers ? *m_timers : *m_ownTimers; }
     // The backend every video controller plays through; null without players.
     [[nodiscard]] VideoPlayerBackend* videoBackend() const;
     [[nodiscard]] const Clock* clock() const noexcept { return m_clock; }
     // The image provider's decoded images, once it exists; until then a
     // neutral cache stands in. Must outlive the runtime.
     void setDecodedImageCache(DecodedImageCache* cache);
+    // The preparation queue of inline video previews, on the runtime's
+    // timers (the event loop's when none were given).
+    [[nodiscard]] PreviewVideoQueue& previewVideos() const noexcept { return *m_previewVideos; }
+    // The one feed preview coordinator, reporting to that queue.
+    [[nodiscard]] FeedPreviewCoordinator& feedPreviews() const noexcept { return *m_feedPreviews; }
+    // The feeds' shared mute switch and the one of clips inside chats.
+    [[nodiscard]] FeedAudioSession& feedAudio() const noexcept { return *m_feedAudio; }
+    [[nodiscard]] FeedAudioSession& chatClipsAudio() const noexcept { return *m_chatClipsAudio; }
     // Remote files for the device exporter, through the public cache.
     [[nodiscard]] DeviceMediaExporter::RemoteMediaFiles remoteMediaFiles() const;
 
@@ -74,7 +90,13 @@ private:
     std::unique_ptr<VideoNetworkEstimate> m_estimate;
     std::shared_ptr<MediaPlaybackPriority> m_playbackPriority;
     std::shared_ptr<VideoPlayers> m_videoPlayers;
+    VideoPlayerBackend* m_videoBackend = nullptr;
     TimerSource* m_timers = nullptr;
+    std::unique_ptr<TimerSource> m_ownTimers;
+    std::unique_ptr<PreviewVideoQueue> m_previewVideos;
+    std::unique_ptr<FeedPreviewCoordinator> m_feedPreviews;
+    std::unique_ptr<FeedAudioSession> m_feedAudio;
+    std::unique_ptr<FeedAudioSession> m_chatClipsAudio;
     const Clock* m_clock = nullptr;
     DecodedImageCache* m_decodedImages = nullptr;
 };

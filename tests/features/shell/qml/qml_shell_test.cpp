@@ -1,5 +1,6 @@
 #include "features/shell/shell_keys.h"
 #include "features/shell/tolvane_shell_state.h"
+#include "shared/media/feed_warmup_scope.h"
 #include "shared/services/ui_services.h"
 #include "shared/theme/tolvane_theme.h"
 
@@ -99,6 +100,22 @@ TEST_F(QmlShellTest, SectionsShowTheirTitles)
             titled = titled || child->property("text").toString() == QString::fromUtf8(labels[i]);
         }
         EXPECT_TRUE(titled) << labels[i];
+    }
+}
+
+TEST_F(QmlShellTest, TheFeedAndTheCatalogAreWarmUpGroups)
+{
+    ASSERT_NO_FATAL_FAILURE(load(1000));
+    const std::optional<FeedWarmupGroup> expected[] = {FeedWarmupGroup::Home, FeedWarmupGroup::Catalog, std::nullopt,
+                                                       std::nullopt, std::nullopt};
+    for (int i = 0; i < 5; ++i) {
+        QQuickItem* section = harness->findItem(shell_keys::section(i));
+        ASSERT_NE(section, nullptr);
+        // Whatever a screen puts inside the section belongs to its group.
+        const auto children = section->findChildren<QQuickItem*>();
+        ASSERT_FALSE(children.isEmpty());
+        EXPECT_EQ(FeedWarmupScope::groupOf(section), expected[i]) << i;
+        EXPECT_EQ(FeedWarmupScope::groupOf(children.last()), expected[i]) << i;
     }
 }
 

@@ -1,0 +1,89 @@
+// A coordinator pass over 200 previews of a scrolled feed (a column of
+// cards, some on screen, the rest above and below) against a bare loop of
+// the same rectangle intersections.
+#include "core/media/playback/feed_preview_coordinator.h"
+#include "core/media/playback/preview_video_queue.h"
+#include "core/util/async/fake_timer_source.h"
+#include "core/util/clock.h"
+
+#include <QCoreApplication>
+#include <QRectF>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kHandles = 200;
+const QRectF kViewport(0, 0, 1280, 800);
+
+QRectF cardAt(int index)
+{
+    // Two columns of 600 × 340 cards, scrolled to the middle of the feed.
+    const double top = (index / 2) * 360.0 - 50 * 360.0;
+    return QRectF((index % 2) * 640.0, top, 600, 340);
+}
+
+void BM_CoordinatorPass200(benchmark::State& state)
+{
+    vesk::FakeClock clock{vesk::Instant::fromSeconds(1'800'000'000)};
+    vesk::FakeTimerSource timers{clock};
+    vesk::PreviewVideoQueue queue{timers};
+    vesk::FeedPreviewCoordinator coordinator{timers, queue};
+    std::vector<std::unique_ptr<vesk::FeedPreviewHandle>> handles;
+    int resyncs = 0;
+    for (int i = 0; i < kHandles; ++i) {
+        auto handle = std::make_unique<vesk::FeedPreviewHandle>();
+        const QRectF rect = cardAt(i);
+        handle->isEligible = [] { return true; };
+        handle->rect = [rect] { return std::optional<QRectF>(rect); };
+        handle->viewport = [] { return kViewport; };
+        handle->onChanged = [&resyncs] { ++resyncs; };
+        handle->playsIndependently = i % 5 == 0;
+        handle->group = [] { return std::optional<vesk::FeedWarmupGroup>(vesk::FeedWarmupGroup::Home); };
+        handle->canWarm = [] { return true; };
+        handle->isRouteCurrent = [] { return true; };
+        coordinator.registerHandle(handle.get());
+        handles.push_back(std::move(handle));
+    }
+    for (auto _ : state) {
+        coordinator.runPass();
+        benchmark::DoNotOptimize(resyncs);
+    }
+    for (const auto& handle : handles) {
+        coordinator.unregisterHandle(handle.get());
+    }
+}
+
+void BM_BareIntersections200(benchmark::State& state)
+{
+    std::vector<QRectF> rects;
+    for (int i = 0; i < kHandles; ++i) {
+        rects.push_back(cardAt(i));
+    }
+    for (auto _ : state) {
+        double total = 0;
+        for (const QRectF& rect : rects) {
+            const QRectF shown = rect.intersected(kViewport);
+            total += shown.isEmpty() ? 0 : (shown.width() * shown.height()) / (rect.width() * rect.height());
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+BENCHMARK(BM_CoordinatorPass200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareIntersections200)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
