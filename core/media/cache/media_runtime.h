@@ -7,6 +7,8 @@
 
 namespace vesk {
 
+class BackgroundMediaPip;
+class BinaryMessenger;
 class Clock;
 class MediaDownloadGate;
 class MediaPlaybackPriority;
@@ -39,6 +41,9 @@ public:
         // The router and HLS player installed at start-up; none in tests
         // that play nothing.
         std::shared_ptr<VideoPlayers> videoPlayers{};
+        // Where the host's channels are called and their calls arrive; none:
+        // the background media channel gives only neutral answers.
+        BinaryMessenger* messenger = nullptr;
     };
 
     static constexpr int kDownloadSlots = 4;
@@ -60,6 +65,8 @@ public:
     // The backend every video controller plays through; null without players.
     [[nodiscard]] VideoPlayerBackend* videoBackend() const;
     [[nodiscard]] const Clock* clock() const noexcept { return m_clock; }
+    // Picture-in-picture and the one registry of background media handlers.
+    [[nodiscard]] BackgroundMediaPip& backgroundMedia() const noexcept { return *m_backgroundMedia; }
     // The image provider's decoded images, once it exists; until then a
     // neutral cache stands in. Must outlive the runtime.
     void setDecodedImageCache(DecodedImageCache* cache);
@@ -74,6 +81,7 @@ private:
     std::unique_ptr<VideoNetworkEstimate> m_estimate;
     std::shared_ptr<MediaPlaybackPriority> m_playbackPriority;
     std::shared_ptr<VideoPlayers> m_videoPlayers;
+    std::unique_ptr<BackgroundMediaPip> m_backgroundMedia;
     TimerSource* m_timers = nullptr;
     const Clock* m_clock = nullptr;
     DecodedImageCache* m_decodedImages = nullptr;
