@@ -1,5 +1,6 @@
 #include "core/media/cache/media_runtime.h"
 
+#include "core/media/playback/preview_video_queue.h"
 #include "core/media/playback/video_players.h"
 
 #include "core/media/background_media_pip.h"
@@ -8,6 +9,7 @@
 #include "core/media/media_playback_priority.h"
 #include "core/media/post_image_disk_cache.h"
 #include "core/media/video_network_estimate.h"
+#include "core/util/async/qt_timer_source.h"
 
 #include <QPointer>
 
@@ -40,6 +42,7 @@ MediaRuntime::MediaRuntime(Options options)
                                                   : std::make_shared<MediaPlaybackPriority>())
     , m_videoPlayers(std::move(options.videoPlayers))
     , m_backgroundMedia(std::make_unique<BackgroundMediaPip>(options.messenger))
+    , m_videoBackend(options.videoBackend)
     , m_timers(options.timers)
     , m_clock(options.clock)
 {
@@ -53,6 +56,10 @@ MediaRuntime::MediaRuntime(Options options)
     m_mediaCache = std::make_unique<AppMediaCache>(std::move(cache));
     m_postImageDisk = std::make_unique<PostImageDiskCache>(
         PostImageDiskCache::Options{std::move(options.secureStore), options.random, options.clock, options.base});
+    if (!m_timers) {
+        m_ownTimers = std::make_unique<QtTimerSource>();
+    }
+    m_previewVideos = std::make_unique<PreviewVideoQueue>(timerSource());
 }
 
 MediaRuntime::~MediaRuntime() = default;
@@ -75,6 +82,9 @@ DeviceMediaExporter::RemoteMediaFiles MediaRuntime::remoteMediaFiles() const
 
 VideoPlayerBackend* MediaRuntime::videoBackend() const
 {
+    if (m_videoBackend) {
+        return m_videoBackend;
+    }
     return m_videoPlayers ? &m_videoPlayers->backend() : nullptr;
 }
 

@@ -13,6 +13,7 @@ class Clock;
 class MediaDownloadGate;
 class MediaPlaybackPriority;
 class PostImageDiskCache;
+class PreviewVideoQueue;
 class RandomSource;
 class SecureStore;
 class TimerSource;
@@ -44,6 +45,9 @@ public:
         // Where the host's channels are called and their calls arrive; none:
         // the background media channel gives only neutral answers.
         BinaryMessenger* messenger = nullptr;
+        // Plays in the players' place when given (a test backend); must
+        // outlive the runtime.
+        VideoPlayerBackend* videoBackend = nullptr;
     };
 
     static constexpr int kDownloadSlots = 4;
@@ -62,6 +66,8 @@ public:
         return m_playbackPriority;
     }
     [[nodiscard]] TimerSource* timers() const noexcept { return m_timers; }
+    // The given timers, else the event loop's.
+    [[nodiscard]] TimerSource& timerSource() const noexcept { return m_timers ? *m_timers : *m_ownTimers; }
     // The backend every video controller plays through; null without players.
     [[nodiscard]] VideoPlayerBackend* videoBackend() const;
     [[nodiscard]] const Clock* clock() const noexcept { return m_clock; }
@@ -70,6 +76,9 @@ public:
     // The image provider's decoded images, once it exists; until then a
     // neutral cache stands in. Must outlive the runtime.
     void setDecodedImageCache(DecodedImageCache* cache);
+    // The preparation queue of inline video previews, on the runtime's
+    // timers (the event loop's when none were given).
+    [[nodiscard]] PreviewVideoQueue& previewVideos() const noexcept { return *m_previewVideos; }
     // Remote files for the device exporter, through the public cache.
     [[nodiscard]] DeviceMediaExporter::RemoteMediaFiles remoteMediaFiles() const;
 
@@ -82,7 +91,10 @@ private:
     std::shared_ptr<MediaPlaybackPriority> m_playbackPriority;
     std::shared_ptr<VideoPlayers> m_videoPlayers;
     std::unique_ptr<BackgroundMediaPip> m_backgroundMedia;
+    VideoPlayerBackend* m_videoBackend = nullptr;
     TimerSource* m_timers = nullptr;
+    std::unique_ptr<TimerSource> m_ownTimers;
+    std::unique_ptr<PreviewVideoQueue> m_previewVideos;
     const Clock* m_clock = nullptr;
     DecodedImageCache* m_decodedImages = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "core/media/playback/video_controller.h"
 
+#include "core/util/errors.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -212,6 +214,26 @@ QCoro::Task<void> VideoController::dispose()
         QCoro::Task<void> disposing = m_backend.dispose(id);
         co_await std::move(disposing);
     }
+}
+
+QCoro::Task<void> VideoController::initialize()
+{
+    QPointer<VideoController> self(this);
+    QCoro::Task<bool> initialising = initialise();
+    const bool ok = co_await std::move(initialising);
+    if (!ok) {
+        const QString error = self ? self->m_error : QString();
+        throw StateError(error.isEmpty() ? QStringLiteral("Video player unavailable") : error);
+    }
+}
+
+void VideoController::markUnavailable(const QString& error)
+{
+    m_initialised = false;
+    m_playing = false;
+    m_pollTimer.cancel();
+    m_error = error;
+    Q_EMIT valueChanged();
 }
 
 VideoView VideoController::view() const

@@ -53,12 +53,22 @@ public:
     [[nodiscard]] QCoro::Task<bool> setVolume(double volume);
     [[nodiscard]] QCoro::Task<bool> setSpeed(double speed);
     [[nodiscard]] QCoro::Task<bool> setLooping(bool looping);
-    [[nodiscard]] QCoro::Task<void> dispose();
+    [[nodiscard]] virtual QCoro::Task<void> dispose();
+    // initialise() as the preparation queue runs it: fails with the error
+    // description (StateError) instead of answering false.
+    [[nodiscard]] virtual QCoro::Task<void> initialize();
     // What a surface draws; empty before the player exists and after dispose.
     [[nodiscard]] VideoView view() const;
 
 Q_SIGNALS:
     void valueChanged();
+
+protected:
+    // What the player is created for; only before initialise().
+    void setDataSource(VideoDataSource source) { m_source = std::move(source); }
+    [[nodiscard]] const VideoDataSource& dataSource() const noexcept { return m_source; }
+    // Not initialised, not playing, with this error description.
+    void markUnavailable(const QString& error);
 
 private:
     [[nodiscard]] bool settle(const VideoOutcome& outcome);
