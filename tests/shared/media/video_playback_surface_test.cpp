@@ -1,6 +1,7 @@
 #include "shared/media/video_playback_surface_state.h"
 
 #include "shared/services/ui_services.h"
+#include "shared/theme/tolvane_theme.h"
 #include "shared/snack/app_snack_bars.h"
 #include "shared/testing/fake_ui_host.h"
 
@@ -434,6 +435,52 @@ TEST_F(VideoPlaybackSurfaceViewTest, KeysAndLayoutReachTheState)
     EXPECT_EQ(toggle->property("label").toString(), u"Воспроизвести");
     EXPECT_TRUE(harness.click(toggle));
     ASSERT_TRUE(waitUntil([&] { return fake.calls().last() == u"play 1"; }));
+}
+
+} // namespace
+} // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+// The HUD pieces: a hidden child takes no input and fades only when the
+// theme allows animations; a button without an action is disabled.
+TEST(MediaHud, AHiddenChildTakesNoInputAndTheFadeFollowsTheTheme)
+{
+    QmlHarness harness(QSize(300, 200));
+    UiServices::forEngine(&harness.engine())->theme().setReduceMotion(true);
+    ASSERT_TRUE(harness.loadText(
+        "import QtQuick\nimport Vesk.Ui\nItem { id: root; property bool shown: true; property int pressed: 0\n"
+        "MediaHudVisibility { anchors.fill: parent; shown: root.shown\n"
+        "  MediaHudButton { objectName: \"button\"; iconName: \"close_rounded\"; label: \"Закрыть просмотр\"\n"
+        "    pressAction: function() { root.pressed += 1 } } }\n"
+        "MediaHudButton { objectName: \"idle\"; x: 200; iconName: \"volume_off_rounded\"; label: \"Включить звук\" }\n"
+        "MediaHudButton { objectName: \"busy\"; x: 100; y: 100; iconName: \"download_rounded\"; busy: true\n"
+        "  pressAction: function() {} }\n"
+        "MediaHudPill { objectName: \"pill\"; y: 150; text: \"3 / 12\" } }"))
+        << harness.errors().toStdString();
+    QQuickItem* holder = harness.findItem(u"media-hud-visibility-holder"_qs);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(harness.click(u"button"_qs));
+    EXPECT_EQ(harness.root()->property("pressed").toInt(), 1);
+    harness.root()->setProperty("shown", false);
+    // Reduced motion: no fade, the child is gone at once.
+    EXPECT_EQ(holder->opacity(), 0.0);
+    EXPECT_FALSE(holder->isEnabled());
+    EXPECT_FALSE(holder->isVisible());
+    EXPECT_FALSE(harness.click(u"button"_qs));
+    EXPECT_EQ(harness.root()->property("pressed").toInt(), 1);
+    EXPECT_FALSE(harness.findItem(u"idle"_qs)->isEnabled()) << "no action: disabled";
+    EXPECT_TRUE(harness.findItem(u"idle"_qs)->property("bare").toBool()) << "sound icons go without disc";
+    EXPECT_TRUE(harness.findItem(u"busy"_qs)->isEnabled());
+    EXPECT_GE(harness.findItem(u"busy"_qs)->width(), 48);
+    EXPECT_EQ(harness.findItem(u"pill"_qs)->property("radius").toDouble(), 24);
+
+    UiServices::forEngine(&harness.engine())->theme().setReduceMotion(false);
+    harness.root()->setProperty("shown", true);
+    QCoreApplication::processEvents();
+    EXPECT_LT(holder->opacity(), 1.0) << "with animations it fades in";
+    EXPECT_TRUE(waitUntil([&] { return holder->opacity() == 1.0; }));
 }
 
 } // namespace
