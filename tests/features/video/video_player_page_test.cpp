@@ -219,6 +219,13 @@ TEST_F(VideoPlayerPageTest, OnlyUnbrokenQualifyingPlaybackCountsAndTheViewIsSave
     const qint64 before = page->watchedMs();
     clock.advance(2 * kSecond);
     EXPECT_EQ(page->watchedMs() - before, 250);
+
+    // The periodic save goes on besides, with the watch time so far.
+    tick(150);
+    ASSERT_TRUE(service.waitForRequests(2));
+    const QList<JsonObject> later = progressBodies();
+    ASSERT_GE(later.size(), 2);
+    EXPECT_GT(later.last().value(u"watch_ms").toInt(), later.first().value(u"watch_ms").toInt());
 }
 
 TEST_F(VideoPlayerPageTest, ResumingPlaysAgainEvenAfterAPause)
