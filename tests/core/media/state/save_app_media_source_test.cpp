@@ -1,6 +1,7 @@
 #include "core/media/state/save_app_media_source.h"
 
 #include "core/api/download/private_download_file.h"
+#include "core/media/cache/media_runtime.h"
 #include "core/media/media_playback_priority.h"
 #include "core/media/playback/content_media_lease.h"
 #include "core/state/app_state.h"
@@ -15,6 +16,7 @@
 #include "engine/method_channel.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
+#include "tests/support/nginx_peer.h"
 #include "tests/support/task_probe.h"
 
 #include <QDir>
@@ -405,6 +407,39 @@ TEST_F(SaveAppMediaSourceTest, OtherSourcesGoStraightToTheExporter)
     ASSERT_TRUE(remote.wait());
     EXPECT_EQ(remoteAsked, QStringList({u"https://media.vesk.test/public/a.jpg"_qs}));
     EXPECT_TRUE(service.requests().isEmpty()) << "no source went to the service";
+}
+
+// A trusted public video: the exporter fetches it through the public media
+// cache from nginx and the host channel saves it; the service is not asked.
+TEST_F(SaveAppMediaSourceTest, ATrustedPublicVideoComesThroughTheMediaCache)
+{
+    NginxPeer media(NginxPeer::Options{.host = u"media.vesk.test"_qs});
+    QString error;
+    ASSERT_TRUE(media.start(&error)) << error.toStdString();
+    const QByteArray body(200'000, 'm');
+    ASSERT_TRUE(media.writeFile(u"v/release.mp4"_qs, body));
+    MediaRuntime::Options options;
+    options.secureStore = std::make_shared<InMemorySecureStore>();
+    options.timers = timers.get();
+    options.clock = &clock;
+    options.base = dir.filePath(u"cache"_qs);
+    MediaRuntime runtime(std::move(options));
+    const DeviceMediaExporter cached({.messenger = &messenger,
+                                      .clock = &clock,
+                                      .remoteMediaFiles = runtime.remoteMediaFiles(),
+                                      .downloadsFolder = [this] { return downloads; }});
+    TaskProbe<std::optional<ExportedMediaFile>> saving(
+        saveAppMediaSource(state.get(), cached, u"https://media.vesk.test/v/release.mp4"_qs, u"video/mp4"_qs));
+    ASSERT_TRUE(saving.wait());
+    ASSERT_FALSE(saving.failed()) << saving.errorText().toStdString();
+    ASSERT_TRUE(saving.value().has_value());
+    EXPECT_EQ(saving.value()->name, u"release.mp4");
+    EXPECT_EQ(QFileInfo(saving.value()->uri).absolutePath(), QDir(downloads).filePath(u"Vesk"_qs));
+    QFile saved(saving.value()->uri);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), body);
+    EXPECT_TRUE(service.requests().isEmpty());
+    expectNoExportFolder();
 }
 
 } // namespace
