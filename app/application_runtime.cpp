@@ -200,6 +200,7 @@ TolvaneAppState* ApplicationRuntime::startRoot(const VeskAppHost& host, const Ap
     MediaRuntime::Options media{services.state.secureStore, m_timers.get()};
     media.playbackPriority = m_mediaPlaybackPriority;
     media.videoPlayers = m_videoPlayers;
+    media.messenger = host.messenger;
     m_mediaRuntime = std::make_shared<MediaRuntime>(std::move(media));
     services.state.mediaCaches = std::make_shared<MediaRuntimeCaches>(m_mediaRuntime, *m_runtime);
     ui->setMediaCache(&m_mediaRuntime->mediaCache());

@@ -185,9 +185,19 @@ void addVeskContentEndpoints(ApiRouter& router, SandboxContext& context)
                [](ApiCall&) { return jsonResponse(200, JsonObject{}); });
     router.add("POST", QStringLiteral("/video/*/progress/"), Access::Content,
                [](ApiCall&) { return jsonResponse(200, JsonObject{}); });
-    // The demo has no channel posts, drops or live streams yet.
-    for (const QString& path : {QStringLiteral("/social/channel/"), QStringLiteral("/social/drops/"),
-                                QStringLiteral("/live/streams/")}) {
+    // The channel's video releases, of one vesk when it is named.
+    router.add("GET", QStringLiteral("/social/channel/"), Access::Content, [&context](ApiCall& call) {
+        const QString veskId = call.query.queryItemValue(QStringLiteral("vesk_id"), QUrl::FullyDecoded);
+        JsonArray results;
+        for (const JsonValue& item : publications(context.store.content(), u"channel_posts", false)) {
+            if (veskId.isEmpty() || item[u"vesk"][u"id"].toString() == veskId) {
+                results.append(item);
+            }
+        }
+        return jsonResponse(200, JsonObject{{QStringLiteral("results"), results}});
+    });
+    // The demo has no drops or live streams yet.
+    for (const QString& path : {QStringLiteral("/social/drops/"), QStringLiteral("/live/streams/")}) {
         router.add("GET", path, Access::Content, [](ApiCall&) {
             return jsonResponse(200, JsonObject{{QStringLiteral("results"), JsonArray()}});
         });

@@ -156,9 +156,43 @@ JsonObject seedDemoContent(const SandboxHosts& hosts, qint64 now)
                    {QStringLiteral("text"), QStringLiteral("Испекла по рецепту — получилось!")},
                    {QStringLiteral("created_at"), isoUtc(now - 4000)}},
     };
+    // Video releases of the vesks' channels, played full screen; the third
+    // is for subscribers and stays locked.
+    JsonArray channelPosts;
+    struct Release {
+        const char* id;
+        const char* vesk;
+        const char* author;
+        const char16_t* title;
+        const char16_t* body;
+        int clip;
+        bool locked;
+    };
+    const Release releases[] = {
+        {"ch-baikal", "v-travel", "u-anna", u"Байкал зимой: выпуск 1", u"Прозрачный лёд, метель и дорога на Ольхон.", 1, false},
+        {"ch-pelmeni", "v-kitchen", "u-ivan", u"Пельмени за двадцать минут", u"Тесто, фарш и быстрая лепка.", 3, false},
+        {"ch-altai", "v-travel", "u-anna", u"Алтай: закрытый показ", u"Полная версия — для подписчиков.", 2, true},
+    };
+    for (const Release& release : releases) {
+        const QString id = QString::fromLatin1(release.id);
+        channelPosts.append(JsonObject{
+            {QStringLiteral("id"), id},
+            {QStringLiteral("author_id"), QString::fromLatin1(release.author)},
+            {QStringLiteral("vesk_id"), QString::fromLatin1(release.vesk)},
+            {QStringLiteral("title"), QString::fromUtf16(release.title)},
+            {QStringLiteral("body"), QString::fromUtf16(release.body)},
+            {QStringLiteral("release_type"), QStringLiteral("video")},
+            {QStringLiteral("video_url"), u.cdn + QStringLiteral("/demo/clips/clip-%1.mp4").arg(release.clip)},
+            {QStringLiteral("access_level"), release.locked ? QStringLiteral("subscribers") : QStringLiteral("public")},
+            {QStringLiteral("share_url"), QStringLiteral("https://") + hosts.webDomain + QStringLiteral("/channel/") + id},
+            {QStringLiteral("viewer"), JsonObject{{QStringLiteral("can_view"), !release.locked},
+                                                  {QStringLiteral("is_locked"), release.locked}}},
+            {QStringLiteral("created_at"), isoUtc(now - 7200 * release.clip)}});
+    }
     return JsonObject{{QStringLiteral("users"), users},       {QStringLiteral("vesks"), vesks},
                       {QStringLiteral("posts"), posts},       {QStringLiteral("clips"), clips},
-                      {QStringLiteral("stories"), stories},   {QStringLiteral("comments"), comments}};
+                      {QStringLiteral("stories"), stories},   {QStringLiteral("comments"), comments},
+                      {QStringLiteral("channel_posts"), channelPosts}};
 }
 
 } // namespace vesk::sandbox

@@ -4,6 +4,7 @@
 #include "core/media/playback/preview_video_queue.h"
 #include "core/media/playback/video_players.h"
 
+#include "core/media/background_media_pip.h"
 #include "core/media/cache/decoded_image_cache.h"
 #include "core/media/media_download_gate.h"
 #include "core/media/media_playback_priority.h"
@@ -41,6 +42,7 @@ MediaRuntime::MediaRuntime(Options options)
     , m_playbackPriority(options.playbackPriority ? std::move(options.playbackPriority)
                                                   : std::make_shared<MediaPlaybackPriority>())
     , m_videoPlayers(std::move(options.videoPlayers))
+    , m_backgroundMedia(std::make_unique<BackgroundMediaPip>(options.messenger))
     , m_videoBackend(options.videoBackend)
     , m_timers(options.timers)
     , m_clock(options.clock)

@@ -7,6 +7,8 @@
 
 namespace vesk {
 
+class BackgroundMediaPip;
+class BinaryMessenger;
 class Clock;
 class FeedAudioSession;
 class FeedPreviewCoordinator;
@@ -42,6 +44,9 @@ public:
         // The router and HLS player installed at start-up; none in tests
         // that play nothing.
         std::shared_ptr<VideoPlayers> videoPlayers{};
+        // Where the host's channels are called and their calls arrive; none:
+        // the background media channel gives only neutral answers.
+        BinaryMessenger* messenger = nullptr;
         // Plays in the players' place when given (a test backend); must
         // outlive the runtime.
         VideoPlayerBackend* videoBackend = nullptr;
@@ -68,6 +73,8 @@ public:
     // The backend every video controller plays through; null without players.
     [[nodiscard]] VideoPlayerBackend* videoBackend() const;
     [[nodiscard]] const Clock* clock() const noexcept { return m_clock; }
+    // Picture-in-picture and the one registry of background media handlers.
+    [[nodiscard]] BackgroundMediaPip& backgroundMedia() const noexcept { return *m_backgroundMedia; }
     // The image provider's decoded images, once it exists; until then a
     // neutral cache stands in. Must outlive the runtime.
     void setDecodedImageCache(DecodedImageCache* cache);
@@ -90,6 +97,7 @@ private:
     std::unique_ptr<VideoNetworkEstimate> m_estimate;
     std::shared_ptr<MediaPlaybackPriority> m_playbackPriority;
     std::shared_ptr<VideoPlayers> m_videoPlayers;
+    std::unique_ptr<BackgroundMediaPip> m_backgroundMedia;
     VideoPlayerBackend* m_videoBackend = nullptr;
     TimerSource* m_timers = nullptr;
     std::unique_ptr<TimerSource> m_ownTimers;

@@ -1,5 +1,6 @@
 #include "tests/tools/sandbox/sandbox_fixture.h"
 
+#include "core/models/creator_channel_post_item.h"
 #include "core/state/app_state.h"
 #include "core/state/content/content_part.h"
 #include "core/state/parts/account_parts.h"
@@ -57,6 +58,26 @@ TEST_F(SandboxContentTest, TheDemoFeedsReachTheContentPart)
 
 // The person picker's search finds the seeded people by name, in Russian,
 // and remembers them as interlocutors.
+TEST_F(SandboxContentTest, TheChannelsVideoReleasesReachTheContentPart)
+{
+    ASSERT_NO_FATAL_FAILURE(signInToTheShell());
+    ContentPart content(state(), state().vesks());
+    TaskProbe<void> loading(content.loadChannelPosts());
+    ASSERT_TRUE(loading.wait());
+    ASSERT_FALSE(loading.failed()) << loading.errorText().toStdString();
+    const auto& posts = content.channelPosts();
+    ASSERT_EQ(posts.size(), 3);
+    int locked = 0;
+    for (const CreatorChannelPostItem& post : posts) {
+        EXPECT_TRUE(post.isVideoRelease()) << post.id().toStdString();
+        EXPECT_TRUE(post.videoUrl().endsWith(u".mp4"_s)) << post.videoUrl().toStdString();
+        EXPECT_FALSE(post.title().isEmpty());
+        ASSERT_NE(post.vesk(), nullptr);
+        locked += post.isLocked() ? 1 : 0;
+    }
+    EXPECT_EQ(locked, 1);
+}
+
 TEST_F(SandboxTest, PeopleSearchFindsTheDemoPeople)
 {
     startSandbox();
