@@ -163,7 +163,7 @@ public:
     // ---- notification pages ----
     // The first page of "all"; signed out, `guarded` clears the list and its
     // paging without a request.
-    [[nodiscard]] QCoro::Task<void> loadNotificationsGuarded();
+    [[nodiscard]] QCoro::Task<void> loadNotificationsGuarded() override;
     // The next page when one may exist and no load runs.
     [[nodiscard]] QCoro::Task<void> loadMoreNotifications();
     // Only the latest load applies its answer; rows added meanwhile by the
