@@ -28,6 +28,7 @@
 namespace vesk {
 
 class AppStateChat;
+class PublicationAttempt;
 class AppStateCommunity;
 class ChatThread;
 class TrashItem;
@@ -481,6 +482,21 @@ public:
     // The comment collections that reported comments and authors leave.
     void setCommunity(AppStateCommunity* community) { m_community = community; }
 
+    // ---- post publishing ----
+    // Publishes a post (published, draft or scheduled by fields "status")
+    // to the target vesk (the active one when none): an optimistic copy at
+    // once, one POST with a publication operation id, then the service's
+    // post in its place; true when the service confirmed it.
+    [[nodiscard]] QCoro::Task<bool> addPost(QString caption, std::optional<QString> veskId, JsonObject fields,
+                                            std::shared_ptr<PublicationAttempt> attempt = {},
+                                            QStringList imagePaths = {}, QStringList videoPaths = {});
+    // Reloads the creator studio (and the insights) after a publication changed.
+    [[nodiscard]] QCoro::Task<void> refreshShortStudioAfterMutation(AppAccountBoundary boundary,
+                                                                    std::shared_ptr<TolvaneApi> api,
+                                                                    bool includeInsights = false);
+    [[nodiscard]] const RevisedList<PostItem>& draftPosts() const noexcept { return m_draftPosts; }
+    void setDraftPosts(QList<PostItem> posts) { m_draftPosts = std::move(posts); }
+
     // Marks posts deleted in this run (the deletions set them).
     void markPostDeleted(const QString& postId, const QString& publicationKey);
     // Lists the other loads fill; also the tests' way in.
@@ -488,6 +504,11 @@ public:
     void setCatalogPosts(QList<PostItem> posts) { m_catalogPosts = std::move(posts); }
 
 private:
+    [[nodiscard]] PostItem optimisticPost(const QString& caption, const VeskItem& vesk, const JsonObject& fields,
+                                          const QString& status) const;
+    void withdrawOptimisticPost(const QString& localId);
+    // DELETE of a post the viewer deleted before its publication answered.
+    [[nodiscard]] QCoro::Task<void> deletePublishedPost(QString postId, AppAccountBoundary boundary);
     void applyHomeFeed(const JsonObject& answer);
     [[nodiscard]] QList<ShortItem> readClips(const JsonObject& answer, bool following) const;
     [[nodiscard]] QCoro::Task<VeskTimelinePage> loadVeskTimelinePageOnce(VeskItem vesk, QString anchorId,
@@ -527,6 +548,7 @@ private:
 
     AppStateClipLists m_clips;
     RevisedList<PostItem> m_posts;
+    RevisedList<PostItem> m_draftPosts;
     RevisedList<PostItem> m_veskPosts;
     RevisedList<PostItem> m_catalogPosts;
     RevisedList<ShortItem> m_homeShortReposts;
