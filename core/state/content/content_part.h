@@ -70,6 +70,22 @@ struct StoryArchivePage {
     QString nextCursor;
 };
 
+// A new story: a caption, an image or a video, or a repost of a post or
+// clip ("post" or "short" with its id).
+struct StoryDraft {
+    QString caption{};
+    AdDisclosure adDisclosure{};
+    std::shared_ptr<PublicationAttempt> attempt{};
+    QString audience{};
+    std::optional<QString> veskId{};
+    std::optional<QString> imagePath{};
+    bool reactionsEnabled = true;
+    bool repliesEnabled = true;
+    QString sharedContentId{};
+    QString sharedContentKind{};
+    std::optional<QString> videoPath{};
+};
+
 // How the service took one ad event.
 enum class NativeAdEventOutcome { accepted, rejected, retryableFailure };
 
@@ -495,6 +511,18 @@ public:
                                                                     std::shared_ptr<TolvaneApi> api,
                                                                     bool includeInsights = false);
     [[nodiscard]] const RevisedList<PostItem>& draftPosts() const noexcept { return m_draftPosts; }
+
+    // ---- story actions ----
+    // Marks it seen at once (a fresh view of another's story counts once),
+    // then tells the service; failures are ignored.
+    [[nodiscard]] QCoro::Task<void> markStoryViewed(QString id);
+    [[nodiscard]] QCoro::Task<bool> replyToStory(QString id, QString message, QString reaction);
+    [[nodiscard]] QCoro::Task<bool> saveStoryAudience(QString id, QString audience);
+    // Gone from the list at once; back newest-first when the service refuses
+    // (a 404 counts as deleted).
+    [[nodiscard]] QCoro::Task<bool> deleteStory(QString id);
+    [[nodiscard]] QCoro::Task<bool> restoreDeletedStory(StoryItem story);
+    [[nodiscard]] QCoro::Task<bool> createStory(StoryDraft draft);
     void setDraftPosts(QList<PostItem> posts) { m_draftPosts = std::move(posts); }
 
     // Marks posts deleted in this run (the deletions set them).
@@ -507,6 +535,10 @@ private:
     [[nodiscard]] PostItem optimisticPost(const QString& caption, const VeskItem& vesk, const JsonObject& fields,
                                           const QString& status) const;
     void withdrawOptimisticPost(const QString& localId);
+    // Every story with the id replaced by a changed copy.
+    void changeStories(const QString& id, const std::function<void(StoryItem::Fields&)>& change);
+    // Insights and creator studio again, not awaited.
+    void reloadCreatorFigures(AppAccountBoundary boundary, std::shared_ptr<TolvaneApi> api);
     // DELETE of a post the viewer deleted before its publication answered.
     [[nodiscard]] QCoro::Task<void> deletePublishedPost(QString postId, AppAccountBoundary boundary);
     void applyHomeFeed(const JsonObject& answer);
