@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/upload/multipart_types.h"
+#include "core/json/json_value.h"
 #include "core/models/creator_channel_post_item.h"
 #include "core/models/creator_studio_items.h"
 #include "core/models/post_item.h"
@@ -85,6 +87,27 @@ struct StoryDraft {
     QString sharedContentKind{};
     std::optional<QString> videoPath{};
 };
+
+// What a post edit changes; a field left none stays as it is.
+struct PostEdit {
+    std::shared_ptr<PublicationAttempt> attempt{};
+    std::optional<QString> title{};
+    std::optional<QString> text{};
+    std::optional<QStringList> imagePaths{};
+    QStringList videoPaths{};
+    std::optional<QString> linkUrl{};
+    bool clearLink = false;
+    std::optional<AdDisclosure> adDisclosure{};
+    std::optional<QString> audience{};
+    std::optional<QString> status{};
+    std::optional<Instant> scheduledAt{};
+    // The composer's other settings, sent as they are.
+    JsonObject settings{};
+};
+
+// A post change as multipart text fields: null left out, maps as JSON,
+// lists joined with ",", nothing trimmed, so an emptied field is sent empty.
+[[nodiscard]] MultipartFields postUpdateMultipartFields(const JsonObject& fields);
 
 // How the service took one ad event.
 enum class NativeAdEventOutcome { accepted, rejected, retryableFailure };
@@ -511,6 +534,15 @@ public:
                                                                     std::shared_ptr<TolvaneApi> api,
                                                                     bool includeInsights = false);
     [[nodiscard]] const RevisedList<PostItem>& draftPosts() const noexcept { return m_draftPosts; }
+
+    // ---- post editing ----
+    // A "local-" post is changed here only; else a JSON PATCH, or a
+    // multipart one with an operation id when files are attached.
+    [[nodiscard]] QCoro::Task<bool> updatePost(QString postId, std::optional<bool> commentsEnabled, PostItem post,
+                                               PostEdit edit = {});
+    // The post in front of the lists of its status, out of the others.
+    void storePostLifecycle(const PostItem& post);
+    [[nodiscard]] QCoro::Task<QList<PostItem>> loadPostDrafts(VeskItem vesk);
 
     // ---- story actions ----
     // Marks it seen at once (a fresh view of another's story counts once),
