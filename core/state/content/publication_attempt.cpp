@@ -111,7 +111,9 @@ QCoro::Task<QString> PublicationAttempt::prepare(std::shared_ptr<PreferencesStor
 {
     if (m_operationId) {
         if (accountId == m_accountId && kind == m_kind && veskId == m_veskId) {
-            co_return *m_operationId;
+            // A copy: GCC 12 moves from a member named in co_return.
+            const QString prepared = *m_operationId;
+            co_return prepared;
         }
         throw StateError(QStringLiteral("Публикация относится к другому аккаунту или веску. Откройте редактор заново."));
     }

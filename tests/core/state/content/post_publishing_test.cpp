@@ -3,7 +3,8 @@
 #include "core/api/tolvane_api_exception.h"
 #include "core/json/json_parser.h"
 #include "core/state/content/publication_attempt.h"
-#include "core/storage/preferences_store.h"
+#include "core/storage/in_memory_preferences_store.h"
+#include "core/util/random_source.h"
 #include "tools/http_server/multipart_form.h"
 
 #include <QCryptographicHash>
@@ -167,17 +168,21 @@ TEST_F(PostPublishingTest, TransientFailuresKeepTheOperationIdAndFinalOnesReleas
 
     // Another editor (or the program started again) with the same content.
     ContentPart restarted{host, vesks};
-    service.enqueue("POST", kPostsPath, ScriptedResponse::json(422, R"({"detail":"invalid"})"));
+    service.enqueue("POST", kPostsPath, ScriptedResponse::json(503, R"({"detail":"busy"})"));
     TaskProbe<bool> again(restarted.addPost(u"текст"_s, std::nullopt, fields, std::make_shared<PublicationAttempt>(),
                                             images, {}));
     ASSERT_TRUE(again.wait());
     EXPECT_FALSE(again.value());
     EXPECT_EQ(sentField(2, "publication_operation_id"), first);
+
+    service.enqueue("POST", kPostsPath, ScriptedResponse::json(422, R"({"detail":"invalid"})"));
+    EXPECT_FALSE(publish(u"текст"_s, fields, attempt, images));
+    EXPECT_EQ(sentField(3, "publication_operation_id"), first);
     EXPECT_TRUE(pendingKeys().isEmpty());
 
     service.enqueue("POST", kPostsPath, ScriptedResponse::json(201, postAnswer("p1")));
     EXPECT_TRUE(publish(u"текст"_s, fields, attempt, images));
-    EXPECT_NE(sentField(3, "publication_operation_id"), first);
+    EXPECT_NE(sentField(4, "publication_operation_id"), first);
 }
 
 TEST_F(PostPublishingTest, APreparedAttemptRefusesAnotherVesk)
@@ -293,6 +298,22 @@ TEST(StringFields, EveryValueTakesItsTextForm)
                                    {u"ratio"_s, u"3.0"_s},       {u"count"_s, u"12"_s},
                                    {u"text"_s, u"слово"_s}};
     EXPECT_EQ(stringFields(fields), expected);
+}
+
+TEST(PublicationAttempt, APreparedIdIsAnsweredAgainUntilAFinalRejectionForgetsIt)
+{
+    auto store = std::make_shared<InMemoryPreferencesStore>();
+    SeededRandom random(3);
+    PublicationAttempt attempt;
+    TaskProbe<QString> first(attempt.prepare(store, random, u"7"_s, u"news"_s, {}, {}, u"short"_s));
+    ASSERT_TRUE(first.wait());
+    EXPECT_EQ(store->keys().size(), 1);
+    TaskProbe<QString> again(attempt.prepare(store, random, u"7"_s, u"news"_s, {{u"changed"_s, u"1"_s}}, {}, u"short"_s));
+    ASSERT_TRUE(again.wait());
+    EXPECT_EQ(again.value(), first.value());
+    EXPECT_EQ(attempt.operationId(), std::optional<QString>(first.value()));
+    attempt.rejected(std::make_exception_ptr(TolvaneApiException(415, u"type"_s)));
+    EXPECT_TRUE(store->keys().isEmpty());
 }
 
 } // namespace
