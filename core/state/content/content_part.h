@@ -109,6 +109,22 @@ struct PostEdit {
 // lists joined with ",", nothing trimmed, so an emptied field is sent empty.
 [[nodiscard]] MultipartFields postUpdateMultipartFields(const JsonObject& fields);
 
+// What a clip edit changes; a field left none stays as it is.
+struct ShortEdit {
+    std::shared_ptr<PublicationAttempt> attempt{};
+    std::optional<bool> commentsEnabled{};
+    std::optional<QString> coverPath{};
+    std::optional<ShortItem> fallbackShort{};
+    bool removeCover = false;
+    JsonObject settings{};
+    // Sent as the caption.
+    std::optional<QString> title{};
+    std::optional<QString> videoPath{};
+};
+
+// Topics from a list, or from a comma-separated text; blanks dropped.
+[[nodiscard]] QStringList settingsStringList(const JsonValue& value);
+
 // How the service took one ad event.
 enum class NativeAdEventOutcome { accepted, rejected, retryableFailure };
 
@@ -544,6 +560,14 @@ public:
     void storePostLifecycle(const PostItem& post);
     [[nodiscard]] QCoro::Task<QList<PostItem>> loadPostDrafts(VeskItem vesk);
 
+    // ---- clip publishing and editing ----
+    // The clip appears once the service confirmed it; no optimistic copy.
+    [[nodiscard]] QCoro::Task<bool> addShort(QString caption, QString videoPath, std::optional<QString> posterPath,
+                                             JsonObject fields, std::shared_ptr<PublicationAttempt> attempt = {},
+                                             std::optional<QString> veskId = std::nullopt);
+    [[nodiscard]] QCoro::Task<bool> updateShort(QString clipId, ShortEdit edit);
+    [[nodiscard]] bool canEditShort(const ShortItem& clip) const;
+
     // ---- story actions ----
     // Marks it seen at once (a fresh view of another's story counts once),
     // then tells the service; failures are ignored.
@@ -567,6 +591,8 @@ private:
     [[nodiscard]] PostItem optimisticPost(const QString& caption, const VeskItem& vesk, const JsonObject& fields,
                                           const QString& status) const;
     void withdrawOptimisticPost(const QString& localId);
+    // Every copy takes the edited content; the error text is emptied.
+    void storeEditedShort(const ShortItem& clip);
     // Every story with the id replaced by a changed copy.
     void changeStories(const QString& id, const std::function<void(StoryItem::Fields&)>& change);
     // Insights and creator studio again, not awaited.
