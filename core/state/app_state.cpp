@@ -130,6 +130,10 @@ AppState::AppState(AppStateServices services, QObject* parent) : QObject(parent)
         part->setPulseRefusal([this] { return awaitingInitialProfile() || m_remote.legalAccessDenied; });
         if (auto* chat = dynamic_cast<NeutralAppStateChat*>(m_chat.get())) {
             chat->setLiveStreamsLoader([part] { return part->loadLiveStreams(); });
+            chat->setPulseHeadReconciler([part](JsonObject answer, QString knownHeadId) {
+                return part->reconcileNotificationPulseHead(std::move(answer), std::move(knownHeadId));
+            });
+            chat->setNotificationCategoryQuery([part] { return part->notificationCategory(); });
         }
         if (auto* community = dynamic_cast<NeutralAppStateCommunity*>(m_community.get())) {
             community->setLiveStreamsFilter(

@@ -277,7 +277,7 @@ QCoro::Task<void> AppState::refreshEnrichmentWaves(std::shared_ptr<RefreshRun> r
     first.push_back(settle(run, m_chat->ensureDirectMessageE2EEV4()));
     first.push_back(settle(run, loadSavedVesks()));
     first.push_back(settle(run, loadSecuritySnapshot()));
-    first.push_back(settle(run, m_content->loadNotifications()));
+    first.push_back(settle(run, m_content->loadNotificationsGuarded()));
     first.push_back(settle(run, m_chat->loadPushFoundation()));
     first.push_back(settle(run, m_content->loadCatalogRecommendations(true)));
     first.push_back(settle(run, m_content->loadAds()));

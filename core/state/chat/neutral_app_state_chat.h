@@ -80,8 +80,15 @@ public:
     [[nodiscard]] const NotificationCounts& notificationCounts() const override { return counts; }
     void setNotificationCounts(NotificationCounts value) override { counts = value; }
     [[nodiscard]] NotificationPulseState& notificationPulseState() override { return pulse; }
-    // Arms the timer; its cycle does nothing until the chat parts exist.
+    // Arms the timer; when it fires, the cycle runs. Until the chat parts
+    // exist a cycle is the notification pulse alone, then the next timer.
     void scheduleNotificationPulse(qint64 delayMs) override;
+    [[nodiscard]] QCoro::Task<void> runNotificationPulseCycle();
+    // The notification part's head repair after a pulse, and the category it
+    // shows (rows are applied only for "all"); AppState sets both.
+    using PulseHeadReconciler = std::function<QCoro::Task<void>(JsonObject answer, QString knownHeadId)>;
+    void setPulseHeadReconciler(PulseHeadReconciler reconciler) { m_reconcilePulseHead = std::move(reconciler); }
+    void setNotificationCategoryQuery(std::function<QString()> query) { m_notificationCategory = std::move(query); }
     void startRealtime() override;
     void stopRealtime() override { realtimeRunning = false; }
     void flushChatCallEndOutbox() override { ++callEndFlushes; }
@@ -120,11 +127,22 @@ public:
     int callEndFlushes = 0;
     // Delays the pulse timer was armed with, in order.
     QList<qint64> pulseDelays;
+    // The last notification pulse failed.
+    bool notificationPulseFailed = false;
+    // The server's period; the notification pulse does not change it.
+    int recommendedPollSeconds = 90;
     // Attachment key → UTC microseconds before which no decryption starts.
     QHash<QString, qint64> attachmentRetryAfter;
 
 private:
+    [[nodiscard]] QCoro::Task<void> pollNotificationPulseOnce();
+    [[nodiscard]] QString notificationTopVersion() const;
+
     std::function<QCoro::Task<void>()> m_liveStreamsLoader;
+    PulseHeadReconciler m_reconcilePulseHead;
+    // Pulse coroutines check it after each wait: the part may be gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    std::function<QString()> m_notificationCategory;
     StateHost& m_host;
     ChatCryptoService* m_crypto = nullptr;
     std::shared_ptr<RestrictedCallSession> m_restrictedCall;

@@ -1,6 +1,7 @@
 #include "core/models/json_readers.h"
 #include "core/state/chat/neutral_app_state_chat.h"
 #include "core/state/host/state_host.h"
+#include "core/util/async/spawn.h"
 
 #include <QSet>
 
@@ -150,7 +151,10 @@ void NeutralAppStateChat::scheduleNotificationPulse(qint64 delayMs)
     }
     pulse.timer.cancel();
     pulseDelays.append(delayMs);
-    pulse.timer = m_host.timers().schedule(delayMs * 1000, [] {});
+    pulse.timer = m_host.timers().schedule(delayMs * 1000, [this] {
+        pulse.timer = TimerHandle();
+        spawn(m_host.asyncRuntime(), runNotificationPulseCycle());
+    });
 }
 
 } // namespace vesk

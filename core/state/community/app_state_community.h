@@ -3,6 +3,7 @@
 #include "core/state/app_state_facet.h"
 #include "core/state/live_lifecycle_update.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -14,6 +15,7 @@ namespace vesk {
 class CommentCollections;
 class CommentItem;
 class LiveStreamItem;
+class PostItem;
 
 // The community part of the state (comments, reactions, views, live streams,
 // channel members and roles, community manifests): the one port through
@@ -45,6 +47,11 @@ public:
                                              const CommentTransformOptions& options) = 0;
     virtual void unblockCommentAuthor(const QString& authorId) = 0;
     virtual void filterLiveStreams(const std::function<bool(const LiveStreamItem&)>& keep) = 0;
+
+    // ---- posts opened in detail ----
+    // Publication key → post; the content part changes entries in place.
+    using OpenedPosts = QHash<QString, PostItem>;
+    [[nodiscard]] virtual OpenedPosts& openedPosts() = 0;
 };
 
 } // namespace vesk

@@ -12,6 +12,7 @@ void NeutralAppStateCommunity::resetAccountStep(AccountResetStep step)
         collections.clear();
         activeCommentCollectionPath.clear();
         activeComments.clear();
+        opened.clear();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/models/comment_item.h"
 #include "core/models/live_stream_item.h"
+#include "core/models/post_item.h"
 #include "core/state/community/app_state_community.h"
 #include "core/state/community/content_comments_state.h"
 
@@ -28,6 +29,7 @@ public:
                                      const CommentTransformOptions& options) override;
     void unblockCommentAuthor(const QString& authorId) override;
     void filterLiveStreams(const std::function<bool(const LiveStreamItem&)>& keep) override;
+    [[nodiscard]] OpenedPosts& openedPosts() override { return opened; }
 
     // Where the live list is kept elsewhere (the content part), the filter
     // goes there instead of to `liveStreams`.
@@ -42,6 +44,7 @@ public:
     QString activeCommentCollectionPath;
     CommentCollections collections;
     QList<LiveStreamItem> liveStreams;
+    OpenedPosts opened;
 
 private:
     StateHost* m_host = nullptr;

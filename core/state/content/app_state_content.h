@@ -76,6 +76,9 @@ public:
 
     // Enrichment.
     [[nodiscard]] virtual QCoro::Task<void> loadNotifications() = 0;
+    // The account refresh's form: signed out it clears the list and paging
+    // without a request.
+    [[nodiscard]] virtual QCoro::Task<void> loadNotificationsGuarded() = 0;
     [[nodiscard]] virtual QCoro::Task<void> loadCatalogRecommendations(bool reportFailures) = 0;
     [[nodiscard]] virtual QCoro::Task<void> loadAds() = 0;
     [[nodiscard]] virtual QCoro::Task<void> loadNativeAds() = 0;

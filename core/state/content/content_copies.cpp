@@ -1,4 +1,5 @@
 #include "core/json/json_value.h"
+#include "core/state/community/app_state_community.h"
 #include "core/state/content/content_part.h"
 #include "core/state/host/state_host.h"
 #include "core/state/state_json.h"
@@ -110,6 +111,13 @@ void ContentPart::updatePostCopies(const QString& postId, const std::function<Po
     changeCopies(m_posts, postId, change);
     changeCopies(m_veskPosts, postId, change);
     changeCopies(m_catalogPosts, postId, change);
+    if (m_community) {
+        for (PostItem& opened : m_community->openedPosts()) {
+            if (opened.id() == postId) {
+                opened = change(opened);
+            }
+        }
+    }
 }
 
 void ContentPart::updateShortCopies(const QString& clipId, const std::function<ShortItem(const ShortItem&)>& change)

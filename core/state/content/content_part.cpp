@@ -41,6 +41,7 @@ void ContentPart::resetAccountStep(AccountResetStep step)
         break;
     case AccountResetStep::Feeds:
         m_posts.clear();
+        m_draftPosts.clear();
         m_veskPosts.clear();
         m_catalogPosts.clear();
         m_homeShortReposts.clear();
@@ -116,6 +117,7 @@ void ContentPart::pruneDeletedPostCopies()
     replaceKept(m_posts, kept);
     replaceKept(m_veskPosts, kept);
     replaceKept(m_catalogPosts, kept);
+    replaceKept(m_draftPosts, kept);
 }
 
 void ContentPart::markPostDeleted(const QString& postId, const QString& publicationKey)

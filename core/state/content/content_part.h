@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/upload/multipart_types.h"
+#include "core/json/json_value.h"
 #include "core/models/creator_channel_post_item.h"
 #include "core/models/creator_studio_items.h"
 #include "core/models/post_item.h"
@@ -28,6 +30,7 @@
 namespace vesk {
 
 class AppStateChat;
+class PublicationAttempt;
 class AppStateCommunity;
 class ChatThread;
 class TrashItem;
@@ -68,6 +71,59 @@ struct StoryArchivePage {
     QList<StoryItem> items;
     QString nextCursor;
 };
+
+// A new story: a caption, an image or a video, or a repost of a post or
+// clip ("post" or "short" with its id).
+struct StoryDraft {
+    QString caption{};
+    AdDisclosure adDisclosure{};
+    std::shared_ptr<PublicationAttempt> attempt{};
+    QString audience{};
+    std::optional<QString> veskId{};
+    std::optional<QString> imagePath{};
+    bool reactionsEnabled = true;
+    bool repliesEnabled = true;
+    QString sharedContentId{};
+    QString sharedContentKind{};
+    std::optional<QString> videoPath{};
+};
+
+// What a post edit changes; a field left none stays as it is.
+struct PostEdit {
+    std::shared_ptr<PublicationAttempt> attempt{};
+    std::optional<QString> title{};
+    std::optional<QString> text{};
+    std::optional<QStringList> imagePaths{};
+    QStringList videoPaths{};
+    std::optional<QString> linkUrl{};
+    bool clearLink = false;
+    std::optional<AdDisclosure> adDisclosure{};
+    std::optional<QString> audience{};
+    std::optional<QString> status{};
+    std::optional<Instant> scheduledAt{};
+    // The composer's other settings, sent as they are.
+    JsonObject settings{};
+};
+
+// A post change as multipart text fields: null left out, maps as JSON,
+// lists joined with ",", nothing trimmed, so an emptied field is sent empty.
+[[nodiscard]] MultipartFields postUpdateMultipartFields(const JsonObject& fields);
+
+// What a clip edit changes; a field left none stays as it is.
+struct ShortEdit {
+    std::shared_ptr<PublicationAttempt> attempt{};
+    std::optional<bool> commentsEnabled{};
+    std::optional<QString> coverPath{};
+    std::optional<ShortItem> fallbackShort{};
+    bool removeCover = false;
+    JsonObject settings{};
+    // Sent as the caption.
+    std::optional<QString> title{};
+    std::optional<QString> videoPath{};
+};
+
+// Topics from a list, or from a comma-separated text; blanks dropped.
+[[nodiscard]] QStringList settingsStringList(const JsonValue& value);
 
 // How the service took one ad event.
 enum class NativeAdEventOutcome { accepted, rejected, retryableFailure };
@@ -163,7 +219,7 @@ public:
     // ---- notification pages ----
     // The first page of "all"; signed out, `guarded` clears the list and its
     // paging without a request.
-    [[nodiscard]] QCoro::Task<void> loadNotificationsGuarded();
+    [[nodiscard]] QCoro::Task<void> loadNotificationsGuarded() override;
     // The next page when one may exist and no load runs.
     [[nodiscard]] QCoro::Task<void> loadMoreNotifications();
     // Only the latest load applies its answer; rows added meanwhile by the
@@ -481,6 +537,50 @@ public:
     // The comment collections that reported comments and authors leave.
     void setCommunity(AppStateCommunity* community) { m_community = community; }
 
+    // ---- post publishing ----
+    // Publishes a post (published, draft or scheduled by fields "status")
+    // to the target vesk (the active one when none): an optimistic copy at
+    // once, one POST with a publication operation id, then the service's
+    // post in its place; true when the service confirmed it.
+    [[nodiscard]] QCoro::Task<bool> addPost(QString caption, std::optional<QString> veskId, JsonObject fields,
+                                            std::shared_ptr<PublicationAttempt> attempt = {},
+                                            QStringList imagePaths = {}, QStringList videoPaths = {});
+    // Reloads the creator studio (and the insights) after a publication changed.
+    [[nodiscard]] QCoro::Task<void> refreshShortStudioAfterMutation(AppAccountBoundary boundary,
+                                                                    std::shared_ptr<TolvaneApi> api,
+                                                                    bool includeInsights = false);
+    [[nodiscard]] const RevisedList<PostItem>& draftPosts() const noexcept { return m_draftPosts; }
+
+    // ---- post editing ----
+    // A "local-" post is changed here only; else a JSON PATCH, or a
+    // multipart one with an operation id when files are attached.
+    [[nodiscard]] QCoro::Task<bool> updatePost(QString postId, std::optional<bool> commentsEnabled, PostItem post,
+                                               PostEdit edit = {});
+    // The post in front of the lists of its status, out of the others.
+    void storePostLifecycle(const PostItem& post);
+    [[nodiscard]] QCoro::Task<QList<PostItem>> loadPostDrafts(VeskItem vesk);
+
+    // ---- clip publishing and editing ----
+    // The clip appears once the service confirmed it; no optimistic copy.
+    [[nodiscard]] QCoro::Task<bool> addShort(QString caption, QString videoPath, std::optional<QString> posterPath,
+                                             JsonObject fields, std::shared_ptr<PublicationAttempt> attempt = {},
+                                             std::optional<QString> veskId = std::nullopt);
+    [[nodiscard]] QCoro::Task<bool> updateShort(QString clipId, ShortEdit edit);
+    [[nodiscard]] bool canEditShort(const ShortItem& clip) const;
+
+    // ---- story actions ----
+    // Marks it seen at once (a fresh view of another's story counts once),
+    // then tells the service; failures are ignored.
+    [[nodiscard]] QCoro::Task<void> markStoryViewed(QString id);
+    [[nodiscard]] QCoro::Task<bool> replyToStory(QString id, QString message, QString reaction);
+    [[nodiscard]] QCoro::Task<bool> saveStoryAudience(QString id, QString audience);
+    // Gone from the list at once; back newest-first when the service refuses
+    // (a 404 counts as deleted).
+    [[nodiscard]] QCoro::Task<bool> deleteStory(QString id);
+    [[nodiscard]] QCoro::Task<bool> restoreDeletedStory(StoryItem story);
+    [[nodiscard]] QCoro::Task<bool> createStory(StoryDraft draft);
+    void setDraftPosts(QList<PostItem> posts) { m_draftPosts = std::move(posts); }
+
     // Marks posts deleted in this run (the deletions set them).
     void markPostDeleted(const QString& postId, const QString& publicationKey);
     // Lists the other loads fill; also the tests' way in.
@@ -488,6 +588,17 @@ public:
     void setCatalogPosts(QList<PostItem> posts) { m_catalogPosts = std::move(posts); }
 
 private:
+    [[nodiscard]] PostItem optimisticPost(const QString& caption, const VeskItem& vesk, const JsonObject& fields,
+                                          const QString& status) const;
+    void withdrawOptimisticPost(const QString& localId);
+    // Every copy takes the edited content; the error text is emptied.
+    void storeEditedShort(const ShortItem& clip);
+    // Every story with the id replaced by a changed copy.
+    void changeStories(const QString& id, const std::function<void(StoryItem::Fields&)>& change);
+    // Insights and creator studio again, not awaited.
+    void reloadCreatorFigures(AppAccountBoundary boundary, std::shared_ptr<TolvaneApi> api);
+    // DELETE of a post the viewer deleted before its publication answered.
+    [[nodiscard]] QCoro::Task<void> deletePublishedPost(QString postId, AppAccountBoundary boundary);
     void applyHomeFeed(const JsonObject& answer);
     [[nodiscard]] QList<ShortItem> readClips(const JsonObject& answer, bool following) const;
     [[nodiscard]] QCoro::Task<VeskTimelinePage> loadVeskTimelinePageOnce(VeskItem vesk, QString anchorId,
@@ -527,6 +638,7 @@ private:
 
     AppStateClipLists m_clips;
     RevisedList<PostItem> m_posts;
+    RevisedList<PostItem> m_draftPosts;
     RevisedList<PostItem> m_veskPosts;
     RevisedList<PostItem> m_catalogPosts;
     RevisedList<ShortItem> m_homeShortReposts;

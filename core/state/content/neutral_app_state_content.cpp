@@ -70,6 +70,7 @@ QCoro::Task<void> NeutralAppStateContent::loadStories() { return nothing(); }
 QCoro::Task<void> NeutralAppStateContent::loadStoryHighlights() { return nothing(); }
 QCoro::Task<void> NeutralAppStateContent::loadChannelPosts() { return nothing(); }
 QCoro::Task<void> NeutralAppStateContent::loadNotifications() { return nothing(); }
+QCoro::Task<void> NeutralAppStateContent::loadNotificationsGuarded() { return nothing(); }
 QCoro::Task<void> NeutralAppStateContent::loadCatalogRecommendations(bool) { return nothing(); }
 QCoro::Task<void> NeutralAppStateContent::loadAds() { return nothing(); }
 QCoro::Task<void> NeutralAppStateContent::loadNativeAds() { return nothing(); }

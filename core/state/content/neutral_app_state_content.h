@@ -36,6 +36,7 @@ public:
     [[nodiscard]] QCoro::Task<void> loadStoryHighlights() override;
     [[nodiscard]] QCoro::Task<void> loadChannelPosts() override;
     [[nodiscard]] QCoro::Task<void> loadNotifications() override;
+    [[nodiscard]] QCoro::Task<void> loadNotificationsGuarded() override;
     [[nodiscard]] QCoro::Task<void> loadCatalogRecommendations(bool reportFailures) override;
     [[nodiscard]] QCoro::Task<void> loadAds() override;
     [[nodiscard]] QCoro::Task<void> loadNativeAds() override;

@@ -2,6 +2,7 @@
 #include "core/api/tolvane_api.h"
 #include "core/api/tolvane_api_exception.h"
 #include "core/models/json_readers.h"
+#include "core/state/community/app_state_community.h"
 #include "core/state/content/content_merge.h"
 #include "core/state/content/content_part.h"
 #include "core/state/content/content_payload.h"
@@ -244,6 +245,9 @@ QCoro::Task<std::optional<PostItem>> ContentPart::resolveSharedPost(QString id, 
         }
         if (updateFeed) {
             const QString key = post.publicationKey();
+            if (m_community) {
+                m_community->openedPosts().insert(key, post);
+            }
             updatePostCopies(id, [&post, &key](const PostItem& copy) {
                 return copy.publicationKey() == key ? post : copy;
             });

@@ -119,6 +119,9 @@ TEST_F(NetworkStateTest, RefreshAppliesTheProfileThenTheWavesThenTheEnrichment)
     EXPECT_LT(calls.indexOf(QStringLiteral("content.loadFeed")), calls.indexOf(QStringLiteral("content.loadStories")));
     EXPECT_LT(calls.indexOf(QStringLiteral("content.startNotificationPulse")), calls.indexOf(QStringLiteral("chat.loadChats")));
     EXPECT_LT(calls.indexOf(QStringLiteral("content.loadWalletTransactions")), calls.indexOf(QStringLiteral("content.loadInsights")));
+    // Through the form that clears the list when the account has signed out.
+    EXPECT_EQ(h.recorder->count(QStringLiteral("content.loadNotificationsGuarded")), 1);
+    EXPECT_EQ(h.recorder->count(QStringLiteral("content.loadNotifications")), 0);
     // The identity is kept for the next start.
     ASSERT_TRUE(test::waitUntil([&] { return h.secure->values.contains(QStringLiteral("vesk_session_identity_v1")); }));
     EXPECT_TRUE(sessionIdentityUser(h.secure->values.value(QStringLiteral("vesk_session_identity_v1")),

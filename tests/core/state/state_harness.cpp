@@ -100,6 +100,10 @@ QCoro::Task<void> RecordingContent::loadStories() { return m_recorder->run(QStri
 QCoro::Task<void> RecordingContent::loadStoryHighlights() { return m_recorder->run(QStringLiteral("content.loadStoryHighlights")); }
 QCoro::Task<void> RecordingContent::loadChannelPosts() { return m_recorder->run(QStringLiteral("content.loadChannelPosts")); }
 QCoro::Task<void> RecordingContent::loadNotifications() { return m_recorder->run(QStringLiteral("content.loadNotifications")); }
+QCoro::Task<void> RecordingContent::loadNotificationsGuarded()
+{
+    return m_recorder->run(QStringLiteral("content.loadNotificationsGuarded"));
+}
 QCoro::Task<void> RecordingContent::loadCatalogRecommendations(bool)
 {
     return m_recorder->run(QStringLiteral("content.loadCatalogRecommendations"));

@@ -2,6 +2,7 @@
 
 #include "core/json/json_parser.h"
 #include "core/state/chat/neutral_app_state_chat.h"
+#include "tests/support/wait_until.h"
 
 namespace vesk::test {
 namespace {
@@ -244,6 +245,55 @@ TEST_F(NotificationPagesTest, SignedOutTheGuardedLoadClearsWithoutARequest)
     EXPECT_TRUE(chat.notificationHeadId().isEmpty());
     EXPECT_FALSE(content.notificationsHasMore());
     EXPECT_EQ(service.requestsTo(kNotifications).size(), 1);
+}
+
+TEST_F(NotificationPagesTest, APulseCycleRepairsTheHeadAndArmsTheNextCycleWithItsBackOff)
+{
+    const QString pulsePath = u"/api/notifications/pulse/"_s;
+    chat.setPulseHeadReconciler([this](JsonObject answer, QString knownHeadId) {
+        return content.reconcileNotificationPulseHead(std::move(answer), std::move(knownHeadId));
+    });
+    chat.setNotificationCategoryQuery([this] { return content.notificationCategory(); });
+    answer(R"({"results":[)" + rows(1, 3) + "]}");
+    run(content.loadNotifications());
+
+    content.startNotificationPulse();
+    ASSERT_EQ(chat.pulseDelays.size(), 1);
+    // Twelve rows without the known head: a gap, drained by a head page.
+    service.enqueue("GET", pulsePath, ScriptedResponse::json(200, R"({"results":[)" + rows(29, 40) + "]}"));
+    answer(R"({"results":[)" + rows(3, 40) + "]}");
+    host.advanceMillis(chat.pulseDelays[0]);
+    host.fakeTimers().fireDue();
+    ASSERT_TRUE(waitUntil([&] { return chat.pulseDelays.size() == 2; }));
+    ASSERT_EQ(service.requestsTo(pulsePath).size(), 1);
+    EXPECT_TRUE(service.requestsTo(pulsePath)[0].rawQuery.startsWith("limit=12&known_top_id=3&known_top_updated_at="));
+    EXPECT_EQ(service.requestsTo(kNotifications).size(), 2);
+    EXPECT_EQ(ids().size(), 40);
+    EXPECT_EQ(chat.notificationHeadId(), u"40"_s);
+    EXPECT_FALSE(chat.pulse.cycleRunning);
+    EXPECT_EQ(chat.pulse.failureStreak, 0);
+    EXPECT_GE(chat.pulseDelays[1], 90'000);
+    EXPECT_LE(chat.pulseDelays[1], 98'000);
+
+    // Failures in a row double the wait up to five minutes, plus up to 15 s.
+    const qint64 bases[] = {180, 300, 300};
+    for (const qint64 base : bases) {
+        SCOPED_TRACE(base);
+        service.enqueue("GET", pulsePath, ScriptedResponse::json(503, R"({"detail":"busy"})"));
+        const qsizetype armed = chat.pulseDelays.size();
+        host.advanceMillis(chat.pulseDelays.last());
+        host.fakeTimers().fireDue();
+        ASSERT_TRUE(waitUntil([&] { return chat.pulseDelays.size() == armed + 1; }));
+        EXPECT_GE(chat.pulseDelays.last(), base * 1000);
+        EXPECT_LE(chat.pulseDelays.last(), (base + 15) * 1000);
+    }
+    EXPECT_EQ(chat.pulse.failureStreak, 3);
+    const qsizetype sent = service.requestsTo(pulsePath).size();
+    content.pauseNotificationPulse();
+    host.advanceMillis(400'000);
+    host.fakeTimers().fireDue();
+    EXPECT_EQ(service.requestsTo(pulsePath).size(), sent);
+    EXPECT_EQ(chat.pulse.failureStreak, 3);
 }
 
 } // namespace

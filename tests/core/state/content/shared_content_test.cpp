@@ -2,6 +2,7 @@
 
 #include "core/api/tolvane_api_exception.h"
 #include "core/json/json_parser.h"
+#include "core/state/community/neutral_app_state_community.h"
 
 namespace vesk::test {
 namespace {
@@ -156,6 +157,46 @@ TEST_F(SharedContentTest, AnIdFromALinkStaysOneSegment)
     ASSERT_TRUE(dots.wait());
     EXPECT_FALSE(dots.value().has_value());
     EXPECT_EQ(service.requests().size(), 1);
+}
+
+TEST_F(SharedContentTest, AResolvedRepostIsKeptAmongTheOpenedPostsOnlyWhenTheFeedIsUpdated)
+{
+    NeutralAppStateCommunity community;
+    content.setCommunity(&community);
+    const QByteArray answer = R"({"post":{"id":"p1","repost_id":"share:9","text":"свежий"}})";
+    service.enqueue("GET", u"/api/social/post-reposts/9/"_s, ScriptedResponse::json(200, answer));
+    TaskProbe<std::optional<PostItem>> preview(content.resolveSharedPost(u"p1"_s, u"share:9"_s, false));
+    ASSERT_TRUE(preview.wait());
+    ASSERT_TRUE(preview.value().has_value());
+    EXPECT_TRUE(community.openedPosts().isEmpty());
+
+    // The plain post opened in detail is another publication: it keeps its copy.
+    const PostItem plain = PostItem::fromJson(sharedJson(R"({"id":"p1","text":"сам пост"})"));
+    community.openedPosts().insert(plain.publicationKey(), plain);
+    service.enqueue("GET", u"/api/social/post-reposts/9/"_s, ScriptedResponse::json(200, answer));
+    TaskProbe<std::optional<PostItem>> opened(content.resolveSharedPost(u"p1"_s, u"share:9"_s));
+    ASSERT_TRUE(opened.wait());
+    ASSERT_TRUE(opened.value().has_value());
+    const QString key = opened.value()->publicationKey();
+    EXPECT_EQ(key, u"post-repost:9"_s);
+    ASSERT_TRUE(community.openedPosts().contains(key));
+    EXPECT_EQ(community.openedPosts().value(key), *opened.value());
+    EXPECT_EQ(community.openedPosts().value(u"post:p1"_s).text(), u"сам пост"_s);
+}
+
+TEST_F(SharedContentTest, APostOpenedInDetailTakesTheFreshCopy)
+{
+    NeutralAppStateCommunity community;
+    content.setCommunity(&community);
+    const PostItem stale = PostItem::fromJson(sharedJson(R"({"id":"p1","text":"старый","likes_count":1})"));
+    community.openedPosts().insert(stale.publicationKey(), stale);
+    service.enqueue("GET", u"/api/social/posts/p1/"_s,
+                    ScriptedResponse::json(200, R"({"id":"p1","text":"новый","likes_count":6})"));
+    TaskProbe<std::optional<PostItem>> post(content.resolveSharedPost(u"p1"_s, {}));
+    ASSERT_TRUE(post.wait());
+    ASSERT_TRUE(post.value().has_value());
+    EXPECT_EQ(community.openedPosts().value(u"post:p1"_s).text(), u"новый"_s);
+    EXPECT_EQ(community.openedPosts().value(u"post:p1"_s).likes(), 6);
 }
 
 } // namespace
