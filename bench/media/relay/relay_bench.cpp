@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QNetworkProxyFactory>
 #include <QProcess>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 
@@ -155,8 +156,9 @@ struct World {
 struct Figures {
     double curlRelay = 0;
     double curlDirect = 0;
-    double wrkRelay = 0;
-    double wrkDirect = 0;
+    QList<double> wrkRelay;
+    QList<double> wrkDirect;
+    QList<double> wrkRatio; // of each pair
     double mpvRelay = 0;
     double mpvDirect = 0;
 };
@@ -224,63 +226,75 @@ void BM_RelayDownload64MiB(benchmark::State& state)
     figures().curlRelay = median(rates);
 }
 
-// wrk, 4 connections for 10 s, rotating through the segments; the MB/s it
-// reports become the counter.
-void runWrk(benchmark::State& state, const QString& origin, const QString& prefix, double* result)
+// wrk, 4 connections for 10 s, rotating through the segments: its MB/s, or
+// 0 when it failed. Keep-alive both ways: the log says how many requests
+// nginx saw on how many connections.
+double runWrk(const QString& origin, const QString& prefix, const char* label)
 {
     World& w = world();
-    if (w.segments.isEmpty()) {
-        state.SkipWithError("no segments");
-        return;
-    }
     QStringList paths;
     for (const QString& segment : w.segments) {
         paths.append(prefix + kFolder + segment);
     }
     const QString script = w.dir.filePath(QStringLiteral("rotate.lua"));
     QFile file(script);
-    if (!file.open(QIODevice::WriteOnly) || file.write(rotatingScript(paths)) <= 0) {
-        state.SkipWithError("no script");
-        return;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(rotatingScript(paths)) <= 0) {
+        return 0;
     }
     file.close();
-    double rate = 0;
-    for (auto _ : state) {
-        QProcess wrk;
-        QEventLoop loop;
-        QObject::connect(&wrk, &QProcess::finished, &loop, &QEventLoop::quit);
-        wrk.start(QStringLiteral("wrk"), {QStringLiteral("-t1"), QStringLiteral("-c4"), QStringLiteral("-d10s"),
-                                          QStringLiteral("-s"), script, origin});
-        if (wrk.state() != QProcess::NotRunning) {
-            loop.exec();
-        }
-        const QByteArray output = wrk.readAllStandardOutput();
-        rate = transferRate(output);
-        // Failed requests would make the rate meaningless: show them.
-        for (const QByteArray& line : output.split('\n')) {
-            if (line.contains("Non-2xx") || line.contains("Socket errors") || line.contains("Requests/sec")) {
-                std::fprintf(stderr, "wrk: %s\n", line.trimmed().constData());
-            }
+    const qsizetype logged = w.nginx.accessLog().size();
+    QProcess wrk;
+    QEventLoop loop;
+    QObject::connect(&wrk, &QProcess::finished, &loop, &QEventLoop::quit);
+    wrk.start(QStringLiteral("wrk"), {QStringLiteral("-t1"), QStringLiteral("-c4"), QStringLiteral("-d10s"),
+                                      QStringLiteral("-s"), script, origin});
+    if (wrk.state() != QProcess::NotRunning) {
+        loop.exec();
+    }
+    const QByteArray output = wrk.readAllStandardOutput();
+    // Failed requests would make the rate meaningless: show them.
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.contains("Non-2xx") || line.contains("Socket errors")) {
+            std::fprintf(stderr, "wrk %s: %s\n", label, line.trimmed().constData());
         }
     }
-    state.counters["MB/s"] = rate;
-    *result = rate;
+    const QList<test::NginxLogEntry> log = w.nginx.accessLog();
+    QSet<qint64> connections;
+    for (qsizetype i = logged; i < log.size(); ++i) {
+        connections.insert(log.at(i).connection);
+    }
+    const double rate = transferRate(output);
+    std::fprintf(stderr, "wrk %s: %.1f MB/s, nginx saw %lld requests on %lld connections\n", label, rate,
+                 static_cast<long long>(log.size() - logged), static_cast<long long>(connections.size()));
+    return rate;
 }
 
-void BM_WrkThroughRelay(benchmark::State& state)
+// Each iteration runs wrk through the relay, then straight at nginx, so both
+// sides of a pair see about the same load on a shared machine.
+void BM_WrkPairs(benchmark::State& state)
 {
     World& w = world();
-    if (!w.relay) {
-        state.SkipWithError("no relay");
+    if (!w.relay || w.segments.isEmpty()) {
+        state.SkipWithError("no relay or no segments");
         return;
     }
-    runWrk(state, QStringLiteral("http://127.0.0.1:%1/").arg(w.relay->port()),
-           u'/' + w.relay->uri().path().section(u'/', 1, 1) + u'/', &figures().wrkRelay);
-}
-
-void BM_WrkDirect(benchmark::State& state)
-{
-    runWrk(state, QStringLiteral("https://api.vesk.test/"), QStringLiteral("/"), &figures().wrkDirect);
+    const QString relayOrigin = QStringLiteral("http://127.0.0.1:%1/").arg(w.relay->port());
+    const QString relayPrefix = u'/' + w.relay->uri().path().section(u'/', 1, 1) + u'/';
+    Figures& f = figures();
+    for (auto _ : state) {
+        const double relayed = runWrk(relayOrigin, relayPrefix, "relay");
+        const double direct = runWrk(QStringLiteral("https://api.vesk.test/"), QStringLiteral("/"), "direct");
+        if (relayed <= 0 || direct <= 0) {
+            state.SkipWithError("wrk failed");
+            return;
+        }
+        f.wrkRelay.append(relayed);
+        f.wrkDirect.append(direct);
+        f.wrkRatio.append(relayed / direct);
+    }
+    state.counters["relay_MB/s"] = median(f.wrkRelay);
+    state.counters["direct_MB/s"] = median(f.wrkDirect);
+    state.counters["ratio"] = median(f.wrkRatio);
 }
 
 void BM_DirectDownload64MiB(benchmark::State& state)
@@ -364,8 +378,17 @@ void printSummary()
     const Figures& f = figures();
     std::printf("\ncurl 64 MiB: relay %.1f MB/s, direct %.1f MB/s, ratio %.2f (goal >= 0.8)\n", f.curlRelay,
                 f.curlDirect, ratio(f.curlRelay, f.curlDirect));
-    std::printf("wrk segments: relay %.1f MB/s, direct %.1f MB/s, ratio %.2f (goal >= 0.8)\n", f.wrkRelay, f.wrkDirect,
-                ratio(f.wrkRelay, f.wrkDirect));
+    const auto spread = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.isEmpty() ? QByteArray("-")
+                                : QByteArray::number(values.first(), 'f', 2) + " / " +
+                                      QByteArray::number(median(values), 'f', 2) + " / " +
+                                      QByteArray::number(values.last(), 'f', 2);
+    };
+    std::printf("wrk segments (min / median / max of %lld pairs): relay %s MB/s, direct %s MB/s, ratio %s "
+                "(goal >= 0.8)\n",
+                static_cast<long long>(f.wrkRatio.size()), spread(f.wrkRelay).constData(),
+                spread(f.wrkDirect).constData(), spread(f.wrkRatio).constData());
     std::printf("mpv first frame (median): relay %.0f ms, direct %.0f ms\n", f.mpvRelay, f.mpvDirect);
 }
 
@@ -382,8 +405,7 @@ void closeWorld()
 
 BENCHMARK(BM_RelayDownload64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_DirectDownload64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_WrkThroughRelay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_WrkDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WrkPairs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MpvFirstFrameThroughRelay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MpvFirstFrameDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
