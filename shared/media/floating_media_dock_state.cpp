@@ -48,6 +48,11 @@ double FloatingMediaDockState::topFor(double width, double height, double safeLe
     return top(layout({width, height, safeLeft, safeRight, safeBottom, keyboard, topInset}));
 }
 
+FloatingCallDockController* FloatingMediaDockState::controller() const
+{
+    return m_controller;
+}
+
 void FloatingMediaDockState::setController(FloatingCallDockController* controller)
 {
     if (controller == m_controller) {
