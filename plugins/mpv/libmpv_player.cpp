@@ -5,6 +5,7 @@
 
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <mpv/client.h>
 
@@ -85,7 +86,10 @@ std::unique_ptr<LibMpvPlayer> LibMpvPlayer::create(const LinuxMpvSettings& setti
         set("ao", settings.audioOutput);
     }
     if (options.networkSource) {
-        set("demuxer-lavf-o", QStringLiteral("protocol_whitelist=[http,https,tcp,tls]"));
+        // The relay's query form serves every rendition under one
+        // "stream.m3u8" path, which the HLS demuxer's extension check refuses
+        // for MP4 segments; the whitelist still keeps reads on the network.
+        set("demuxer-lavf-o", QStringLiteral("protocol_whitelist=[http,https,tcp,tls],extension_picky=0"));
     }
     if (!options.httpHeaders.isEmpty()) {
         QStringList fields;
@@ -126,7 +130,9 @@ void LibMpvPlayer::wakeup(void* self)
 void LibMpvPlayer::drain()
 {
     m_drainQueued = false;
-    while (!m_disposed) {
+    // A listener may delete the player from inside one of these signals.
+    const QPointer<LibMpvPlayer> alive(this);
+    while (alive && !m_disposed) {
         mpv_event* event = mpv_wait_event(m_core->handle(), 0);
         if (event->event_id == MPV_EVENT_NONE) {
             return;

@@ -1,6 +1,7 @@
 // A coordinator pass over 200 previews of a scrolled feed (a column of
 // cards, some on screen, the rest above and below) against a bare loop of
-// the same rectangle intersections.
+// the same rectangle intersections, and the floor the handle's callbacks
+// set on their own.
 #include "core/media/playback/feed_preview_coordinator.h"
 #include "core/media/playback/preview_video_queue.h"
 #include "core/util/async/fake_timer_source.h"
@@ -27,14 +28,9 @@ QRectF cardAt(int index)
     return QRectF((index % 2) * 640.0, top, 600, 340);
 }
 
-void BM_CoordinatorPass200(benchmark::State& state)
+// The handles the feed registers: geometry and answers through callbacks.
+void makeHandles(std::vector<std::unique_ptr<vesk::FeedPreviewHandle>>& handles, int& resyncs)
 {
-    vesk::FakeClock clock{vesk::Instant::fromSeconds(1'800'000'000)};
-    vesk::FakeTimerSource timers{clock};
-    vesk::PreviewVideoQueue queue{timers};
-    vesk::FeedPreviewCoordinator coordinator{timers, queue};
-    std::vector<std::unique_ptr<vesk::FeedPreviewHandle>> handles;
-    int resyncs = 0;
     for (int i = 0; i < kHandles; ++i) {
         auto handle = std::make_unique<vesk::FeedPreviewHandle>();
         const QRectF rect = cardAt(i);
@@ -46,8 +42,21 @@ void BM_CoordinatorPass200(benchmark::State& state)
         handle->group = [] { return std::optional<vesk::FeedWarmupGroup>(vesk::FeedWarmupGroup::Home); };
         handle->canWarm = [] { return true; };
         handle->isRouteCurrent = [] { return true; };
-        coordinator.registerHandle(handle.get());
         handles.push_back(std::move(handle));
+    }
+}
+
+void BM_CoordinatorPass200(benchmark::State& state)
+{
+    vesk::FakeClock clock{vesk::Instant::fromSeconds(1'800'000'000)};
+    vesk::FakeTimerSource timers{clock};
+    vesk::PreviewVideoQueue queue{timers};
+    vesk::FeedPreviewCoordinator coordinator{timers, queue};
+    std::vector<std::unique_ptr<vesk::FeedPreviewHandle>> handles;
+    int resyncs = 0;
+    makeHandles(handles, resyncs);
+    for (const auto& handle : handles) {
+        coordinator.registerHandle(handle.get());
     }
     for (auto _ : state) {
         coordinator.runPass();
@@ -74,8 +83,32 @@ void BM_BareIntersections200(benchmark::State& state)
     }
 }
 
+// The floor the handle interface sets: one call of each callback a pass
+// asks of every handle, and the same intersection, with no decisions.
+void BM_HandleCallbacks200(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<vesk::FeedPreviewHandle>> handles;
+    int resyncs = 0;
+    makeHandles(handles, resyncs);
+    for (auto _ : state) {
+        double total = 0;
+        for (const auto& handle : handles) {
+            const std::optional<QRectF> rect = handle->rect();
+            const QRectF viewport = handle->viewport();
+            if (handle->isEligible() && rect && handle->group() && handle->canWarm() && handle->isRouteCurrent()) {
+                const QRectF shown = rect->intersected(viewport);
+                total += shown.isEmpty() ? 0 : (shown.width() * shown.height()) / (rect->width() * rect->height());
+            }
+            handle->onChanged();
+        }
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(resyncs);
+    }
+}
+
 BENCHMARK(BM_CoordinatorPass200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareIntersections200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandleCallbacks200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -147,9 +147,12 @@ QCoro::Task<void> AccountVideoController::initializeScoped(QPointer<AccountVideo
         failure = std::current_exception();
     }
     if (failure) {
+        // An account change disposes the player under us: that, not the
+        // player's own error, is why it ended.
+        const bool accountChanged = !valid();
         QCoro::Task<void> closing = relay->close();
         co_await std::move(closing);
-        done.fail(failure);
+        done.fail(accountChanged ? changed() : failure);
         co_return;
     }
     if (!valid()) {
