@@ -68,7 +68,7 @@ public:
     // The dock's top in the area for this layout.
     [[nodiscard]] double top(const FloatingDockLayout& layout) const;
 
-    [[nodiscard]] FloatingCallDockController* controller() const { return m_controller; }
+    [[nodiscard]] FloatingCallDockController* controller() const;
     void setController(FloatingCallDockController* controller);
     [[nodiscard]] bool dragging() const { return m_fraction.has_value(); }
     [[nodiscard]] std::optional<double> dragFraction() const { return m_fraction; }
