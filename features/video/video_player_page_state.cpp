@@ -107,6 +107,15 @@ MediaRuntime* VideoPlayerPageState::media() const
     return m_services.state != nullptr ? m_services.state->mediaCaches().mediaRuntime() : nullptr;
 }
 
+const DeviceMediaExporter* VideoPlayerPageState::exporter() const
+{
+    if (m_services.exporter != nullptr) {
+        return m_services.exporter;
+    }
+    MediaRuntime* runtime = media();
+    return runtime != nullptr ? runtime->deviceMediaExporter() : nullptr;
+}
+
 BackgroundMediaPip* VideoPlayerPageState::pip() const
 {
     MediaRuntime* runtime = media();
@@ -432,10 +441,11 @@ QCoro::Task<void> VideoPlayerPageState::download()
     QPointer<VideoPlayerPageState> self(this);
     QString text = saveFailedText();
     try {
-        if (m_services.exporter == nullptr) {
+        const DeviceMediaExporter* devices = exporter();
+        if (devices == nullptr) {
             throw StateError(QStringLiteral("media_export_unavailable"));
         }
-        auto saving = saveAppMediaSource(m_services.state, *m_services.exporter, m_post.videoUrl(), u"video/mp4"_qs);
+        auto saving = saveAppMediaSource(m_services.state, *devices, m_post.videoUrl(), u"video/mp4"_qs);
         const std::optional<ExportedMediaFile> saved = co_await std::move(saving);
         if (saved) {
             text = QStringLiteral("Сохранено в «%1»: %2").arg(saved->location, saved->name);

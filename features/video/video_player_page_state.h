@@ -48,6 +48,7 @@ struct VideoPlayerPageServices {
     UiHost* host = nullptr;
     // The page's own route, for "is it the topmost one".
     std::optional<RouteId> route{};
+    // The media runtime's when null.
     const DeviceMediaExporter* exporter = nullptr;
     std::function<void(const QString& link)> copyLink{};
     VideoPlayerRoutes routes{};
@@ -127,6 +128,7 @@ Q_SIGNALS:
 private:
     [[nodiscard]] BackgroundMediaPip* pip() const;
     [[nodiscard]] MediaRuntime* media() const;
+    [[nodiscard]] const DeviceMediaExporter* exporter() const;
     [[nodiscard]] const Clock& clock() const;
     [[nodiscard]] qint64 nowMs() const;
     [[nodiscard]] double aspectRatio() const;

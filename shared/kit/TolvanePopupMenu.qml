@@ -8,13 +8,30 @@ T.Menu {
 
     readonly property var d: TolvaneTheme.data
 
+    // A ListView has no implicit width of its own: without this every
+    // entry gets the minimum and a long label runs past the edge.
+    readonly property real widestItem: {
+        let widest = 0
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            if (item)
+                widest = Math.max(widest, item.implicitWidth)
+        }
+        return widest
+    }
+
     implicitWidth: Math.max(200, contentWidth + leftPadding + rightPadding)
     implicitHeight: contentHeight + topPadding + bottomPadding
+    // Kept inside the window, narrower there when it must.
+    readonly property var hostWindow: parent ? parent.Window.window : null
+    width: hostWindow ? Math.min(implicitWidth, hostWindow.width - 2 * margins) : implicitWidth
+    margins: 8
     padding: 6
 
     delegate: TolvaneMenuItem {}
 
     contentItem: ListView {
+        implicitWidth: control.widestItem
         implicitHeight: contentHeight
         model: control.contentModel
         interactive: Window.window ? contentHeight > Window.window.height : false

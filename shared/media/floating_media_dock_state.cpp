@@ -48,6 +48,7 @@ double FloatingMediaDockState::topFor(double width, double height, double safeLe
     return top(layout({width, height, safeLeft, safeRight, safeBottom, keyboard, topInset}));
 }
 
+// Out of line: the controller's class is complete only here.
 FloatingCallDockController* FloatingMediaDockState::controller() const
 {
     return m_controller;

@@ -64,6 +64,13 @@ MediaRuntime::MediaRuntime(Options options)
     m_feedPreviews = std::make_unique<FeedPreviewCoordinator>(timerSource(), *m_previewVideos);
     m_feedAudio = std::make_unique<FeedAudioSession>();
     m_chatClipsAudio = std::make_unique<FeedAudioSession>();
+    if (options.messenger) {
+        m_exporter = std::make_unique<DeviceMediaExporter>(DeviceMediaExporter::Dependencies{
+            .messenger = options.messenger,
+            .clock = options.clock,
+            .remoteMediaFiles = remoteMediaFiles(),
+        });
+    }
 }
 
 MediaRuntime::~MediaRuntime() = default;

@@ -45,7 +45,8 @@ public:
         // that play nothing.
         std::shared_ptr<VideoPlayers> videoPlayers{};
         // Where the host's channels are called and their calls arrive; none:
-        // the background media channel gives only neutral answers.
+        // the background media channel gives only neutral answers and there
+        // is no device exporter.
         BinaryMessenger* messenger = nullptr;
         // Plays in the players' place when given (a test backend); must
         // outlive the runtime.
@@ -88,6 +89,10 @@ public:
     [[nodiscard]] FeedAudioSession& chatClipsAudio() const noexcept { return *m_chatClipsAudio; }
     // Remote files for the device exporter, through the public cache.
     [[nodiscard]] DeviceMediaExporter::RemoteMediaFiles remoteMediaFiles() const;
+    // The one device exporter: the host's media export channel on the
+    // runtime's messenger, remote files through the public cache; null
+    // without a messenger.
+    [[nodiscard]] const DeviceMediaExporter* deviceMediaExporter() const noexcept { return m_exporter.get(); }
 
 private:
     std::unique_ptr<DecodedImageCache> m_forwardedDecodedImages;
@@ -105,6 +110,7 @@ private:
     std::unique_ptr<FeedPreviewCoordinator> m_feedPreviews;
     std::unique_ptr<FeedAudioSession> m_feedAudio;
     std::unique_ptr<FeedAudioSession> m_chatClipsAudio;
+    std::unique_ptr<DeviceMediaExporter> m_exporter;
     const Clock* m_clock = nullptr;
     DecodedImageCache* m_decodedImages = nullptr;
 };

@@ -204,14 +204,20 @@ QCoro::Task<void> VideoController::dispose()
         co_return;
     }
     m_disposed = true;
+    m_playing = false;
+    m_buffering = false;
     m_pollTimer.cancel();
     if (m_events) {
         m_events->disconnect(this);
     }
-    if (m_id) {
-        const int id = *m_id;
-        m_id.reset();
-        QCoro::Task<void> disposing = m_backend.dispose(id);
+    const std::optional<int> id = m_id;
+    m_id.reset();
+    VideoPlayerBackend& backend = m_backend;
+    // Surfaces drop the frames on this, before the backend frees them; a
+    // watcher may delete the controller, so nothing of it is used after.
+    Q_EMIT valueChanged();
+    if (id) {
+        QCoro::Task<void> disposing = backend.dispose(*id);
         co_await std::move(disposing);
     }
 }

@@ -14,6 +14,10 @@
 #include "core/util/clock.h"
 #include "core/json/json_parser.h"
 #include "engine/binary_messenger.h"
+#include "engine/host_channel_names.h"
+#include "engine/method_call.h"
+#include "engine/method_channel.h"
+#include "engine/method_result.h"
 #include "shared/snack/app_snack_bars.h"
 #include "shared/testing/fake_ui_host.h"
 #include "tests/support/fake_service.h"
@@ -21,9 +25,12 @@
 #include "tests/support/task_probe.h"
 #include "tests/support/wait_until.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace vesk::test {
 namespace {
@@ -309,6 +316,50 @@ TEST_F(VideoPlayerPageTest, ALockedPostOffersNoDownloadAndASecondDownloadIsIgnor
     never.complete(std::optional<QString>());
     ASSERT_TRUE(waitUntil([&] { return !page.downloading(); }));
     EXPECT_EQ(host.snackBars()->text(), VideoPlayerPageState::saveFailedText());
+}
+
+TEST_F(VideoPlayerPageTest, WithoutAnExporterOfItsOwnThePageSavesThroughTheMediaRuntimes)
+{
+    // The host's media export channel on the runtime's messenger, as the
+    // desktop installs it.
+    BinaryMessenger messenger;
+    MethodChannel exportChannel(QString(host_channels::kMediaExport), &messenger);
+    std::vector<MethodCall> calls;
+    exportChannel.setMethodCallHandler([&calls](const MethodCall& call, MethodResult result) {
+        calls.push_back(call);
+        result.success(QVariantMap{{u"uri"_qs, u"/home/user/Загрузки/Vesk/release.mp4"_qs},
+                                   {u"name"_qs, u"release.mp4"_qs},
+                                   {u"location"_qs, u"Загрузки\\Vesk"_qs}});
+    });
+    MediaRuntime::Options media;
+    media.secureStore = std::make_shared<InMemorySecureStore>();
+    media.timers = timers.get();
+    media.clock = &clock;
+    media.base = folder.path();
+    media.videoBackend = &backend;
+    media.messenger = &messenger;
+    MediaRuntime withHost(std::move(media));
+
+    const QString clip = folder.filePath(u"release.mp4"_qs);
+    {
+        QFile file(clip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("clip bytes");
+    }
+    CreatorChannelPostItem::Fields local;
+    local.videoUrl = clip;
+    VideoPlayerPageServices services;
+    services.state = state.get();
+    services.media = &withHost;
+    services.host = &host;
+    VideoPlayerPageState page(post(local), services);
+    page.downloadVideo();
+    ASSERT_TRUE(waitUntil([&] { return !page.downloading(); }));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].method, u"save"_qs);
+    EXPECT_EQ(calls[0].arguments.toMap().value(u"path"_qs).toString(), clip);
+    EXPECT_EQ(calls[0].arguments.toMap().value(u"mime"_qs).toString(), u"video/mp4"_qs);
+    EXPECT_EQ(host.snackBars()->text(), u"Сохранено в «Загрузки\\Vesk»: release.mp4"_qs);
 }
 
 struct ActionCase {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk {
@@ -206,6 +207,94 @@ TEST(QmlFullscreenMediaMenu, OffersDownloadOnlyWhenGivenAndRunsTheChosenEntry)
     ASSERT_TRUE(harness.click(entries[0]));
     EXPECT_EQ(harness.root()->property("downloads").toInt(), 1);
 }
+
+// The video player's menu: its longest entry is "Скопировать ссылку".
+const QByteArray kWideMenu = R"(
+import QtQuick
+import Vesk.Ui
+Item {
+    FullscreenMediaMenu {
+        objectName: "media-menu"
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        y: 10
+        downloadKey: "media-download"
+        download: function () {}
+        actions: [{ icon: "play_circle", label: "Открыть веск" },
+                  { icon: "share", label: "Поделиться" },
+                  { icon: "link", label: "Скопировать ссылку" },
+                  { icon: "flag", label: "Пожаловаться" }]
+    }
+}
+)";
+
+struct MenuWidthCase {
+    const char* name;
+    int windowWidth;
+    bool entriesFit; // the window has room for the widest entry
+};
+
+void PrintTo(const MenuWidthCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class QmlFullscreenMediaMenuWidth : public ::testing::TestWithParam<MenuWidthCase> {};
+
+TEST_P(QmlFullscreenMediaMenuWidth, ThePopupIsAsWideAsItsWidestEntryWithinTheWindow)
+{
+    const MenuWidthCase& row = GetParam();
+    test::QmlHarness harness(QSize(row.windowWidth, 400));
+    ASSERT_TRUE(harness.loadText(kWideMenu)) << harness.errors().toStdString();
+    QQuickItem* button = harness.findItem(QStringLiteral("media-menu"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(harness.click(button));
+    auto* menu = button->property("menu").value<QObject*>();
+    ASSERT_TRUE(test::waitUntil([&] { return menu->property("opened").toBool(); }));
+    QCoreApplication::processEvents();
+    const QList<QQuickItem*> entries = menuEntries(button);
+    ASSERT_EQ(entries.size(), 5);
+
+    auto* list = menu->property("contentItem").value<QQuickItem*>();
+    auto* background = menu->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(list && background);
+    const QRectF popup = background->mapRectToScene(QRectF(0, 0, background->width(), background->height()));
+    const QRectF visible = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    EXPECT_GE(popup.left(), 0);
+    EXPECT_LE(popup.right(), row.windowWidth);
+    EXPECT_TRUE(popup.contains(visible)) << "the entries sit inside the popup";
+
+    qreal widest = 0;
+    for (QQuickItem* entry : entries) {
+        widest = std::max(widest, entry->implicitWidth());
+    }
+    if (!row.entriesFit) {
+        EXPECT_LT(popup.width(), widest + 12);
+        return;
+    }
+    EXPECT_DOUBLE_EQ(list->width(), widest) << "no wider than its widest entry";
+    for (QQuickItem* entry : entries) {
+        const QString label = entry->property("text").toString();
+        SCOPED_TRACE(label.toStdString());
+        EXPECT_GE(entry->width(), entry->implicitWidth());
+        QQuickItem* text = nullptr;
+        for (QQuickItem* child : entry->findChildren<QQuickItem*>()) {
+            if (child->inherits("QQuickText")) {
+                text = child;
+            }
+        }
+        ASSERT_NE(text, nullptr);
+        const qreal painted = text->property("contentWidth").toReal();
+        EXPECT_GT(painted, 0);
+        const QRectF drawn = text->mapRectToScene(QRectF(0, 0, painted, text->height()));
+        EXPECT_LE(drawn.right(), visible.right()) << "cut off at the popup's right edge";
+        EXPECT_GE(drawn.left(), visible.left());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, QmlFullscreenMediaMenuWidth,
+                         ::testing::Values(MenuWidthCase{"Wide", 640, true}, MenuWidthCase{"Narrow", 190, false}),
+                         [](const ::testing::TestParamInfo<MenuWidthCase>& info) { return std::string(info.param.name); });
 
 // ---- zoom ------------------------------------------------------------------
 

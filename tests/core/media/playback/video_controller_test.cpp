@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vesk::test {
 namespace {
 
@@ -81,6 +83,37 @@ TEST_F(VideoControllerTest, DisposeEndsThePlayerAndLaterEventsChangeNothing)
     EXPECT_FALSE(backend.calls().contains(QStringLiteral("position 1")));
     TaskProbe<void> again(controller.dispose());
     ASSERT_TRUE(again.wait());
+}
+
+TEST_F(VideoControllerTest, DisposeTellsItsWatchersOnceWhileThePlayerStillExists)
+{
+    ASSERT_TRUE(run(controller.initialise()));
+    backend.emitEvent(1, {.kind = VideoEventKind::PlayingChanged, .playing = true});
+    backend.emitEvent(1, {.kind = VideoEventKind::BufferingStarted});
+    // What a watcher (a surface) sees when told: no view to draw, no
+    // playback, and the player not yet gone, so it lets go of the frames
+    // before the backend frees them.
+    struct Seen {
+        bool emptyView;
+        bool playing;
+        bool buffering;
+        bool playerAlive;
+    };
+    std::vector<Seen> seen;
+    QObject::connect(&controller, &VideoController::valueChanged, [&] {
+        seen.push_back({controller.view().isEmpty(), controller.playing(), controller.buffering(), backend.hasPlayer(1)});
+    });
+    TaskProbe<void> disposing(controller.dispose());
+    ASSERT_TRUE(disposing.wait());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].emptyView);
+    EXPECT_FALSE(seen[0].playing);
+    EXPECT_FALSE(seen[0].buffering);
+    EXPECT_TRUE(seen[0].playerAlive);
+    EXPECT_FALSE(backend.hasPlayer(1));
+    TaskProbe<void> again(controller.dispose());
+    ASSERT_TRUE(again.wait());
+    EXPECT_EQ(seen.size(), 1u) << "a second dispose changes nothing";
 }
 
 } // namespace
