@@ -103,8 +103,8 @@ public:
 
     // The save guard: false while a save runs or when the current page may
     // not be saved; otherwise marks saving.
-    bool beginSave();
-    void finishSave();
+    Q_INVOKABLE bool beginSave();
+    Q_INVOKABLE void finishSave();
 
 Q_SIGNALS:
     void pagesChanged();
