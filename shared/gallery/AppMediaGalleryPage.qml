@@ -119,12 +119,12 @@ FocusScope {
                 id: cell
                 required property int index
                 readonly property bool current: index === state_.currentIndex
-                readonly property bool video: { state_.count; return state_.isVideo(index) }
+                readonly property bool video: { state_.count; state_.videoAt; return state_.isVideo(index) }
                 readonly property bool mature: { state_.count; state_.matureContent; state_.matureAt; return state_.isMature(index) }
                 readonly property bool heldBack: { state_.revision; return mature && !current && !state_.isRevealed(index) }
                 readonly property string url: state_.urls[index] || ""
 
-                objectName: state_.pageKey(index)
+                objectName: { cell.video; return state_.pageKey(cell.index) }
                 width: pager.width
                 height: pager.height
                 clip: true

@@ -7,6 +7,8 @@
 #include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
 
+#include <QDir>
+#include <QGuiApplication>
 #include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -255,6 +257,85 @@ TEST_F(GalleryPageQml, ASaveRefusedPerItemHidesTheEntryButKeepsTheActionsInOrder
     harness.click(entries[0]);
     EXPECT_EQ(harness.root()->property("saves").toList().size(), 1);
 }
+
+// The gallery's screens kept as pictures in each palette (under Xvfb by its
+// own ctest entry, offscreen otherwise). The gallery is black in both.
+class GalleryShots : public GalleryPageQml, public testing::WithParamInterface<bool> {
+protected:
+    void openIn(const QVariantMap& properties)
+    {
+        UiServices::forEngine(&harness.engine())->theme().setDark(GetParam());
+        open(properties);
+        harness.window()->show();
+        QTest::qWait(400);
+    }
+
+    QImage keep(const QString& what)
+    {
+        const QImage shot = harness.grab();
+        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
+        const QString name = QStringLiteral("gallery-%1-%2-%3.png")
+                                 .arg(what, GetParam() ? u"dark"_s : u"light"_s, QGuiApplication::platformName());
+        EXPECT_TRUE(shot.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name));
+        return shot;
+    }
+};
+
+// Mean grey of a square around a point.
+int greyAround(const QImage& image, QPoint centre, int half = 6)
+{
+    int sum = 0;
+    int n = 0;
+    for (int y = centre.y() - half; y <= centre.y() + half; ++y)
+        for (int x = centre.x() - half; x <= centre.x() + half; ++x, ++n)
+            sum += qGray(image.pixel(x, y));
+    return sum / n;
+}
+
+TEST_P(GalleryShots, PicturePageWithHudMenuAndCounter)
+{
+    openIn({{u"urls"_s, QStringList{u"demo://горы"_s, u"demo://море"_s}},
+        {u"menuActions"_s, QVariant::fromValue(harness.engine().evaluate(
+            uR"((i) => [{ icon: "share", label: "Поделиться", onSelect: () => {} }])"_s))}});
+    const QImage picture = keep(u"picture"_s);
+    ASSERT_FALSE(picture.isNull());
+    // The counter pill and the close button stand out of the black.
+    QQuickItem* pill = harness.findItem(u"app-media-gallery-counter"_s);
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->property("text").toString(), u"1 из 2"_s);
+    const QPointF closeCentre = harness.findItem(u"app-media-gallery-close"_s)->mapToScene(QPointF(24, 24));
+    EXPECT_NE(greyAround(picture, closeCentre.toPoint(), 12), 0);
+
+    ASSERT_FALSE(menuEntries().isEmpty());
+    const QImage menu = keep(u"menu"_s);
+    EXPECT_NE(menu, picture);
+}
+
+TEST_P(GalleryShots, CoveredMaturePage)
+{
+    openIn({{u"urls"_s, QStringList{u"demo://горы"_s}}, {u"matureContent"_s, true}});
+    QQuickItem* gate = harness.findItem(u"app-media-gallery-gate-0"_s);
+    ASSERT_NE(gate, nullptr);
+    EXPECT_TRUE(gate->property("covered").toBool());
+    const QImage covered = keep(u"mature"_s);
+    EXPECT_FALSE(menuButton()->isVisible());
+    EXPECT_FALSE(covered.isNull());
+}
+
+TEST_P(GalleryShots, VideoPageStandIn)
+{
+    openIn({{u"urls"_s, QStringList{u"https://media.example/v.mp4"_s, u"demo://море"_s}},
+        {u"videoAt"_s, QVariantList{true, false}}, {u"posterUrls"_s, QStringList{u"demo://горы"_s, u""_s}}});
+    ASSERT_NE(harness.findItem(u"app-media-gallery-video-0"_s), nullptr);
+    ASSERT_NE(harness.findItem(u"app-media-gallery-video-stand-in-0"_s), nullptr);
+    EXPECT_EQ(state->counterInset(), AppMediaGalleryPageState::kVideoCounterInset);
+    const QImage video = keep(u"video"_s);
+    // The white play mark in the middle.
+    EXPECT_GT(greyAround(video, QPoint(240, 320), 3), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, GalleryShots, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Dark" : "Light"); });
 
 } // namespace
 } // namespace vesk
