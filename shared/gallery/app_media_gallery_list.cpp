@@ -15,6 +15,17 @@ int AppMediaGalleryList::sourcePosition(int page) const noexcept
     return sourcePositions.at(page);
 }
 
+QVariantList AppMediaGalleryList::answersByPage(const std::function<std::optional<bool>(int)>& predicate) const
+{
+    QVariantList answers;
+    answers.reserve(sourcePositions.size());
+    for (const int position : sourcePositions) {
+        const std::optional<bool> answer = predicate ? predicate(position) : std::nullopt;
+        answers.append(answer ? QVariant(*answer) : QVariant());
+    }
+    return answers;
+}
+
 AppMediaGalleryList cleanAppMediaGalleryList(const QStringList& urls,
     const QList<PostMediaItem>& mediaItems, int initialIndex, bool hasPerItemPredicates)
 {

@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QStringList>
+#include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 namespace vesk {
@@ -23,6 +25,9 @@ struct AppMediaGalleryList {
     [[nodiscard]] int count() const noexcept { return static_cast<int>(urls.size()); }
     // The caller's position of page `page`, or -1 outside the list.
     [[nodiscard]] int sourcePosition(int page) const noexcept;
+    // A caller's per-item predicate asked with each page's caller position:
+    // per page true, false, or nothing where it gives no answer (or none is given).
+    [[nodiscard]] QVariantList answersByPage(const std::function<std::optional<bool>(int)>& predicate) const;
 };
 
 // Equal references fold into one page only when nothing is told per item

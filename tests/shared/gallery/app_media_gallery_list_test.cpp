@@ -76,6 +76,26 @@ TEST(GalleryListCleaning, ItemsFollowTheCallersPositionsPastBlanks) {
     EXPECT_EQ(list.sourcePosition(-1), -1);
 }
 
+TEST(GalleryListCleaning, PredicatesAreAskedWithTheCallersPositions)
+{
+    const AppMediaGalleryList list = cleanAppMediaGalleryList({u""_s, a, u" "_s, b, c}, {}, 0, true);
+    QList<int> asked;
+    const QVariantList answers = list.answersByPage([&](int position) -> std::optional<bool> {
+        asked.append(position);
+        if (position == 4)
+            return std::nullopt;
+        return position == 3;
+    });
+    EXPECT_EQ(asked, (QList<int>{1, 3, 4}));
+    ASSERT_EQ(answers.size(), 3);
+    EXPECT_EQ(answers.at(0), QVariant(false));
+    EXPECT_EQ(answers.at(1), QVariant(true));
+    EXPECT_FALSE(answers.at(2).isValid());
+    // No predicate: no answer anywhere.
+    for (const QVariant& none : list.answersByPage({}))
+        EXPECT_FALSE(none.isValid());
+}
+
 TEST(GalleryListCleaning, TenThousandReferencesOpenOnAValidPage) {
     QStringList urls;
     for (int i = 0; i < 10000; ++i)
