@@ -1,5 +1,6 @@
 #include "shared/media/playback_widgets.h"
 
+#include "shared/media/floating_call_dock_controller.h"
 #include "shared/media/floating_media_dock_state.h"
 #include "shared/media/natural_video_size.h"
 #include "shared/media/round_video_geometry.h"
