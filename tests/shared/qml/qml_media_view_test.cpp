@@ -395,11 +395,14 @@ TEST_F(QmlMediaZoomTest, ASecondFingerOpensTheViewWithThePointKeptAndItClosesEve
     ASSERT_NE(picture, nullptr);
     // The midpoint (150, 150) was at (130, 130) of the picture, base 360 × 260;
     // the picture now fills the full-screen box, so that point moved with it.
-    const QPointF underFingers =
-        picture->mapToScene(QPointF(130.0 / 360 * picture->width(), 130.0 / 260 * picture->height()));
-    EXPECT_GT(picture->width(), 360);
-    EXPECT_NEAR(underFingers.x(), 150, 1.5);
-    EXPECT_NEAR(underFingers.y(), 150, 1.5);
+    // The move lands over a frame or two on a loaded machine: wait for it.
+    QPointF underFingers;
+    const bool settled = test::waitUntil([&] {
+        underFingers = picture->mapToScene(QPointF(130.0 / 360 * picture->width(), 130.0 / 260 * picture->height()));
+        return picture->width() > 360 && std::abs(underFingers.x() - 150) <= 1.5 && std::abs(underFingers.y() - 150) <= 1.5;
+    });
+    EXPECT_TRUE(settled) << "width " << picture->width() << ", point under the fingers " << underFingers.x() << ", "
+                         << underFingers.y();
     liftTwoFingers(QPointF(50, 50), QPointF(250, 250));
     EXPECT_TRUE(fullscreenShown());
     // The list keeps a box of the base size where the picture was.

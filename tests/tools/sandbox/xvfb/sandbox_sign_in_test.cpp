@@ -45,23 +45,6 @@ protected:
         key(QStringLiteral("Return"));
     }
 
-    // The link under a consent box. The links reach the accessibility tree
-    // as buttons without a name, so it is found by its place.
-    void clickLinkUnder(const QString& box)
-    {
-        ASSERT_TRUE(waitForNode(box)) << programDiagnostics();
-        const QRect above = node(box)->extents;
-        for (const AccessibleNode& candidate : lastNodes) {
-            const QRect place = candidate.extents;
-            if (candidate.role == QStringLiteral("push button") && candidate.name.isEmpty() && place.top() >= above.top()
-                && place.top() <= above.bottom() + 40 && !place.isEmpty()) {
-                clickAt(place.center());
-                return;
-            }
-        }
-        FAIL() << "no link under \"" << box.toStdString() << "\":\n" << describe(lastNodes);
-    }
-
     void signIn(const QString& email)
     {
         askForCode(email);
@@ -238,21 +221,24 @@ TEST_F(SandboxSignInTest, ARegistrationListsTheDocumentsOpensOneAndCompletes)
     }, 30s)) << programDiagnostics();
     (void)grab(window, QStringLiteral("e2e-registration-profile"));
 
-    // The terms link: the legal centre lists the documents it names.
-    clickLinkUnder(QStringLiteral("Принимаю правила и условия"));
+    // The terms link, read under its label: the legal centre lists the documents it names.
     const QString centre = QStringLiteral("Документы и правила");
     const QString heading = QStringLiteral("heading");
+    clickUntilShown(QStringLiteral("Условия и правила"), centre, heading);
     ASSERT_TRUE(waitForNode(centre, heading)) << programDiagnostics();
     ASSERT_TRUE(waitUntil([&] { return sandboxAnswered(QStringLiteral("GET"), QStringLiteral("/legal/documents/"), 200); }, 30s))
         << sandboxLog().toStdString();
-    // Its tiles, one a document (read without a name, like the links).
+    // Its tiles, each read under its document's title.
+    const QStringList titles{QStringLiteral("Условия использования"), QStringLiteral("Правила сообщества"),
+                             QStringLiteral("Политика конфиденциальности"),
+                             QStringLiteral("Согласие на обработку персональных данных")};
     QList<QRect> tiles;
     ASSERT_TRUE(waitUntil([&] {
         tiles.clear();
         lastNodes = shownNodes();
         const AccessibleNode* title = node(centre, heading);
         for (const AccessibleNode& candidate : lastNodes) {
-            if (title && candidate.role == QStringLiteral("push button") && candidate.name.isEmpty()
+            if (title && candidate.role == QStringLiteral("push button") && titles.contains(candidate.name)
                 && candidate.extents.top() > title->extents.bottom()) {
                 tiles.append(candidate.extents);
             }
@@ -263,9 +249,6 @@ TEST_F(SandboxSignInTest, ARegistrationListsTheDocumentsOpensOneAndCompletes)
 
     // The first tile opens its edition in the document viewer, titled with it.
     clickAt(tiles.first().center());
-    const QStringList titles{QStringLiteral("Условия использования"), QStringLiteral("Правила сообщества"),
-                             QStringLiteral("Политика конфиденциальности"),
-                             QStringLiteral("Согласие на обработку персональных данных")};
     QString opened;
     ASSERT_TRUE(waitUntil([&] {
         lastNodes = shownNodes();
