@@ -7,6 +7,7 @@
 #include "core/util/async/blocking_wait.h"
 #include "core/util/async/qt_timer_source.h"
 #include "core/util/clock.h"
+#include "engine/allocator_settings.h"
 #include "tests/support/network_isolation.h"
 #include "tests/support/nginx_peer.h"
 #include "tests/support/private_user_folders.h"
@@ -160,6 +161,7 @@ struct World {
 struct Figures {
     double curlRelay = 0;
     double relayCpuMillis = 0; // this process's CPU per relayed download
+    double relayFaults = 0; // and its minor page faults
     double curlPeakRssMiB = 0;
     double wrkPeakRssMiB = 0;
     double curlDirect = 0;
@@ -198,6 +200,15 @@ double processCpuMillis()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Minor page faults of this process: a heap grown and trimmed back per chunk
+// faults its pages in again each time.
+double processFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
 }
 
 // Peak RSS since the last resetPeakRss(), in MiB: the world's own setup (the
@@ -249,23 +260,28 @@ void BM_RelayDownload64MiB(benchmark::State& state)
                         w.relay->uri().path().section(u'/', 1, 1) + u'/' + kFolder + QStringLiteral("feed_hd.mp4");
     QList<double> rates;
     QList<double> cpu;
+    QList<double> faults;
     double rate = 0;
     resetPeakRss();
     for (auto _ : state) {
         const double cpuBefore = processCpuMillis();
+        const double faultsBefore = processFaults();
         if (!download({url}, &rate)) {
             state.SkipWithError("curl through the relay failed");
             return;
         }
         cpu.append(processCpuMillis() - cpuBefore);
+        faults.append(processFaults() - faultsBefore);
         rates.append(rate);
     }
     state.SetBytesProcessed(state.iterations() * kSize);
     Figures& f = figures();
     f.curlRelay = median(rates);
     f.relayCpuMillis = median(cpu);
+    f.relayFaults = median(faults);
     f.curlPeakRssMiB = peakRssMiB();
     state.counters["relay_cpu_ms"] = f.relayCpuMillis;
+    state.counters["relay_faults"] = f.relayFaults;
     state.counters["peak_rss_MiB"] = f.curlPeakRssMiB;
 }
 
@@ -424,8 +440,8 @@ void printSummary()
     const Figures& f = figures();
     std::printf("\ncurl 64 MiB: relay %.1f MB/s, direct %.1f MB/s, ratio %.2f (goal >= 0.8)\n", f.curlRelay,
                 f.curlDirect, ratio(f.curlRelay, f.curlDirect));
-    std::printf("relay CPU per 64 MiB (median): %.0f ms; peak RSS: %.0f MiB over the curl runs, %.0f MiB over wrk\n",
-                f.relayCpuMillis, f.curlPeakRssMiB, f.wrkPeakRssMiB);
+    std::printf("relay CPU per 64 MiB (median): %.0f ms, %.0f minor page faults; peak RSS: %.0f MiB over the curl runs, %.0f MiB over wrk\n",
+                f.relayCpuMillis, f.relayFaults, f.curlPeakRssMiB, f.wrkPeakRssMiB);
     const auto spread = [](QList<double> values) {
         std::sort(values.begin(), values.end());
         return values.isEmpty() ? QByteArray("-")
@@ -462,6 +478,8 @@ BENCHMARK(BM_MpvFirstFrameDirect)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 int main(int argc, char** argv)
 {
+    // The program's own heap settings, so the figures are the program's.
+    vesk::applyAllocatorSettings();
     // Before any thread: the loopback peers stay in a private namespace.
     if (!vesk::test::isolateProcess()) {
         std::fprintf(stderr, "cannot isolate: %s\n", vesk::test::isolationSkipReason().c_str());
