@@ -3,6 +3,7 @@
 #include "desktop/engine_window.h"
 #include "desktop/program_arguments.h"
 #include "desktop/vesk_application.h"
+#include "engine/allocator_settings.h"
 
 #include <QCoreApplication>
 #include <QNetworkProxyFactory>
@@ -15,6 +16,7 @@
 // the standard output and error it was started with.
 int main(int argc, char* argv[])
 {
+    vesk::applyAllocatorSettings();
     vesk::VeskApplication application(argc, argv);
     // QGuiApplication set the locale from the environment; libmpv refuses to
     // start under a numeric locale with a decimal comma.

@@ -7,6 +7,7 @@
 #include "core/util/async/blocking_wait.h"
 #include "core/util/async/qt_timer_source.h"
 #include "core/util/clock.h"
+#include "engine/allocator_settings.h"
 #include "tests/support/network_isolation.h"
 #include "tests/support/nginx_peer.h"
 #include "tests/support/private_user_folders.h"
@@ -26,7 +27,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
+
+#include <sys/resource.h>
 
 namespace vesk {
 namespace {
@@ -155,6 +160,10 @@ struct World {
 // What the summary after the run compares.
 struct Figures {
     double curlRelay = 0;
+    double relayCpuMillis = 0; // this process's CPU per relayed download
+    double relayFaults = 0; // and its minor page faults
+    double curlPeakRssMiB = 0;
+    double wrkPeakRssMiB = 0;
     double curlDirect = 0;
     QList<double> wrkRelay;
     QList<double> wrkDirect;
@@ -182,6 +191,42 @@ double median(QList<double> values)
     }
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+// CPU time of this process (the relay's, curl is a child) in ms.
+double processCpuMillis()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Minor page faults of this process: a heap grown and trimmed back per chunk
+// faults its pages in again each time.
+double processFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
+}
+
+// Peak RSS since the last resetPeakRss(), in MiB: the world's own setup (the
+// 64 MiB file it writes) stays out of a benchmark's figure.
+void resetPeakRss()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakRssMiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0;
 }
 
 // curl to /dev/null while this thread's loop keeps serving the relay.
@@ -214,16 +259,30 @@ void BM_RelayDownload64MiB(benchmark::State& state)
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(w.relay->port()) +
                         w.relay->uri().path().section(u'/', 1, 1) + u'/' + kFolder + QStringLiteral("feed_hd.mp4");
     QList<double> rates;
+    QList<double> cpu;
+    QList<double> faults;
     double rate = 0;
+    resetPeakRss();
     for (auto _ : state) {
+        const double cpuBefore = processCpuMillis();
+        const double faultsBefore = processFaults();
         if (!download({url}, &rate)) {
             state.SkipWithError("curl through the relay failed");
             return;
         }
+        cpu.append(processCpuMillis() - cpuBefore);
+        faults.append(processFaults() - faultsBefore);
         rates.append(rate);
     }
     state.SetBytesProcessed(state.iterations() * kSize);
-    figures().curlRelay = median(rates);
+    Figures& f = figures();
+    f.curlRelay = median(rates);
+    f.relayCpuMillis = median(cpu);
+    f.relayFaults = median(faults);
+    f.curlPeakRssMiB = peakRssMiB();
+    state.counters["relay_cpu_ms"] = f.relayCpuMillis;
+    state.counters["relay_faults"] = f.relayFaults;
+    state.counters["peak_rss_MiB"] = f.curlPeakRssMiB;
 }
 
 // wrk, 4 connections for 10 s, rotating through the segments: its MB/s, or
@@ -281,6 +340,7 @@ void BM_WrkPairs(benchmark::State& state)
     const QString relayOrigin = QStringLiteral("http://127.0.0.1:%1/").arg(w.relay->port());
     const QString relayPrefix = u'/' + w.relay->uri().path().section(u'/', 1, 1) + u'/';
     Figures& f = figures();
+    resetPeakRss();
     for (auto _ : state) {
         const double relayed = runWrk(relayOrigin, relayPrefix, "relay");
         const double direct = runWrk(QStringLiteral("https://api.vesk.test/"), QStringLiteral("/"), "direct");
@@ -295,6 +355,8 @@ void BM_WrkPairs(benchmark::State& state)
     state.counters["relay_MB/s"] = median(f.wrkRelay);
     state.counters["direct_MB/s"] = median(f.wrkDirect);
     state.counters["ratio"] = median(f.wrkRatio);
+    f.wrkPeakRssMiB = peakRssMiB();
+    state.counters["peak_rss_MiB"] = f.wrkPeakRssMiB;
 }
 
 void BM_DirectDownload64MiB(benchmark::State& state)
@@ -378,6 +440,8 @@ void printSummary()
     const Figures& f = figures();
     std::printf("\ncurl 64 MiB: relay %.1f MB/s, direct %.1f MB/s, ratio %.2f (goal >= 0.8)\n", f.curlRelay,
                 f.curlDirect, ratio(f.curlRelay, f.curlDirect));
+    std::printf("relay CPU per 64 MiB (median): %.0f ms, %.0f minor page faults; peak RSS: %.0f MiB over the curl runs, %.0f MiB over wrk\n",
+                f.relayCpuMillis, f.relayFaults, f.curlPeakRssMiB, f.wrkPeakRssMiB);
     const auto spread = [](QList<double> values) {
         std::sort(values.begin(), values.end());
         return values.isEmpty() ? QByteArray("-")
@@ -414,6 +478,8 @@ BENCHMARK(BM_MpvFirstFrameDirect)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 int main(int argc, char** argv)
 {
+    // The program's own heap settings, so the figures are the program's.
+    vesk::applyAllocatorSettings();
     // Before any thread: the loopback peers stay in a private namespace.
     if (!vesk::test::isolateProcess()) {
         std::fprintf(stderr, "cannot isolate: %s\n", vesk::test::isolationSkipReason().c_str());

@@ -10,8 +10,9 @@ namespace vesk {
 
 namespace {
 
-// Kept small so an unread body holds the peer back instead of piling up.
-constexpr qint64 kReadBufferBytes = 64 * 1024;
+// Small enough that an unread body holds the peer back instead of piling
+// up, large enough that a fast one comes in few turns of the event loop.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
 
 } // namespace
 

@@ -202,7 +202,7 @@ void QtHttpExchange::onReadable()
     }
     if (m_headReceived) {
         // The body is read only as fast as its reader asks.
-        wakeBody();
+        wakeBodyLater();
         return;
     }
     while (!m_parser.headComplete() && readSome()) {
@@ -340,6 +340,25 @@ void QtHttpExchange::wakeBody()
         m_bodyWaiter.reset();
         waiter.complete();
     }
+}
+
+void QtHttpExchange::wakeBodyLater()
+{
+    // A TLS socket announces each record as it decrypts it: woken at once, the
+    // reader would take the body a record at a time. Woken once the turn is
+    // over, it takes all that arrived together.
+    if (!m_bodyWaiter || m_wakePosted) {
+        return;
+    }
+    m_wakePosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_wakePosted = false;
+            const std::shared_ptr<QtHttpExchange> keepAlive = weak_from_this().lock();
+            wakeBody();
+        },
+        Qt::QueuedConnection);
 }
 
 void QtHttpExchange::releaseSlot()

@@ -68,6 +68,7 @@ private:
     bool retryOnFreshConnection();
     void fail(std::exception_ptr error);
     void wakeBody();
+    void wakeBodyLater();
     void releaseSlot();
     void dropSocket();
 
@@ -90,6 +91,7 @@ private:
     bool m_headReceived = false;
     bool m_peerClosed = false;
     bool m_finished = false;
+    bool m_wakePosted = false;
 };
 
 } // namespace vesk
