@@ -128,6 +128,10 @@ struct ShortEdit {
 // How the service took one ad event.
 enum class NativeAdEventOutcome { accepted, rejected, retryableFailure };
 
+// A post's key among the deletion marks: "post-repost:" and the whole
+// trimmed repost id, else "post:" and the id.
+[[nodiscard]] QString postPublicationKey(const PostItem& post);
+
 // "/vesks/" + the vesk's trimmed id (else its slug) as one encoded path
 // segment + `suffix` (which begins with "/"); none without either.
 [[nodiscard]] std::optional<QString> veskContentPath(const VeskItem& vesk, const QString& suffix);
@@ -581,6 +585,18 @@ public:
     [[nodiscard]] QCoro::Task<bool> createStory(StoryDraft draft);
     void setDraftPosts(QList<PostItem> posts) { m_draftPosts = std::move(posts); }
 
+    // ---- deletion with undo ----
+    // The whole post, or only its repost publication when it is one: every
+    // copy leaves the lists at once and comes back where it stood when the
+    // service refuses. A second deletion of the same key joins the first.
+    [[nodiscard]] QCoro::Task<bool> deletePostPublication(PostItem post);
+    [[nodiscard]] QCoro::Task<bool> deletePostSelection(QString postId, std::optional<QString> publicationKey = {},
+                                                        std::optional<QString> repostId = {});
+    // Out of the trash and back at its old places; never across accounts.
+    [[nodiscard]] QCoro::Task<bool> restoreDeletedPost(PostItem post);
+    [[nodiscard]] bool holdsPostPlacement(const QString& key) const { return m_deletedPostPlacements.contains(key); }
+    void setPosts(QList<PostItem> posts) { m_posts = std::move(posts); }
+
     // Marks posts deleted in this run (the deletions set them).
     void markPostDeleted(const QString& postId, const QString& publicationKey);
     // Lists the other loads fill; also the tests' way in.
@@ -588,6 +604,21 @@ public:
     void setCatalogPosts(QList<PostItem> posts) { m_catalogPosts = std::move(posts); }
 
 private:
+    // Where each copy of a deleted post stood, list by list, ascending.
+    struct DeletedPostPlacement {
+        AppAccountBoundary boundary;
+        QList<std::pair<qsizetype, PostItem>> posts;
+        QList<std::pair<qsizetype, PostItem>> veskPosts;
+        QList<std::pair<qsizetype, PostItem>> catalogPosts;
+        QList<std::pair<qsizetype, PostItem>> draftPosts;
+    };
+    [[nodiscard]] QCoro::Task<bool> performPostDeletion(QString postId, QString key,
+                                                        std::optional<QString> publicationKey,
+                                                        std::optional<QString> repostId);
+    void removePostCopies(const std::function<bool(const PostItem&)>& matches);
+    void confirmPostDeletion(const QString& postId, const QString& key, const std::optional<QString>& publicationKey,
+                             const DeletedPostPlacement& placement);
+    void restorePostPlacement(const DeletedPostPlacement& placement);
     [[nodiscard]] PostItem optimisticPost(const QString& caption, const VeskItem& vesk, const JsonObject& fields,
                                           const QString& status) const;
     void withdrawOptimisticPost(const QString& localId);
@@ -694,6 +725,8 @@ private:
     RevisedList<CreatorChannelPostItem> m_channelPosts;
     QSet<QString> m_deletedPostIds;
     QSet<QString> m_deletedPostKeys;
+    QHash<QString, DeletedPostPlacement> m_deletedPostPlacements;
+    KeyedFlights<bool> m_pendingPostDeletions;
 
     int m_recentUnseenHours = 48;
     bool m_homeFeedUnavailable = false;
