@@ -59,6 +59,12 @@ void ContentPart::resetAccountStep(AccountResetStep step)
         m_reportedContentHidden.clear();
         m_hiddenPublications.clear();
         break;
+    case AccountResetStep::PendingToggles:
+        m_postLikeGenerations.clear();
+        m_shortLikeGenerations.clear();
+        m_postSaveGenerations.clear();
+        m_shortSaveGenerations.clear();
+        break;
     case AccountResetStep::PeopleAndInsights:
         m_creatorInsights = CreatorInsights();
         m_veskStats.clear();

@@ -597,6 +597,18 @@ public:
     [[nodiscard]] bool holdsPostPlacement(const QString& key) const { return m_deletedPostPlacements.contains(key); }
     void setPosts(QList<PostItem> posts) { m_posts = std::move(posts); }
 
+    // ---- likes, saves and pins ----
+    // Every copy changes at once; of overlapping toggles of one publication
+    // the latest decides, and a failure that is still the latest puts the
+    // old state back. False after an account switch: nothing is applied.
+    // `shown` is the post as the caller shows it, liked through the opened
+    // posts when no list holds it.
+    [[nodiscard]] QCoro::Task<bool> likePost(QString postId, PostItem shown, QString repostId = {});
+    [[nodiscard]] QCoro::Task<bool> likeShort(QString clipId, QString repostId = {});
+    [[nodiscard]] QCoro::Task<bool> togglePostSaved(QString postId);
+    [[nodiscard]] QCoro::Task<bool> toggleShortSaved(QString clipId);
+    [[nodiscard]] QCoro::Task<bool> setPostPinned(QString postId, bool pinned);
+
     // Marks posts deleted in this run (the deletions set them).
     void markPostDeleted(const QString& postId, const QString& publicationKey);
     // Lists the other loads fill; also the tests' way in.
@@ -619,6 +631,10 @@ private:
     void confirmPostDeletion(const QString& postId, const QString& key, const std::optional<QString>& publicationKey,
                              const DeletedPostPlacement& placement);
     void restorePostPlacement(const DeletedPostPlacement& placement);
+    // The first copy with the id in posts, catalog posts, vesk posts.
+    [[nodiscard]] std::optional<PostItem> findListedPost(const QString& postId) const;
+    // The same for clips, the remembered ones last.
+    [[nodiscard]] std::optional<ShortItem> findKnownClip(const QString& clipId) const;
     [[nodiscard]] PostItem optimisticPost(const QString& caption, const VeskItem& vesk, const JsonObject& fields,
                                           const QString& status) const;
     void withdrawOptimisticPost(const QString& localId);
@@ -727,6 +743,10 @@ private:
     QSet<QString> m_deletedPostKeys;
     QHash<QString, DeletedPostPlacement> m_deletedPostPlacements;
     KeyedFlights<bool> m_pendingPostDeletions;
+    QHash<QString, qint64> m_postLikeGenerations;
+    QHash<QString, qint64> m_shortLikeGenerations;
+    QHash<QString, qint64> m_postSaveGenerations;
+    QHash<QString, qint64> m_shortSaveGenerations;
 
     int m_recentUnseenHours = 48;
     bool m_homeFeedUnavailable = false;

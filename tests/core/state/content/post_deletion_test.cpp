@@ -9,18 +9,18 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-PostItem post(const QString& id, const QByteArray& extra = {})
+PostItem deletablePost(const QString& id, const QByteArray& extra = {})
 {
     return PostItem::fromJson(
         parseJson(QByteArray(R"({"id":")") + id.toUtf8() + R"(","text":"текст )" + id.toUtf8() + '"' + extra + "}")
             .toObject());
 }
 
-QList<PostItem> posts(const QStringList& ids)
+QList<PostItem> deletablePosts(const QStringList& ids)
 {
     QList<PostItem> out;
     for (const QString& id : ids) {
-        out << post(id);
+        out << deletablePost(id);
     }
     return out;
 }
@@ -64,11 +64,11 @@ protected:
 
 TEST_F(PostDeletionTest, AFailedDeletionPutsEveryCopyBackWhereItStood)
 {
-    content.setPosts(posts({u"a"_s, u"b"_s, u"c"_s, u"x"_s, u"d"_s}));
-    content.setVeskPosts(posts({u"x"_s, u"e"_s}));
+    content.setPosts(deletablePosts({u"a"_s, u"b"_s, u"c"_s, u"x"_s, u"d"_s}));
+    content.setVeskPosts(deletablePosts({u"x"_s, u"e"_s}));
     service.enqueue("DELETE", u"/api/social/posts/x/"_s,
                     ScriptedResponse::held(ScriptedResponse::json(500, R"({"detail":"сбой"})")));
-    TaskProbe<bool> done(content.deletePostPublication(post(u"x"_s)));
+    TaskProbe<bool> done(content.deletePostPublication(deletablePost(u"x"_s)));
     EXPECT_EQ(postIds(content.posts()), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
     EXPECT_EQ(postIds(content.veskPosts()), (QStringList{u"e"_s}));
     ASSERT_TRUE(service.waitForHeld(1));
@@ -84,15 +84,15 @@ TEST_F(PostDeletionTest, AFailedDeletionPutsEveryCopyBackWhereItStood)
 
 TEST_F(PostDeletionTest, ARefusedDeletionGoesToTheEndOfAShorterListAndIsNotDoubled)
 {
-    content.setPosts(posts({u"a"_s, u"b"_s, u"c"_s, u"x"_s}));
-    content.setVeskPosts(posts({u"e"_s, u"x"_s}));
+    content.setPosts(deletablePosts({u"a"_s, u"b"_s, u"c"_s, u"x"_s}));
+    content.setVeskPosts(deletablePosts({u"e"_s, u"x"_s}));
     service.enqueue("DELETE", u"/api/social/posts/x/"_s,
                     ScriptedResponse::held(ScriptedResponse::json(404, R"({"detail":"нет"})")));
-    TaskProbe<bool> done(content.deletePostPublication(post(u"x"_s)));
+    TaskProbe<bool> done(content.deletePostPublication(deletablePost(u"x"_s)));
     ASSERT_TRUE(service.waitForHeld(1));
     // Meanwhile one list shrank and a load brought the post back into the other.
-    content.setPosts(posts({u"a"_s}));
-    content.setVeskPosts(posts({u"x"_s, u"e"_s}));
+    content.setPosts(deletablePosts({u"a"_s}));
+    content.setVeskPosts(deletablePosts({u"x"_s, u"e"_s}));
     service.releaseHeld();
     ASSERT_TRUE(done.wait());
     EXPECT_FALSE(done.value());
@@ -102,13 +102,13 @@ TEST_F(PostDeletionTest, ARefusedDeletionGoesToTheEndOfAShorterListAndIsNotDoubl
 
 TEST_F(PostDeletionTest, ASecondDeletionJoinsTheFirstAndAConfirmedOneStaysOutOfLaterLoads)
 {
-    content.setPosts(posts({u"a"_s, u"x"_s}));
+    content.setPosts(deletablePosts({u"a"_s, u"x"_s}));
     service.enqueue("DELETE", u"/api/social/posts/x/"_s, ScriptedResponse::held(ScriptedResponse::json(204, "")));
-    TaskProbe<bool> first(content.deletePostPublication(post(u"x"_s)));
+    TaskProbe<bool> first(content.deletePostPublication(deletablePost(u"x"_s)));
     ASSERT_TRUE(service.waitForHeld(1));
     TaskProbe<bool> second(content.deletePostSelection(u"x"_s));
     // A load brings the post back while the request runs.
-    content.setPosts(posts({u"x"_s, u"a"_s}));
+    content.setPosts(deletablePosts({u"x"_s, u"a"_s}));
     service.releaseHeld();
     ASSERT_TRUE(first.wait());
     ASSERT_TRUE(second.wait());
@@ -119,16 +119,16 @@ TEST_F(PostDeletionTest, ASecondDeletionJoinsTheFirstAndAConfirmedOneStaysOutOfL
     EXPECT_TRUE(content.deletedPostIds().contains(u"x"_s));
     EXPECT_TRUE(content.holdsPostPlacement(u"post:x"_s));
 
-    content.setPosts(posts({u"x"_s, u"a"_s}));
+    content.setPosts(deletablePosts({u"x"_s, u"a"_s}));
     content.pruneDeletedPostCopies();
     EXPECT_EQ(postIds(content.posts()), (QStringList{u"a"_s}));
 }
 
 TEST_F(PostDeletionTest, DeletingARepostPublicationLeavesThePostItself)
 {
-    const PostItem repost = post(u"p"_s, R"(,"repost_id":"vesk:12")");
-    content.setPosts({post(u"p"_s), repost});
-    content.setVeskPosts({repost, post(u"q"_s)});
+    const PostItem repost = deletablePost(u"p"_s, R"(,"repost_id":"vesk:12")");
+    content.setPosts({deletablePost(u"p"_s), repost});
+    content.setVeskPosts({repost, deletablePost(u"q"_s)});
     service.enqueue("DELETE", u"/api/social/post-reposts/12/"_s, ScriptedResponse::json(204, ""));
     EXPECT_TRUE(result(content.deletePostPublication(repost)));
     ASSERT_EQ(content.posts().size(), 1);
@@ -140,29 +140,29 @@ TEST_F(PostDeletionTest, DeletingARepostPublicationLeavesThePostItself)
 
 TEST_F(PostDeletionTest, LocalPostsAndRefusedIdsSendNothing)
 {
-    content.setPosts(posts({u"local-1"_s, u"a"_s}));
-    EXPECT_TRUE(result(content.deletePostPublication(post(u"local-1"_s))));
+    content.setPosts(deletablePosts({u"local-1"_s, u"a"_s}));
+    EXPECT_TRUE(result(content.deletePostPublication(deletablePost(u"local-1"_s))));
     EXPECT_EQ(postIds(content.posts()), (QStringList{u"a"_s}));
     EXPECT_TRUE(content.deletedPostIds().contains(u"local-1"_s));
 
-    content.setPosts(posts({u".."_s, u"a"_s}));
-    EXPECT_FALSE(result(content.deletePostPublication(post(u".."_s))));
+    content.setPosts(deletablePosts({u".."_s, u"a"_s}));
+    EXPECT_FALSE(result(content.deletePostPublication(deletablePost(u".."_s))));
     EXPECT_EQ(postIds(content.posts()), (QStringList{u".."_s, u"a"_s}));
     EXPECT_TRUE(service.requests().isEmpty());
 
     host.signOut();
-    EXPECT_FALSE(result(content.deletePostPublication(post(u"a"_s))));
+    EXPECT_FALSE(result(content.deletePostPublication(deletablePost(u"a"_s))));
     EXPECT_EQ(host.error(), std::optional(u"Войдите, чтобы удалять публикации."_s));
     EXPECT_TRUE(service.requests().isEmpty());
 }
 
 TEST_F(PostDeletionTest, AnUndoRestoresFromTheTrashToTheOldPlaces)
 {
-    content.setPosts(posts({u"a"_s, u"x"_s, u"b"_s}));
-    content.setCatalogPosts(posts({u"x"_s}));
+    content.setPosts(deletablePosts({u"a"_s, u"x"_s, u"b"_s}));
+    content.setCatalogPosts(deletablePosts({u"x"_s}));
     service.enqueue("DELETE", u"/api/social/posts/x/"_s, ScriptedResponse::json(204, ""));
-    ASSERT_TRUE(result(content.deletePostPublication(post(u"x"_s))));
-    EXPECT_TRUE(result(content.restoreDeletedPost(post(u"x"_s))));
+    ASSERT_TRUE(result(content.deletePostPublication(deletablePost(u"x"_s))));
+    EXPECT_TRUE(result(content.restoreDeletedPost(deletablePost(u"x"_s))));
     ASSERT_EQ(restoredItems.size(), 1);
     EXPECT_EQ(restoredItems[0].type(), u"post"_s);
     EXPECT_EQ(restoredItems[0].id(), u"x"_s);
@@ -176,11 +176,11 @@ TEST_F(PostDeletionTest, AnUndoRestoresFromTheTrashToTheOldPlaces)
 
 TEST_F(PostDeletionTest, ARefusedTrashRestoreKeepsTheMarks)
 {
-    content.setPosts(posts({u"x"_s}));
+    content.setPosts(deletablePosts({u"x"_s}));
     service.enqueue("DELETE", u"/api/social/posts/x/"_s, ScriptedResponse::json(204, ""));
-    ASSERT_TRUE(result(content.deletePostPublication(post(u"x"_s))));
+    ASSERT_TRUE(result(content.deletePostPublication(deletablePost(u"x"_s))));
     trashAnswers = false;
-    EXPECT_FALSE(result(content.restoreDeletedPost(post(u"x"_s))));
+    EXPECT_FALSE(result(content.restoreDeletedPost(deletablePost(u"x"_s))));
     EXPECT_TRUE(content.posts().isEmpty());
     EXPECT_TRUE(content.deletedPostIds().contains(u"x"_s));
     EXPECT_TRUE(content.holdsPostPlacement(u"post:x"_s));
@@ -188,20 +188,20 @@ TEST_F(PostDeletionTest, ARefusedTrashRestoreKeepsTheMarks)
 
 TEST_F(PostDeletionTest, AnUndoAfterAnAccountSwitchIsRefused)
 {
-    content.setPosts(posts({u"x"_s}));
+    content.setPosts(deletablePosts({u"x"_s}));
     service.enqueue("DELETE", u"/api/social/posts/x/"_s, ScriptedResponse::json(204, ""));
-    ASSERT_TRUE(result(content.deletePostPublication(post(u"x"_s))));
+    ASSERT_TRUE(result(content.deletePostPublication(deletablePost(u"x"_s))));
     switchAccount();
-    EXPECT_FALSE(result(content.restoreDeletedPost(post(u"x"_s))));
+    EXPECT_FALSE(result(content.restoreDeletedPost(deletablePost(u"x"_s))));
     EXPECT_TRUE(restoredItems.isEmpty());
     EXPECT_TRUE(content.posts().isEmpty());
 }
 
 TEST_F(PostDeletionTest, TheTrashRestoreLiftsTheMarksAndAppliesThePlacement)
 {
-    content.setPosts(posts({u"a"_s, u"x"_s}));
+    content.setPosts(deletablePosts({u"a"_s, u"x"_s}));
     service.enqueue("DELETE", u"/api/social/posts/x/"_s, ScriptedResponse::json(204, ""));
-    ASSERT_TRUE(result(content.deletePostPublication(post(u"x"_s))));
+    ASSERT_TRUE(result(content.deletePostPublication(deletablePost(u"x"_s))));
     content.liftPostDeletion(u"x"_s);
     EXPECT_EQ(postIds(content.posts()), (QStringList{u"a"_s, u"x"_s}));
     EXPECT_FALSE(content.deletedPostIds().contains(u"x"_s));
@@ -212,10 +212,10 @@ TEST_F(PostDeletionTest, ADeletedPostLeavesTheOpenedPosts)
 {
     NeutralAppStateCommunity community{host};
     content.setCommunity(&community);
-    community.opened.insert(u"post:x"_s, post(u"x"_s));
-    community.opened.insert(u"post:a"_s, post(u"a"_s));
+    community.opened.insert(u"post:x"_s, deletablePost(u"x"_s));
+    community.opened.insert(u"post:a"_s, deletablePost(u"a"_s));
     service.enqueue("DELETE", u"/api/social/posts/x/"_s, ScriptedResponse::json(204, ""));
-    ASSERT_TRUE(result(content.deletePostPublication(post(u"x"_s))));
+    ASSERT_TRUE(result(content.deletePostPublication(deletablePost(u"x"_s))));
     content.pruneDeletedPostCopies();
     EXPECT_EQ(community.opened.keys(), (QList<QString>{u"post:a"_s}));
     content.setCommunity(nullptr);
