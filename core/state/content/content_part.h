@@ -609,6 +609,18 @@ public:
     [[nodiscard]] QCoro::Task<bool> toggleShortSaved(QString clipId);
     [[nodiscard]] QCoro::Task<bool> setPostPinned(QString postId, bool pinned);
 
+    // ---- reposts ----
+    // A pending copy in front of the post lists at once, then the service's
+    // repost in its place, or nothing when refused. A repost of a repost
+    // names that repost as its source.
+    [[nodiscard]] QCoro::Task<bool> repostPostToVesk(PostItem post, QString veskId, QString comment);
+    [[nodiscard]] std::optional<VeskItem> repostDestinationVesk(const QString& veskId) const;
+    // None for a post that is no repost; none with the error text set for
+    // one that is still pending or has no usable id or vesk.
+    [[nodiscard]] std::optional<RepostSource> selectRepostSource(const QString& repostId, const VeskItem* vesk,
+                                                                 const QString& repostText);
+    [[nodiscard]] QCoro::Task<void> refreshRepostDestination(VeskItem vesk);
+
     // Marks posts deleted in this run (the deletions set them).
     void markPostDeleted(const QString& postId, const QString& publicationKey);
     // Lists the other loads fill; also the tests' way in.
@@ -631,6 +643,7 @@ private:
     void confirmPostDeletion(const QString& postId, const QString& key, const std::optional<QString>& publicationKey,
                              const DeletedPostPlacement& placement);
     void restorePostPlacement(const DeletedPostPlacement& placement);
+    void withdrawPendingRepost(const QString& pendingKey);
     // The first copy with the id in posts, catalog posts, vesk posts.
     [[nodiscard]] std::optional<PostItem> findListedPost(const QString& postId) const;
     // The same for clips, the remembered ones last.
