@@ -596,6 +596,15 @@ public:
     [[nodiscard]] QCoro::Task<bool> restoreDeletedPost(PostItem post);
     [[nodiscard]] bool holdsPostPlacement(const QString& key) const { return m_deletedPostPlacements.contains(key); }
     void setPosts(QList<PostItem> posts) { m_posts = std::move(posts); }
+    void setHomeClips(std::optional<QList<ShortItem>> forYou, QList<ShortItem> following)
+    {
+        m_homeClipsForYou.reset();
+        if (forYou) {
+            m_homeClipsForYou.emplace();
+            *m_homeClipsForYou = std::move(*forYou);
+        }
+        m_homeClipsFollowing = std::move(following);
+    }
 
     // ---- likes, saves and pins ----
     // Every copy changes at once; of overlapping toggles of one publication
@@ -621,6 +630,16 @@ public:
                                                                  const QString& repostText);
     [[nodiscard]] QCoro::Task<void> refreshRepostDestination(VeskItem vesk);
 
+    // ---- not interested ----
+    // Out of the recommendation surface that showed it at once, then the
+    // service's hide preference; a refusal puts those lists back as they
+    // were. Local ids and a signed-out viewer stay local (true).
+    [[nodiscard]] QCoro::Task<bool> markPostNotInterested(QString postId);
+    [[nodiscard]] QCoro::Task<bool> markShortNotInterested(QString clipId);
+    // Back at the head of its surface's list; the preference is withdrawn.
+    [[nodiscard]] QCoro::Task<bool> undoPostNotInterested(PostItem post);
+    [[nodiscard]] QCoro::Task<bool> undoShortNotInterested(ShortItem clip);
+
     // Marks posts deleted in this run (the deletions set them).
     void markPostDeleted(const QString& postId, const QString& publicationKey);
     // Lists the other loads fill; also the tests' way in.
@@ -644,6 +663,10 @@ private:
                              const DeletedPostPlacement& placement);
     void restorePostPlacement(const DeletedPostPlacement& placement);
     void withdrawPendingRepost(const QString& pendingKey);
+    // The account a preference is sent for; none keeps the change local.
+    [[nodiscard]] std::optional<AppAccountBoundary> preferenceBoundary(const QString& id) const;
+    [[nodiscard]] QCoro::Task<bool> sendPreference(AppAccountBoundary boundary, QString surface, QString id,
+                                                   QString kind, bool hide);
     // The first copy with the id in posts, catalog posts, vesk posts.
     [[nodiscard]] std::optional<PostItem> findListedPost(const QString& postId) const;
     // The same for clips, the remembered ones last.
