@@ -36,6 +36,7 @@ void ContentPart::resetAccountStep(AccountResetStep step)
         m_deletedPostKeys.clear();
         m_deletedPostPlacements.clear();
         m_pendingPostDeletions.clear();
+        m_deletedShortPlacements.clear();
         break;
     case AccountResetStep::Feeds:
         m_posts.clear();

@@ -595,6 +595,13 @@ public:
     // Out of the trash and back at its old places; never across accounts.
     [[nodiscard]] QCoro::Task<bool> restoreDeletedPost(PostItem post);
     [[nodiscard]] bool holdsPostPlacement(const QString& key) const { return m_deletedPostPlacements.contains(key); }
+    // The same for clips; each call sends its own request.
+    [[nodiscard]] QCoro::Task<bool> deleteShortPublication(ShortItem clip);
+    [[nodiscard]] QCoro::Task<bool> deleteShortSelection(QString clipId, std::optional<QString> publicationKey,
+                                                         std::optional<QString> repostId);
+    // Back with the given clip's content at its old places.
+    [[nodiscard]] QCoro::Task<bool> restoreDeletedShort(ShortItem clip);
+    [[nodiscard]] bool holdsShortPlacement(const QString& key) const { return m_deletedShortPlacements.contains(key); }
     void setPosts(QList<PostItem> posts) { m_posts = std::move(posts); }
     void setHomeClips(std::optional<QList<ShortItem>> forYou, QList<ShortItem> following)
     {
@@ -662,6 +669,15 @@ private:
     void confirmPostDeletion(const QString& postId, const QString& key, const std::optional<QString>& publicationKey,
                              const DeletedPostPlacement& placement);
     void restorePostPlacement(const DeletedPostPlacement& placement);
+    struct DeletedShortPlacement {
+        AppAccountBoundary boundary;
+        QList<std::pair<qsizetype, ShortItem>> shorts;
+        QList<std::pair<qsizetype, ShortItem>> veskShorts;
+        QList<std::pair<qsizetype, ShortItem>> catalogShorts;
+        QList<std::pair<QString, ShortItem>> remembered;
+    };
+    void removeClipCopies(const std::function<bool(const ShortItem&)>& matches);
+    void restoreShortPlacement(const DeletedShortPlacement& placement, const std::optional<ShortItem>& fresh);
     void withdrawPendingRepost(const QString& pendingKey);
     // The account a preference is sent for; none keeps the change local.
     [[nodiscard]] std::optional<AppAccountBoundary> preferenceBoundary(const QString& id) const;
@@ -779,6 +795,7 @@ private:
     QSet<QString> m_deletedPostKeys;
     QHash<QString, DeletedPostPlacement> m_deletedPostPlacements;
     KeyedFlights<bool> m_pendingPostDeletions;
+    QHash<QString, DeletedShortPlacement> m_deletedShortPlacements;
     QHash<QString, qint64> m_postLikeGenerations;
     QHash<QString, qint64> m_shortLikeGenerations;
     QHash<QString, qint64> m_postSaveGenerations;

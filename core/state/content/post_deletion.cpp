@@ -216,3 +216,197 @@ QCoro::Task<bool> ContentPart::restoreDeletedPost(PostItem post)
 }
 
 } // namespace vesk
+
+namespace vesk {
+
+namespace {
+
+using ClipPositions = QList<std::pair<qsizetype, ShortItem>>;
+
+ClipPositions clipPositionsOf(const QList<ShortItem>& list, const std::function<bool(const ShortItem&)>& matches)
+{
+    ClipPositions found;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (matches(list[i])) {
+            found.append({i, list[i]});
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+void ContentPart::removeClipCopies(const std::function<bool(const ShortItem&)>& matches)
+{
+    const auto kept = [&matches](const ShortItem& clip) { return !matches(clip); };
+    replaceKept(m_clips.shorts, kept);
+    replaceKept(m_clips.veskShorts, kept);
+    replaceKept(m_clips.catalogShorts, kept);
+    m_clips.rememberedShorts.removeIf(matches);
+}
+
+QCoro::Task<bool> ContentPart::deleteShortPublication(ShortItem clip)
+{
+    const QString repostId = clip.repostId().trimmed();
+    if (repostId.isEmpty()) {
+        return deleteShortSelection(clip.id(), std::nullopt, std::nullopt);
+    }
+    return deleteShortSelection(clip.id(), clip.publicationKey(), repostId.section(u':', -1));
+}
+
+QCoro::Task<bool> ContentPart::deleteShortSelection(QString clipId, std::optional<QString> publicationKey,
+                                                    std::optional<QString> repostId)
+{
+    const std::optional<AppAccountBoundary> captured = m_host.captureAuthenticatedAccountBoundary();
+    if (clipId.isEmpty() || !captured || (repostId && repostId->isEmpty())) {
+        co_return false;
+    }
+    const std::optional<QString> path = repostId
+        ? segmentPath(QStringLiteral("/social/short-reposts/"), *repostId, {})
+        : segmentPath(QStringLiteral("/social/shorts/"), clipId, {});
+    if (!path) {
+        co_return false;
+    }
+    const AppAccountBoundary boundary = *captured;
+    const QString key = publicationKey ? *publicationKey : QStringLiteral("short:") + clipId;
+    const std::function<bool(const ShortItem&)> matches = [clipId, publicationKey](const ShortItem& clip) {
+        return publicationKey ? clip.publicationKey() == *publicationKey : clip.id() == clipId;
+    };
+    DeletedShortPlacement placement{boundary,
+                                    clipPositionsOf(m_clips.shorts.items(), matches),
+                                    clipPositionsOf(m_clips.veskShorts.items(), matches),
+                                    clipPositionsOf(m_clips.catalogShorts.items(), matches),
+                                    {}};
+    for (const QString& rememberedKey : m_clips.rememberedShorts.keys()) {
+        const ShortItem* remembered = m_clips.rememberedShorts.find(rememberedKey);
+        if (remembered && matches(*remembered)) {
+            placement.remembered.append({rememberedKey, *remembered});
+        }
+    }
+    removeClipCopies(matches);
+    m_host.emit();
+
+    const auto confirm = [this, clipId, key, publicationKey, placement, matches] {
+        if (publicationKey) {
+            m_clips.deletedShortKeys.insert(*publicationKey);
+        } else {
+            m_clips.deletedShortIds.insert(clipId);
+        }
+        if (!m_deletedShortPlacements.contains(key)) {
+            m_deletedShortPlacements.insert(key, placement);
+        }
+        removeClipCopies(matches);
+        m_host.emit();
+    };
+    if ((repostId ? *repostId : clipId).startsWith(u"local-")) {
+        confirm();
+        co_return true;
+    }
+    const QPointer<ContentPart> self(this);
+    const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(boundary);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<JsonObject> request = api->deleteJson(*path);
+        co_await std::move(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_host.isCurrentAccountBoundary(boundary)) {
+        co_return false;
+    }
+    if (failure) {
+        restoreShortPlacement(placement, std::nullopt);
+        m_host.setError(failureText(failure));
+        m_host.emit();
+        co_return false;
+    }
+    confirm();
+    spawn(m_host.asyncRuntime(), refreshShortStudioAfterMutation(boundary, api, true));
+    co_return true;
+}
+
+void ContentPart::restoreShortPlacement(const DeletedShortPlacement& placement, const std::optional<ShortItem>& fresh)
+{
+    if (!m_host.isCurrentAccountBoundary(placement.boundary)) {
+        return;
+    }
+    const auto deleted = [this](const ShortItem& clip) {
+        return m_clips.deletedShortIds.contains(clip.id()) || m_clips.deletedShortKeys.contains(clip.publicationKey());
+    };
+    const auto content = [&fresh](const ShortItem& clip) { return fresh ? clip.withFreshContent(*fresh) : clip; };
+    const auto rebuild = [&](RevisedList<ShortItem>& list, const ClipPositions& remembered) {
+        if (remembered.isEmpty()) {
+            return;
+        }
+        QList<ShortItem> items = list.items();
+        bool changed = false;
+        for (const auto& [position, clip] : remembered) {
+            const QString key = clip.publicationKey();
+            const bool shown = std::any_of(items.cbegin(), items.cend(),
+                                           [&key](const ShortItem& other) { return other.publicationKey() == key; });
+            if (shown || deleted(clip)) {
+                continue;
+            }
+            items.insert(std::min(position, items.size()), content(clip));
+            changed = true;
+        }
+        if (changed) {
+            list = std::move(items);
+        }
+    };
+    rebuild(m_clips.shorts, placement.shorts);
+    rebuild(m_clips.veskShorts, placement.veskShorts);
+    rebuild(m_clips.catalogShorts, placement.catalogShorts);
+    for (const auto& [key, clip] : placement.remembered) {
+        if (!deleted(clip) && !m_clips.rememberedShorts.find(key)) {
+            m_clips.rememberedShorts.insert(key, content(clip));
+        }
+    }
+}
+
+QCoro::Task<bool> ContentPart::restoreDeletedShort(ShortItem clip)
+{
+    const QString id = clip.id();
+    if (id.isEmpty()) {
+        co_return false;
+    }
+    const AppAccountBoundary boundary = m_host.captureAccountBoundary();
+    const QString key = QStringLiteral("short:") + id;
+    std::optional<DeletedShortPlacement> placement;
+    if (const auto it = m_deletedShortPlacements.constFind(key); it != m_deletedShortPlacements.cend()) {
+        placement = *it;
+    }
+    if (placement && !m_host.isCurrentAccountBoundary(placement->boundary)) {
+        co_return false;
+    }
+    const QPointer<ContentPart> self(this);
+    if (!id.startsWith(u"local-")) {
+        if (!m_restoreTrash) {
+            co_return false;
+        }
+        TrashItem::Fields item;
+        item.type = QStringLiteral("short");
+        item.id = id;
+        item.title = clip.title();
+        item.canRestore = true;
+        QCoro::Task<bool> restore = m_restoreTrash(TrashItem(std::move(item)));
+        const bool restored = co_await std::move(restore);
+        if (!restored) {
+            co_return false;
+        }
+    }
+    if (!self || !m_host.isCurrentAccountBoundary(boundary)) {
+        co_return false;
+    }
+    m_clips.deletedShortIds.remove(id);
+    m_clips.deletedShortKeys.remove(clip.publicationKey());
+    if (placement) {
+        restoreShortPlacement(*placement, clip);
+        m_deletedShortPlacements.remove(key);
+    }
+    rememberShortPublications({clip});
+    m_host.emit();
+    co_return true;
+}
+
+} // namespace vesk

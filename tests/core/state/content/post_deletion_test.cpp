@@ -221,5 +221,74 @@ TEST_F(PostDeletionTest, ADeletedPostLeavesTheOpenedPosts)
     content.setCommunity(nullptr);
 }
 
+ShortItem deletableClip(const QString& id, const QString& title = u"клип"_s, const QString& repostId = {})
+{
+    JsonObject json{{u"id"_s, id}, {u"title"_s, title}, {u"video_url"_s, u"https://media.example/v.mp4"_s}};
+    if (!repostId.isEmpty()) {
+        json.insert(u"repost_id"_s, repostId);
+    }
+    return ShortItem::fromJson(json);
+}
+
+QStringList deletableClipIds(const QList<ShortItem>& clips)
+{
+    QStringList ids;
+    for (const ShortItem& clip : clips) {
+        ids << clip.id();
+    }
+    return ids;
+}
+
+TEST_F(PostDeletionTest, AFailedClipDeletionPutsItBackAndAnUndoBringsTheFreshContent)
+{
+    const ShortItem x = deletableClip(u"x"_s);
+    content.clipLists().shorts = QList<ShortItem>{deletableClip(u"a"_s), x};
+    content.clipLists().catalogShorts = QList<ShortItem>{x};
+    content.clipLists().rememberedShorts.insert(x.publicationKey(), x);
+    service.enqueue("DELETE", u"/api/social/shorts/x/"_s,
+                    ScriptedResponse::held(ScriptedResponse::json(500, R"({"detail":"сбой"})")));
+    TaskProbe<bool> failed(content.deleteShortPublication(x));
+    EXPECT_EQ(deletableClipIds(content.clips().shorts), (QStringList{u"a"_s}));
+    EXPECT_TRUE(content.clips().catalogShorts.isEmpty());
+    EXPECT_EQ(content.clips().rememberedShorts.find(x.publicationKey()), nullptr);
+    ASSERT_TRUE(service.waitForHeld(1));
+    service.releaseHeld();
+    ASSERT_TRUE(failed.wait());
+    EXPECT_FALSE(failed.value());
+    EXPECT_EQ(deletableClipIds(content.clips().shorts), (QStringList{u"a"_s, u"x"_s}));
+    EXPECT_EQ(deletableClipIds(content.clips().catalogShorts), (QStringList{u"x"_s}));
+    EXPECT_NE(content.clips().rememberedShorts.find(x.publicationKey()), nullptr);
+
+    service.enqueue("DELETE", u"/api/social/shorts/x/"_s, ScriptedResponse::json(204, ""));
+    EXPECT_TRUE(result(content.deleteShortPublication(x)));
+    EXPECT_TRUE(content.clips().deletedShortIds.contains(u"x"_s));
+    EXPECT_TRUE(content.holdsShortPlacement(u"short:x"_s));
+    EXPECT_TRUE(result(content.restoreDeletedShort(deletableClip(u"x"_s, u"новое название"_s))));
+    ASSERT_EQ(restoredItems.size(), 1);
+    EXPECT_EQ(restoredItems[0].type(), u"short"_s);
+    EXPECT_EQ(deletableClipIds(content.clips().shorts), (QStringList{u"a"_s, u"x"_s}));
+    EXPECT_EQ(content.clips().shorts[1].title(), u"новое название"_s);
+    EXPECT_EQ(content.clips().catalogShorts[0].title(), u"новое название"_s);
+    EXPECT_FALSE(content.clips().deletedShortIds.contains(u"x"_s));
+    EXPECT_FALSE(content.holdsShortPlacement(u"short:x"_s));
+}
+
+TEST_F(PostDeletionTest, AClipRepostDeletionLeavesTheClipAndSignedOutDeletesSayNothing)
+{
+    const ShortItem repost = deletableClip(u"c"_s, u"клип"_s, u"vesk:21"_s);
+    content.clipLists().shorts = QList<ShortItem>{deletableClip(u"c"_s), repost};
+    service.enqueue("DELETE", u"/api/social/short-reposts/21/"_s, ScriptedResponse::json(204, ""));
+    EXPECT_TRUE(result(content.deleteShortPublication(repost)));
+    ASSERT_EQ(content.clips().shorts.size(), 1);
+    EXPECT_TRUE(content.clips().shorts[0].repostId().isEmpty());
+    EXPECT_TRUE(content.clips().deletedShortKeys.contains(repost.publicationKey()));
+
+    host.signOut();
+    EXPECT_FALSE(result(content.deleteShortPublication(content.clips().shorts[0])));
+    EXPECT_EQ(content.clips().shorts.size(), 1);
+    EXPECT_FALSE(host.error().has_value());
+    EXPECT_TRUE(service.requestsTo(u"/api/social/shorts/c/"_s).isEmpty());
+}
+
 } // namespace
 } // namespace vesk::test
