@@ -151,5 +151,19 @@ TEST_F(NotInterestedTest, AnUndoPutsItAtTheHeadAndARefusalTakesItOutAgain)
     EXPECT_EQ(postIds(content.posts()), (QStringList{u"p2"_s}));
 }
 
+TEST_F(NotInterestedTest, AnAccountSwitchDuringAMarkLeavesTheListsAlone)
+{
+    content.setPosts({hidablePost(u"p1"_s), hidablePost(u"p2"_s)});
+    service.enqueue("POST", kPreferences,
+                    ScriptedResponse::held(ScriptedResponse::json(400, R"({"detail":"нельзя"})")));
+    TaskProbe<bool> done(content.markPostNotInterested(u"p1"_s));
+    ASSERT_TRUE(service.waitForHeld(1));
+    switchAccount();
+    service.releaseHeld();
+    ASSERT_TRUE(done.wait());
+    EXPECT_FALSE(done.value());
+    EXPECT_EQ(postIds(content.posts()), (QStringList{u"p2"_s}));
+}
+
 } // namespace
 } // namespace vesk::test
