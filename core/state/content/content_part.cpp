@@ -1,20 +1,16 @@
 #include "core/state/content/content_part.h"
 
+#include "core/state/community/app_state_community.h"
 #include "core/state/host/state_host.h"
 #include "core/util/list_filter.h"
 
 namespace vesk {
 
-namespace {
-
-// A post's key among the deletion marks: the whole trimmed repost id.
 QString postPublicationKey(const PostItem& post)
 {
     const QString repostId = post.repostId().trimmed();
     return repostId.isEmpty() ? QStringLiteral("post:") + post.id() : QStringLiteral("post-repost:") + repostId;
 }
-
-} // namespace
 
 ContentPart::ContentPart(StateHost& host, const AppStateVesks& vesks, QObject* parent)
     : QObject(parent), m_host(host), m_vesks(vesks)
@@ -38,6 +34,9 @@ void ContentPart::resetAccountStep(AccountResetStep step)
         m_clips.deletedShortKeys.clear();
         m_deletedPostIds.clear();
         m_deletedPostKeys.clear();
+        m_deletedPostPlacements.clear();
+        m_pendingPostDeletions.clear();
+        m_deletedShortPlacements.clear();
         break;
     case AccountResetStep::Feeds:
         m_posts.clear();
@@ -60,6 +59,12 @@ void ContentPart::resetAccountStep(AccountResetStep step)
         m_recentUnseenHours = 48;
         m_reportedContentHidden.clear();
         m_hiddenPublications.clear();
+        break;
+    case AccountResetStep::PendingToggles:
+        m_postLikeGenerations.clear();
+        m_shortLikeGenerations.clear();
+        m_postSaveGenerations.clear();
+        m_shortSaveGenerations.clear();
         break;
     case AccountResetStep::PeopleAndInsights:
         m_creatorInsights = CreatorInsights();
@@ -118,6 +123,11 @@ void ContentPart::pruneDeletedPostCopies()
     replaceKept(m_veskPosts, kept);
     replaceKept(m_catalogPosts, kept);
     replaceKept(m_draftPosts, kept);
+    if (m_community) {
+        // A post opened in detail is a copy too: a deleted one is gone there.
+        m_community->openedPosts().removeIf(
+            [&kept](const QHash<QString, PostItem>::iterator& it) { return !kept(it.value()); });
+    }
 }
 
 void ContentPart::markPostDeleted(const QString& postId, const QString& publicationKey)
@@ -166,8 +176,14 @@ void ContentPart::filterChannelPosts(const std::function<bool(const CreatorChann
 
 void ContentPart::liftPostDeletion(const QString& postId)
 {
+    const QString key = QStringLiteral("post:") + postId;
     m_deletedPostIds.remove(postId);
-    m_deletedPostKeys.remove(QStringLiteral("post:") + postId);
+    m_deletedPostKeys.remove(key);
+    if (const auto it = m_deletedPostPlacements.constFind(key); it != m_deletedPostPlacements.cend()) {
+        const DeletedPostPlacement placement = *it;
+        m_deletedPostPlacements.remove(key);
+        restorePostPlacement(placement);
+    }
 }
 
 // The loads of the other content areas are not built yet: they load nothing.

@@ -128,6 +128,10 @@ struct ShortEdit {
 // How the service took one ad event.
 enum class NativeAdEventOutcome { accepted, rejected, retryableFailure };
 
+// A post's key among the deletion marks: "post-repost:" and the whole
+// trimmed repost id, else "post:" and the id.
+[[nodiscard]] QString postPublicationKey(const PostItem& post);
+
 // "/vesks/" + the vesk's trimmed id (else its slug) as one encoded path
 // segment + `suffix` (which begins with "/"); none without either.
 [[nodiscard]] std::optional<QString> veskContentPath(const VeskItem& vesk, const QString& suffix);
@@ -581,6 +585,68 @@ public:
     [[nodiscard]] QCoro::Task<bool> createStory(StoryDraft draft);
     void setDraftPosts(QList<PostItem> posts) { m_draftPosts = std::move(posts); }
 
+    // ---- deletion with undo ----
+    // The whole post, or only its repost publication when it is one: every
+    // copy leaves the lists at once and comes back where it stood when the
+    // service refuses. A second deletion of the same key joins the first.
+    [[nodiscard]] QCoro::Task<bool> deletePostPublication(PostItem post);
+    [[nodiscard]] QCoro::Task<bool> deletePostSelection(QString postId, std::optional<QString> publicationKey = {},
+                                                        std::optional<QString> repostId = {});
+    // Out of the trash and back at its old places; never across accounts.
+    [[nodiscard]] QCoro::Task<bool> restoreDeletedPost(PostItem post);
+    [[nodiscard]] bool holdsPostPlacement(const QString& key) const { return m_deletedPostPlacements.contains(key); }
+    // The same for clips; each call sends its own request.
+    [[nodiscard]] QCoro::Task<bool> deleteShortPublication(ShortItem clip);
+    [[nodiscard]] QCoro::Task<bool> deleteShortSelection(QString clipId, std::optional<QString> publicationKey,
+                                                         std::optional<QString> repostId);
+    // Back with the given clip's content at its old places.
+    [[nodiscard]] QCoro::Task<bool> restoreDeletedShort(ShortItem clip);
+    [[nodiscard]] bool holdsShortPlacement(const QString& key) const { return m_deletedShortPlacements.contains(key); }
+    void setPosts(QList<PostItem> posts) { m_posts = std::move(posts); }
+    void setHomeClips(std::optional<QList<ShortItem>> forYou, QList<ShortItem> following)
+    {
+        m_homeClipsForYou.reset();
+        if (forYou) {
+            m_homeClipsForYou.emplace();
+            *m_homeClipsForYou = std::move(*forYou);
+        }
+        m_homeClipsFollowing = std::move(following);
+    }
+
+    // ---- likes, saves and pins ----
+    // Every copy changes at once; of overlapping toggles of one publication
+    // the latest decides, and a failure that is still the latest puts the
+    // old state back. False after an account switch: nothing is applied.
+    // `shown` is the post as the caller shows it, liked through the opened
+    // posts when no list holds it.
+    [[nodiscard]] QCoro::Task<bool> likePost(QString postId, PostItem shown, QString repostId = {});
+    [[nodiscard]] QCoro::Task<bool> likeShort(QString clipId, QString repostId = {});
+    [[nodiscard]] QCoro::Task<bool> togglePostSaved(QString postId);
+    [[nodiscard]] QCoro::Task<bool> toggleShortSaved(QString clipId);
+    [[nodiscard]] QCoro::Task<bool> setPostPinned(QString postId, bool pinned);
+
+    // ---- reposts ----
+    // A pending copy in front of the post lists at once, then the service's
+    // repost in its place, or nothing when refused. A repost of a repost
+    // names that repost as its source.
+    [[nodiscard]] QCoro::Task<bool> repostPostToVesk(PostItem post, QString veskId, QString comment);
+    [[nodiscard]] std::optional<VeskItem> repostDestinationVesk(const QString& veskId) const;
+    // None for a post that is no repost; none with the error text set for
+    // one that is still pending or has no usable id or vesk.
+    [[nodiscard]] std::optional<RepostSource> selectRepostSource(const QString& repostId, const VeskItem* vesk,
+                                                                 const QString& repostText);
+    [[nodiscard]] QCoro::Task<void> refreshRepostDestination(VeskItem vesk);
+
+    // ---- not interested ----
+    // Out of the recommendation surface that showed it at once, then the
+    // service's hide preference; a refusal puts those lists back as they
+    // were. Local ids and a signed-out viewer stay local (true).
+    [[nodiscard]] QCoro::Task<bool> markPostNotInterested(QString postId);
+    [[nodiscard]] QCoro::Task<bool> markShortNotInterested(QString clipId);
+    // Back at the head of its surface's list; the preference is withdrawn.
+    [[nodiscard]] QCoro::Task<bool> undoPostNotInterested(PostItem post);
+    [[nodiscard]] QCoro::Task<bool> undoShortNotInterested(ShortItem clip);
+
     // Marks posts deleted in this run (the deletions set them).
     void markPostDeleted(const QString& postId, const QString& publicationKey);
     // Lists the other loads fill; also the tests' way in.
@@ -588,6 +654,39 @@ public:
     void setCatalogPosts(QList<PostItem> posts) { m_catalogPosts = std::move(posts); }
 
 private:
+    // Where each copy of a deleted post stood, list by list, ascending.
+    struct DeletedPostPlacement {
+        AppAccountBoundary boundary;
+        QList<std::pair<qsizetype, PostItem>> posts;
+        QList<std::pair<qsizetype, PostItem>> veskPosts;
+        QList<std::pair<qsizetype, PostItem>> catalogPosts;
+        QList<std::pair<qsizetype, PostItem>> draftPosts;
+    };
+    [[nodiscard]] QCoro::Task<bool> performPostDeletion(QString postId, QString key,
+                                                        std::optional<QString> publicationKey,
+                                                        std::optional<QString> repostId);
+    void removePostCopies(const std::function<bool(const PostItem&)>& matches);
+    void confirmPostDeletion(const QString& postId, const QString& key, const std::optional<QString>& publicationKey,
+                             const DeletedPostPlacement& placement);
+    void restorePostPlacement(const DeletedPostPlacement& placement);
+    struct DeletedShortPlacement {
+        AppAccountBoundary boundary;
+        QList<std::pair<qsizetype, ShortItem>> shorts;
+        QList<std::pair<qsizetype, ShortItem>> veskShorts;
+        QList<std::pair<qsizetype, ShortItem>> catalogShorts;
+        QList<std::pair<QString, ShortItem>> remembered;
+    };
+    void removeClipCopies(const std::function<bool(const ShortItem&)>& matches);
+    void restoreShortPlacement(const DeletedShortPlacement& placement, const std::optional<ShortItem>& fresh);
+    void withdrawPendingRepost(const QString& pendingKey);
+    // The account a preference is sent for; none keeps the change local.
+    [[nodiscard]] std::optional<AppAccountBoundary> preferenceBoundary(const QString& id) const;
+    [[nodiscard]] QCoro::Task<bool> sendPreference(AppAccountBoundary boundary, QString surface, QString id,
+                                                   QString kind, bool hide);
+    // The first copy with the id in posts, catalog posts, vesk posts.
+    [[nodiscard]] std::optional<PostItem> findListedPost(const QString& postId) const;
+    // The same for clips, the remembered ones last.
+    [[nodiscard]] std::optional<ShortItem> findKnownClip(const QString& clipId) const;
     [[nodiscard]] PostItem optimisticPost(const QString& caption, const VeskItem& vesk, const JsonObject& fields,
                                           const QString& status) const;
     void withdrawOptimisticPost(const QString& localId);
@@ -694,6 +793,13 @@ private:
     RevisedList<CreatorChannelPostItem> m_channelPosts;
     QSet<QString> m_deletedPostIds;
     QSet<QString> m_deletedPostKeys;
+    QHash<QString, DeletedPostPlacement> m_deletedPostPlacements;
+    KeyedFlights<bool> m_pendingPostDeletions;
+    QHash<QString, DeletedShortPlacement> m_deletedShortPlacements;
+    QHash<QString, qint64> m_postLikeGenerations;
+    QHash<QString, qint64> m_shortLikeGenerations;
+    QHash<QString, qint64> m_postSaveGenerations;
+    QHash<QString, qint64> m_shortSaveGenerations;
 
     int m_recentUnseenHours = 48;
     bool m_homeFeedUnavailable = false;

@@ -6,6 +6,7 @@
 #include "core/models/json_readers.h"
 #include "core/state/content/content_merge.h"
 #include "core/state/content/content_part.h"
+#include "core/state/content/content_payload_records.h"
 #include "core/state/content/content_payload.h"
 #include "core/state/content/content_query.h"
 #include "core/state/content/post_update_merge.h"

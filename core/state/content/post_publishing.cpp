@@ -5,10 +5,12 @@
 #include "core/state/content/content_merge.h"
 #include "core/state/content/content_part.h"
 #include "core/state/content/content_payload.h"
+#include "core/state/content/content_payload_records.h"
 #include "core/state/content/content_query.h"
 #include "core/state/content/publication_attempt.h"
 #include "core/state/host/state_host.h"
 #include "core/state/vesks/app_state_vesks.h"
+#include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "core/util/async/spawn.h"
 

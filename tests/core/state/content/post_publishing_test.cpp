@@ -255,6 +255,24 @@ TEST_F(PostPublishingTest, APostDeletedWhileItsAnswerIsHeldStaysDeleted)
     EXPECT_EQ(service.requestsTo(u"/api/social/posts/p7/"_s)[0].method, QByteArray("DELETE"));
 }
 
+TEST_F(PostPublishingTest, ACardDeletedDuringItsPublicationDoesNotReturn)
+{
+    service.enqueue("POST", kPostsPath, ScriptedResponse::held(ScriptedResponse::json(201, postAnswer("p8"))));
+    service.on("DELETE", u"/api/social/posts/p8/"_s, ScriptedResponse::json(204, ""));
+    TaskProbe<bool> done(content.addPost(u"текст"_s, std::nullopt, {}));
+    ASSERT_TRUE(service.waitForHeld(1));
+    TaskProbe<bool> deleted(content.deletePostPublication(content.posts()[0]));
+    ASSERT_TRUE(deleted.wait());
+    EXPECT_TRUE(deleted.value());
+    EXPECT_TRUE(content.posts().isEmpty());
+    service.releaseHeld();
+    ASSERT_TRUE(done.wait());
+    EXPECT_TRUE(content.posts().isEmpty());
+    EXPECT_TRUE(content.veskPosts().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return service.requestsTo(u"/api/social/posts/p8/"_s).size() == 1; }));
+    EXPECT_EQ(service.requestsTo(u"/api/social/posts/p8/"_s)[0].method, QByteArray("DELETE"));
+}
+
 TEST_F(PostPublishingTest, AMissingFileFailsInTheClientAndLeavesNoCopy)
 {
     EXPECT_FALSE(publish(u"текст"_s, {}, {}, {folder.filePath(u"absent.jpg"_s)}));
