@@ -180,19 +180,31 @@ void SandboxProgramTest::stopProgram()
     programOutput += program.readAll();
 }
 
+namespace {
+
+// Every top-level window titled VESK, in the tree's order.
+QList<WId> windowsTitledVesk()
+{
+    QProcess tree;
+    tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    tree.waitForFinished(5'000);
+    static const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"VESK\""), QRegularExpression::MultilineOption);
+    QList<WId> found;
+    QRegularExpressionMatchIterator matches = line.globalMatch(QString::fromLatin1(tree.readAll()));
+    while (matches.hasNext()) {
+        found.append(WId(matches.next().captured(1).toULongLong(nullptr, 16)));
+    }
+    return found;
+}
+
+} // namespace
+
 WId SandboxProgramTest::waitForWindow()
 {
     WId found = 0;
     waitUntil([&] {
-        QProcess tree;
-        tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-        tree.waitForFinished(5'000);
-        static const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"VESK\""),
-                                             QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch match = line.match(QString::fromLatin1(tree.readAll()));
-        if (match.hasMatch()) {
-            found = WId(match.captured(1).toULongLong(nullptr, 16));
-        }
+        const QList<WId> windows = windowsTitledVesk();
+        found = windows.isEmpty() ? 0 : windows.first();
         return found != 0 || program.state() == QProcess::NotRunning;
     }, 60s);
     return found;
@@ -203,12 +215,23 @@ QImage SandboxProgramTest::grab(WId window, const QString& name)
     // Give the first frames time to settle after the home is chosen.
     waitUntil([] { return false; }, 2s);
     QImage shot;
-    // A window that is still being mapped grabs as nothing.
+    // A window that is still being mapped grabs as nothing; on a loaded
+    // machine the one found first may not be the one mapped, so any window
+    // of that title that grabs will do.
     waitUntil([&] {
         shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+        if (shot.isNull()) {
+            for (const WId other : windowsTitledVesk()) {
+                shot = QGuiApplication::primaryScreen()->grabWindow(other).toImage();
+                if (!shot.isNull()) {
+                    break;
+                }
+            }
+        }
         return !shot.isNull() || program.state() == QProcess::NotRunning;
     }, 20s);
     EXPECT_NE(program.state(), QProcess::NotRunning) << programDiagnostics();
+    EXPECT_FALSE(shot.isNull()) << "no window titled VESK could be grabbed\n" << programDiagnostics();
     shot.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name + QStringLiteral(".png"));
     return shot;
 }
