@@ -9,6 +9,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 
 namespace vesk {
 
@@ -17,6 +19,37 @@ namespace {
 QString repostKeyOf(const QString& repostId)
 {
     return repostId.trimmed().section(u':', -1);
+}
+
+// A mark's request settled: the answer, or what it failed with.
+struct MarkAnswer {
+    JsonObject answer;
+    std::exception_ptr failure;
+};
+
+// POST to set a mark, DELETE to clear it.
+QCoro::Task<MarkAnswer> sendMark(std::shared_ptr<AccountBoundTolvaneApi> api, QString path, bool set)
+{
+    MarkAnswer out;
+    try {
+        QCoro::Task<JsonObject> request = set ? api->postJson(path, JsonObject()) : api->deleteJson(path);
+        out.answer = co_await std::move(request);
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    co_return out;
+}
+
+QCoro::Task<MarkAnswer> patchMark(std::shared_ptr<AccountBoundTolvaneApi> api, QString path, JsonObject body)
+{
+    MarkAnswer out;
+    try {
+        QCoro::Task<JsonObject> request = api->patchJson(path, body);
+        out.answer = co_await std::move(request);
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    co_return out;
 }
 
 qint64 nextGeneration(QHash<QString, qint64>& generations, const QString& key)
@@ -154,14 +187,10 @@ QCoro::Task<bool> ContentPart::likePost(QString postId, PostItem shown, QString 
     }
     const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(*boundary);
     const QPointer<ContentPart> self(this);
-    std::exception_ptr failure;
-    JsonObject answer;
-    try {
-        QCoro::Task<JsonObject> request = liked ? api->postJson(*path, JsonObject()) : api->deleteJson(*path);
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<MarkAnswer> sending = sendMark(api, *path, liked);
+    const MarkAnswer sent = co_await std::move(sending);
+    const std::exception_ptr& failure = sent.failure;
+    const JsonObject& answer = sent.answer;
     if (!self) {
         co_return false;
     }
@@ -228,14 +257,10 @@ QCoro::Task<bool> ContentPart::likeShort(QString clipId, QString repostId)
 
     const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(boundary);
     const QPointer<ContentPart> self(this);
-    std::exception_ptr failure;
-    JsonObject answer;
-    try {
-        QCoro::Task<JsonObject> request = liked ? api->postJson(*path, JsonObject()) : api->deleteJson(*path);
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<MarkAnswer> sending = sendMark(api, *path, liked);
+    const MarkAnswer sent = co_await std::move(sending);
+    const std::exception_ptr& failure = sent.failure;
+    const JsonObject& answer = sent.answer;
     if (!self || !m_host.isCurrentAccountBoundary(boundary)) {
         co_return false;
     }
@@ -282,14 +307,10 @@ QCoro::Task<bool> ContentPart::togglePostSaved(QString postId)
     // Bound to the account, so that a switch drops the old account's answer.
     const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(*boundary);
     const QPointer<ContentPart> self(this);
-    std::exception_ptr failure;
-    JsonObject answer;
-    try {
-        QCoro::Task<JsonObject> request = saved ? api->postJson(*path, JsonObject()) : api->deleteJson(*path);
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<MarkAnswer> sending = sendMark(api, *path, saved);
+    const MarkAnswer sent = co_await std::move(sending);
+    const std::exception_ptr& failure = sent.failure;
+    const JsonObject& answer = sent.answer;
     if (!self || !m_host.isCurrentAccountBoundary(*boundary)) {
         co_return false;
     }
@@ -332,14 +353,10 @@ QCoro::Task<bool> ContentPart::toggleShortSaved(QString clipId)
 
     const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(boundary);
     const QPointer<ContentPart> self(this);
-    std::exception_ptr failure;
-    JsonObject answer;
-    try {
-        QCoro::Task<JsonObject> request = saved ? api->postJson(*path, JsonObject()) : api->deleteJson(*path);
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<MarkAnswer> sending = sendMark(api, *path, saved);
+    const MarkAnswer sent = co_await std::move(sending);
+    const std::exception_ptr& failure = sent.failure;
+    const JsonObject& answer = sent.answer;
     if (!self || !m_host.isCurrentAccountBoundary(boundary)) {
         co_return false;
     }
@@ -382,14 +399,10 @@ QCoro::Task<bool> ContentPart::setPostPinned(QString postId, bool pinned)
     const QPointer<ContentPart> self(this);
     JsonObject body;
     body.insert(QStringLiteral("is_pinned"), JsonValue(pinned));
-    std::exception_ptr failure;
-    JsonObject answer;
-    try {
-        QCoro::Task<JsonObject> request = api->patchJson(*path, body);
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<MarkAnswer> sending = patchMark(api, *path, body);
+    const MarkAnswer sent = co_await std::move(sending);
+    const std::exception_ptr& failure = sent.failure;
+    const JsonObject& answer = sent.answer;
     if (!self || !m_host.isCurrentAccountBoundary(*boundary)) {
         co_return false;
     }
