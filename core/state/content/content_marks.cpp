@@ -1,16 +1,14 @@
-#include "core/api/account_bound_tolvane_api.h"
+#include "core/api/tolvane_api.h"
 #include "core/state/community/app_state_community.h"
 #include "core/state/content/content_merge.h"
 #include "core/state/content/content_part.h"
 #include "core/state/content/content_query.h"
 #include "core/state/failure_text.h"
+#include "core/state/host/account_call.h"
 #include "core/state/host/state_host.h"
-
-#include <QPointer>
 
 #include <algorithm>
 #include <exception>
-#include <memory>
 
 namespace vesk {
 
@@ -21,35 +19,13 @@ QString repostKeyOf(const QString& repostId)
     return repostId.trimmed().section(u':', -1);
 }
 
-// A mark's request settled: the answer, or what it failed with.
-struct MarkAnswer {
-    JsonObject answer;
-    std::exception_ptr failure;
-};
-
-// POST to set a mark, DELETE to clear it.
-QCoro::Task<MarkAnswer> sendMark(std::shared_ptr<AccountBoundTolvaneApi> api, QString path, bool set)
+// POST sets a mark, DELETE clears it; stale once the part is gone or the
+// account changed.
+QCoro::Task<AccountAnswer<JsonObject>> sendMark(AccountScope scope, QString path, bool set)
 {
-    MarkAnswer out;
-    try {
-        QCoro::Task<JsonObject> request = set ? api->postJson(path, JsonObject()) : api->deleteJson(path);
-        out.answer = co_await std::move(request);
-    } catch (...) {
-        out.failure = std::current_exception();
-    }
-    co_return out;
-}
-
-QCoro::Task<MarkAnswer> patchMark(std::shared_ptr<AccountBoundTolvaneApi> api, QString path, JsonObject body)
-{
-    MarkAnswer out;
-    try {
-        QCoro::Task<JsonObject> request = api->patchJson(path, body);
-        out.answer = co_await std::move(request);
-    } catch (...) {
-        out.failure = std::current_exception();
-    }
-    co_return out;
+    auto send = [&path, set](TolvaneApi& api) { return set ? api.postJson(path, JsonObject()) : api.deleteJson(path); };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(scope, send);
+    co_return co_await std::move(request);
 }
 
 qint64 nextGeneration(QHash<QString, qint64>& generations, const QString& key)
@@ -185,32 +161,27 @@ QCoro::Task<bool> ContentPart::likePost(QString postId, PostItem shown, QString 
     if (!boundary) {
         co_return false;
     }
-    const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(*boundary);
-    const QPointer<ContentPart> self(this);
-    QCoro::Task<MarkAnswer> sending = sendMark(api, *path, liked);
-    const MarkAnswer sent = co_await std::move(sending);
-    const std::exception_ptr& failure = sent.failure;
-    const JsonObject& answer = sent.answer;
-    if (!self) {
+    QCoro::Task<AccountAnswer<JsonObject>> sending = sendMark(AccountScope(m_host, this, *boundary), *path, liked);
+    const AccountAnswer<JsonObject> sent = co_await std::move(sending);
+    if (sent.isStale()) {
         co_return false;
     }
-    const bool current = m_host.isCurrentAccountBoundary(*boundary);
     const bool latest = m_postLikeGenerations.value(key) == generation;
-    if (!failure) {
-        if (current && latest) {
-            applyPostMetrics(postId, answer, repostKey);
+    if (!sent.failed()) {
+        if (latest) {
+            applyPostMetrics(postId, sent.get(), repostKey);
         }
-        co_return current;
+        co_return true;
     }
-    if (current && latest) {
+    if (latest) {
         updatePostCopies(postId, [&key, wasLiked, likesBefore](const PostItem& post) {
             return post.publicationKey() == key ? withLike(post, wasLiked, likesBefore) : post;
         });
-        m_host.setError(failureText(failure));
+        m_host.setError(failureText(sent.error()));
         m_host.emit();
         co_return false;
     }
-    co_return current;
+    co_return true;
 }
 
 QCoro::Task<bool> ContentPart::likeShort(QString clipId, QString repostId)
@@ -255,15 +226,13 @@ QCoro::Task<bool> ContentPart::likeShort(QString clipId, QString repostId)
         co_return true;
     }
 
-    const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(boundary);
-    const QPointer<ContentPart> self(this);
-    QCoro::Task<MarkAnswer> sending = sendMark(api, *path, liked);
-    const MarkAnswer sent = co_await std::move(sending);
-    const std::exception_ptr& failure = sent.failure;
-    const JsonObject& answer = sent.answer;
-    if (!self || !m_host.isCurrentAccountBoundary(boundary)) {
+    QCoro::Task<AccountAnswer<JsonObject>> sending = sendMark(AccountScope(m_host, this, boundary), *path, liked);
+    const AccountAnswer<JsonObject> sent = co_await std::move(sending);
+    if (sent.isStale()) {
         co_return false;
     }
+    const std::exception_ptr& failure = sent.error();
+    const JsonObject answer = sent.failed() ? JsonObject() : sent.get();
     const bool latest = m_shortLikeGenerations.value(key) == generation;
     if (!failure) {
         if (latest) {
@@ -305,15 +274,13 @@ QCoro::Task<bool> ContentPart::togglePostSaved(QString postId)
     }
 
     // Bound to the account, so that a switch drops the old account's answer.
-    const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(*boundary);
-    const QPointer<ContentPart> self(this);
-    QCoro::Task<MarkAnswer> sending = sendMark(api, *path, saved);
-    const MarkAnswer sent = co_await std::move(sending);
-    const std::exception_ptr& failure = sent.failure;
-    const JsonObject& answer = sent.answer;
-    if (!self || !m_host.isCurrentAccountBoundary(*boundary)) {
+    QCoro::Task<AccountAnswer<JsonObject>> sending = sendMark(AccountScope(m_host, this, *boundary), *path, saved);
+    const AccountAnswer<JsonObject> sent = co_await std::move(sending);
+    if (sent.isStale()) {
         co_return false;
     }
+    const std::exception_ptr& failure = sent.error();
+    const JsonObject answer = sent.failed() ? JsonObject() : sent.get();
     if (m_postSaveGenerations.value(postId) != generation) {
         co_return true;
     }
@@ -351,15 +318,13 @@ QCoro::Task<bool> ContentPart::toggleShortSaved(QString clipId)
         co_return true;
     }
 
-    const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(boundary);
-    const QPointer<ContentPart> self(this);
-    QCoro::Task<MarkAnswer> sending = sendMark(api, *path, saved);
-    const MarkAnswer sent = co_await std::move(sending);
-    const std::exception_ptr& failure = sent.failure;
-    const JsonObject& answer = sent.answer;
-    if (!self || !m_host.isCurrentAccountBoundary(boundary)) {
+    QCoro::Task<AccountAnswer<JsonObject>> sending = sendMark(AccountScope(m_host, this, boundary), *path, saved);
+    const AccountAnswer<JsonObject> sent = co_await std::move(sending);
+    if (sent.isStale()) {
         co_return false;
     }
+    const std::exception_ptr& failure = sent.error();
+    const JsonObject answer = sent.failed() ? JsonObject() : sent.get();
     if (m_shortSaveGenerations.value(clipId) != generation) {
         co_return true;
     }
@@ -395,23 +360,20 @@ QCoro::Task<bool> ContentPart::setPostPinned(QString postId, bool pinned)
         co_return true;
     }
 
-    const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(*boundary);
-    const QPointer<ContentPart> self(this);
     JsonObject body;
     body.insert(QStringLiteral("is_pinned"), JsonValue(pinned));
-    QCoro::Task<MarkAnswer> sending = patchMark(api, *path, body);
-    const MarkAnswer sent = co_await std::move(sending);
-    const std::exception_ptr& failure = sent.failure;
-    const JsonObject& answer = sent.answer;
-    if (!self || !m_host.isCurrentAccountBoundary(*boundary)) {
+    auto patch = [&path, &body](TolvaneApi& api) { return api.patchJson(*path, body); };
+    QCoro::Task<AccountAnswer<JsonObject>> request = accountCall<JsonObject>(AccountScope(m_host, this, *boundary), patch);
+    const AccountAnswer<JsonObject> sent = co_await std::move(request);
+    if (sent.isStale()) {
         co_return false;
     }
-    if (!failure) {
-        applyPostMetrics(postId, answer);
+    if (!sent.failed()) {
+        applyPostMetrics(postId, sent.get());
         co_return true;
     }
     updatePostCopies(postId, [wasPinned](const PostItem& post) { return withPinned(post, wasPinned); });
-    m_host.setError(failureText(failure));
+    m_host.setError(failureText(sent.error()));
     m_host.emit();
     co_return false;
 }
