@@ -1,4 +1,3 @@
-#include "core/api/account_bound_tolvane_api.h"
 #include "core/api/tolvane_api.h"
 #include "core/api/tolvane_api_exception.h"
 #include "core/models/json_readers.h"
@@ -6,11 +5,10 @@
 #include "core/state/content/content_part.h"
 #include "core/state/content/content_payload.h"
 #include "core/state/content/content_query.h"
+#include "core/state/host/account_call.h"
 #include "core/state/host/state_host.h"
 #include "core/state/state_json.h"
 #include "core/state/vesks/app_state_vesks.h"
-
-#include <QPointer>
 
 #include <algorithm>
 
@@ -109,19 +107,13 @@ QCoro::Task<void> ContentPart::loadStoryHighlights()
     if (!path) {
         co_return;
     }
-    const QPointer<ContentPart> self(this);
-    const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(boundary);
-    JsonObject answer;
-    try {
-        answer = co_await api->getJson(*path);
-    } catch (...) {
-        api->close();
+    auto get = [&path](TolvaneApi& api) { return api.getJson(*path); };
+    QCoro::Task<AccountAnswer<JsonObject>> loading = accountCall<JsonObject>(AccountScope(m_host, this, boundary), get);
+    const AccountAnswer<JsonObject> loaded = co_await std::move(loading);
+    if (loaded.isStale() || loaded.failed() || activeVeskId() != veskId || generation != m_storyHighlightsGeneration) {
         co_return;
     }
-    api->close();
-    if (!self || !highlightScopeCurrent(boundary, veskId) || generation != m_storyHighlightsGeneration) {
-        co_return;
-    }
+    const JsonObject& answer = loaded.get();
     QList<StoryHighlightItem> highlights;
     for (const JsonObject& row : firstPresentList(answer, {u"results", u"items", u"data"})) {
         const JsonObject payload = unwrapHighlight(row);
@@ -156,26 +148,19 @@ QCoro::Task<bool> ContentPart::createStoryHighlight(QStringList storyIds, QStrin
     body.insert(QStringLiteral("vesk_id"), veskId);
     body.insert(QStringLiteral("title"), title);
     body.insert(QStringLiteral("story_ids"), ids);
-    const QPointer<ContentPart> self(this);
-    const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(boundary);
-    std::exception_ptr failure;
-    JsonObject answer;
-    try {
-        answer = co_await api->postJson(QStringLiteral("/social/highlights/"), body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    api->close();
-    if (!self) {
+    QCoro::Task<AccountAnswer<JsonObject>> sending = accountCall<JsonObject>(AccountScope(m_host, this, boundary), [&body](TolvaneApi& api) { return api.postJson(QStringLiteral("/social/highlights/"), body); });
+    const AccountAnswer<JsonObject> sent = co_await std::move(sending);
+    if (sent.isStale()) {
         co_return false;
     }
-    if (failure) {
-        failHighlightChange(failure, boundary, veskId);
+    if (sent.failed()) {
+        failHighlightChange(sent.error(), boundary, veskId);
         co_return false;
     }
-    if (!highlightScopeCurrent(boundary, veskId)) {
+    if (activeVeskId() != veskId) {
         co_return false;
     }
+    const JsonObject& answer = sent.get();
     const std::optional<StoryHighlightItem> created = highlightFromAnswer(answer, veskId);
     if (!created) {
         co_return false;
@@ -198,26 +183,19 @@ QCoro::Task<bool> ContentPart::updateStoryHighlight(StoryHighlightItem highlight
     ++m_storyHighlightsGeneration;
     JsonObject body;
     body.insert(QStringLiteral("title"), title);
-    const QPointer<ContentPart> self(this);
-    const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(boundary);
-    std::exception_ptr failure;
-    JsonObject answer;
-    try {
-        answer = co_await api->patchJson(*path, body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    api->close();
-    if (!self) {
+    QCoro::Task<AccountAnswer<JsonObject>> sending = accountCall<JsonObject>(AccountScope(m_host, this, boundary), [&path, &body](TolvaneApi& api) { return api.patchJson(*path, body); });
+    const AccountAnswer<JsonObject> sent = co_await std::move(sending);
+    if (sent.isStale()) {
         co_return false;
     }
-    if (failure) {
-        failHighlightChange(failure, boundary, veskId);
+    if (sent.failed()) {
+        failHighlightChange(sent.error(), boundary, veskId);
         co_return false;
     }
-    if (!highlightScopeCurrent(boundary, veskId)) {
+    if (activeVeskId() != veskId) {
         co_return false;
     }
+    const JsonObject& answer = sent.get();
     const std::optional<StoryHighlightItem> updated = highlightFromAnswer(answer, veskId);
     if (!updated || updated->id() != highlight.id()) {
         co_return false;
@@ -243,23 +221,16 @@ QCoro::Task<bool> ContentPart::deleteStoryHighlight(StoryHighlightItem highlight
     const AppAccountBoundary boundary = m_host.captureAccountBoundary();
     const QString veskId = activeVeskId();
     ++m_storyHighlightsGeneration;
-    const QPointer<ContentPart> self(this);
-    const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(boundary);
-    std::exception_ptr failure;
-    try {
-        co_await api->deleteJson(*path);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    api->close();
-    if (!self) {
+    QCoro::Task<AccountAnswer<JsonObject>> sending = accountCall<JsonObject>(AccountScope(m_host, this, boundary), [&path](TolvaneApi& api) { return api.deleteJson(*path); });
+    const AccountAnswer<JsonObject> sent = co_await std::move(sending);
+    if (sent.isStale()) {
         co_return false;
     }
-    if (failure) {
-        failHighlightChange(failure, boundary, veskId);
+    if (sent.failed()) {
+        failHighlightChange(sent.error(), boundary, veskId);
         co_return false;
     }
-    if (!highlightScopeCurrent(boundary, veskId)) {
+    if (activeVeskId() != veskId) {
         co_return false;
     }
     ++m_storyHighlightsGeneration;
@@ -276,11 +247,14 @@ QCoro::Task<bool> ContentPart::restoreDeletedStoryHighlight(StoryHighlightItem h
     }
     const AppAccountBoundary boundary = m_host.captureAccountBoundary();
     const QString veskId = activeVeskId();
-    const QPointer<ContentPart> self(this);
     TrashItem entry(TrashItem::Fields{QStringLiteral("highlight"), highlight.id(), highlight.title(), std::nullopt, true});
-    QCoro::Task<bool> restoring = m_restoreTrash(std::move(entry));
-    const bool restored = co_await std::move(restoring);
-    if (!self || !restored || !highlightScopeCurrent(boundary, veskId)) {
+    QCoro::Task<AccountAnswer<bool>> restoring = settle<bool>(AccountScope(m_host, this, boundary), m_restoreTrash(std::move(entry)));
+    const AccountAnswer<bool> restored = co_await std::move(restoring);
+    if (restored.isStale()) {
+        co_return false;
+    }
+    restored.rethrowFailure();
+    if (!restored.get() || activeVeskId() != veskId) {
         co_return false;
     }
     ++m_storyHighlightsGeneration;
@@ -300,19 +274,17 @@ QCoro::Task<StoryArchivePage> ContentPart::loadStoryArchivePage(QString cursor)
     if (!cursor.isEmpty()) {
         path += QStringLiteral("&cursor=") + queryValue(cursor);
     }
-    const QPointer<ContentPart> self(this);
-    const std::shared_ptr<AccountBoundTolvaneApi> api = m_host.accountApi(boundary);
-    JsonObject answer;
-    try {
-        answer = co_await api->getJson(path);
-    } catch (...) {
-        api->close();
-        throw;
-    }
-    api->close();
-    if (!self || !highlightScopeCurrent(boundary, veskId)) {
+    auto get = [&path](TolvaneApi& api) { return api.getJson(path); };
+    QCoro::Task<AccountAnswer<JsonObject>> loading = accountCall<JsonObject>(AccountScope(m_host, this, boundary), get);
+    const AccountAnswer<JsonObject> loaded = co_await std::move(loading);
+    if (loaded.isStale()) {
         throw TolvaneApiException::staleAuthContext();
     }
+    loaded.rethrowFailure();
+    if (activeVeskId() != veskId) {
+        throw TolvaneApiException::staleAuthContext();
+    }
+    const JsonObject& answer = loaded.get();
     StoryArchivePage page;
     for (const JsonObject& row : state::list(answer.value(u"results"))) {
         const JsonObject payload = unwrapStory(row);

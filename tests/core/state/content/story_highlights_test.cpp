@@ -146,6 +146,45 @@ TEST_F(StoryHighlightsTest, ACreateAnsweredAfterASwitchIsNotAppended)
     EXPECT_FALSE(host.error().has_value());
 }
 
+struct FailedChange {
+    const char* method;
+    bool switchMeanwhile;
+};
+
+class StoryHighlightFailureTest : public StoryHighlightsTest, public ::testing::WithParamInterface<FailedChange> {};
+
+// A failed change shows the service's text, unless the account changed while
+// it ran: then the old account's failure is nobody's to see.
+TEST_P(StoryHighlightFailureTest, IsReportedOnlyWhileItsAccountIsCurrent)
+{
+    const FailedChange c = GetParam();
+    load(highlight("h1", "mine"));
+    const StoryHighlightItem h1 = content.storyHighlights()[0];
+    service.enqueue(c.method, u"/api/social/highlights/h1/"_s,
+                    ScriptedResponse::held(ScriptedResponse::json(500, R"({"detail":"Подборка занята"})")));
+    const bool rename = QLatin1StringView(c.method) == "PATCH"_L1;
+    TaskProbe<bool> change(rename ? content.updateStoryHighlight(h1, u"Осень"_s) : content.deleteStoryHighlight(h1));
+    ASSERT_TRUE(service.waitForHeld(1));
+    if (c.switchMeanwhile) {
+        switchAccount();
+    }
+    service.releaseHeld();
+    ASSERT_TRUE(change.wait());
+    EXPECT_FALSE(change.value());
+    if (c.switchMeanwhile) {
+        EXPECT_FALSE(host.error().has_value());
+        return;
+    }
+    ASSERT_TRUE(host.error().has_value());
+    EXPECT_TRUE(host.error()->contains(u"Подборка занята"_s)) << host.error()->toStdString();
+    EXPECT_EQ(ids(), QStringList{u"h1"_s});
+    EXPECT_EQ(content.storyHighlights()[0].title(), u"Лето"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(RenameAndDelete, StoryHighlightFailureTest,
+                         ::testing::Values(FailedChange{"PATCH", false}, FailedChange{"PATCH", true},
+                                           FailedChange{"DELETE", false}, FailedChange{"DELETE", true}));
+
 TEST_F(StoryHighlightsTest, TheArchivePagesAndFailsWhenTheVeskChanges)
 {
     const QString archive = u"/api/social/stories/archive/"_s;
