@@ -31,6 +31,8 @@ QCoro::Task<void> openAppMediaGallery(UiHost& context, QStringList urls, AppMedi
     QPointer<AppMediaGalleryRoute> route =
         new AppMediaGalleryRoute(context, std::move(list), std::move(options), dynamic_cast<QObject*>(&context));
     QQmlEngine::setObjectOwnership(route.data(), QQmlEngine::CppOwnership);
+    // The download entry saves through route->setSaveHandler; without one
+    // a save ends at once having saved nothing.
 
     RouteRequest request;
     request.url = appMediaGalleryRouteUrl();

@@ -9,6 +9,7 @@
 #include "shared/gallery/open_app_media_gallery.h"
 #include "shared/navigation/tolvane_navigator.h"
 #include "shared/services/ui_services.h"
+#include "shared/testing/fake_ui_host.h"
 #include "shared/theme/tolvane_theme.h"
 
 #include "tests/support/qml_harness.h"
@@ -492,6 +493,32 @@ TEST(GalleryRouteBarrier, TheBarrierIsBlackAndFadesInOverAPageThatStaysBuilt)
     QTest::keyClick(harness.window(), Qt::Key_Escape);
     ASSERT_TRUE(shown.wait());
     EXPECT_EQ(harness.findItem(barrierName), nullptr);
+}
+
+// What the opener asks of any navigator: one see-through full-screen dialog
+// with a black barrier that Esc and back may close, and nothing more.
+TEST(GalleryRouteRequest, OneSeeThroughFullScreenDialogWithABlackBarrier)
+{
+    FakeUiHost host;
+    test::TaskProbe<void> shown(openAppMediaGallery(host, {u" demo://горы "_s, u"demo://горы"_s}));
+    ASSERT_EQ(host.countOf(u"push"_s), 1);
+    const RouteRequest* request = host.request(host.top());
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->name, u"app-media-gallery"_s);
+    EXPECT_EQ(request->url, appMediaGalleryRouteUrl());
+    EXPECT_EQ(request->kind, RouteKind::FullScreenDialog);
+    EXPECT_FALSE(request->opaque);
+    EXPECT_TRUE(request->dismissible);
+    EXPECT_EQ(request->barrierColor, QColor(Qt::black));
+    auto* route = request->properties.value(u"gallery"_s).value<QObject*>();
+    auto* gallery = qobject_cast<AppMediaGalleryRoute*>(route);
+    ASSERT_NE(gallery, nullptr);
+    // Equal references fold into one page when nothing is told per item.
+    EXPECT_EQ(gallery->urls(), QStringList{u"demo://горы"_s});
+    EXPECT_FALSE(shown.done());
+    host.answer(host.top(), {});
+    ASSERT_TRUE(shown.wait());
+    EXPECT_EQ(host.countOf(u"push"_s), 1);
 }
 
 // A caller's bottom overlay is made for the current page, 12 from the sides
