@@ -23,6 +23,17 @@ FocusScope {
     property var menuActions: null
     // The navigator the mature-content dialog opens on.
     property QtObject navigator
+    // The first video's start (ms), sound and lent player, and what video
+    // pages report views and engagement with; the poster stand-in plays
+    // nothing, so it reads none of them yet.
+    property real initialVideoPosition: 0
+    property bool initiallyMuted: false
+    property var videoHandoff: null
+    property var onVideoQualifiedView: null
+    property var recommendation: null
+    // A component made for the current page along the bottom edge; it is
+    // given the page's `index`.
+    property Component bottomBuilder: null
     readonly property alias galleryState: state_
     readonly property alias pager: pager
 
@@ -44,6 +55,7 @@ FocusScope {
             keyMove.stop()
             pager.currentIndex = target
             pager.positionViewAtIndex(target, ListView.Beginning)
+            state_.currentIndex = target
             return
         }
         keyMove.toPage = target
@@ -108,11 +120,27 @@ FocusScope {
             // One page built on either side.
             cacheBuffer: Math.max(1, width)
             reuseItems: false
-            model: state_.count
-            onCurrentIndexChanged: if (!keyMove.running) state_.currentIndex = currentIndex
-            Component.onCompleted: {
+            // Pages only once laid out: at zero width every page would fit
+            // and be built at once.
+            model: width > 0 && height > 0 ? state_.count : 0
+            // Only the user's drags turn pages from here: the index the view
+            // picks when its model arrives is not a turn. Moves of the state
+            // (the initial page, a list that came later) are followed.
+            onCurrentIndexChanged: if (!keyMove.running && (moving || dragging)) state_.currentIndex = currentIndex
+            onMovementEnded: if (!keyMove.running && currentIndex !== state_.currentIndex) state_.currentIndex = currentIndex
+            onCountChanged: follow()
+            Component.onCompleted: follow()
+
+            function follow() {
+                if (keyMove.running || count !== state_.count || currentIndex === state_.currentIndex)
+                    return
                 currentIndex = state_.currentIndex
                 positionViewAtIndex(currentIndex, ListView.Beginning)
+            }
+
+            Connections {
+                target: state_
+                function onCurrentChanged() { pager.follow() }
             }
 
             delegate: Item {
@@ -265,6 +293,27 @@ FocusScope {
                 objectName: "app-media-gallery-counter"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: state_.counterText
+            }
+        }
+    }
+
+    MediaHudVisibility {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 12
+        height: bottom.item ? bottom.item.implicitHeight : 0
+        shown: state_.hudVisible
+        visible: page.bottomBuilder !== null
+        Loader {
+            id: bottom
+            objectName: "app-media-gallery-bottom"
+            width: parent.width
+            height: item ? item.implicitHeight : 0
+            sourceComponent: page.bottomBuilder
+            onLoaded: {
+                if ("index" in item)
+                    item.index = Qt.binding(() => state_.currentIndex)
             }
         }
     }

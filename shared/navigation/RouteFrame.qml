@@ -20,12 +20,15 @@ FocusScope {
     required property real sheetHeightFraction
     required property bool scrollControlled
     required property bool opaque
+    required property color barrierColor
 
     readonly property bool isPage: kind === RouteKind.Page
     readonly property bool isFullScreen: kind === RouteKind.FullScreenDialog
     // Laid out over the whole window.
     readonly property bool fillsWindow: isPage || isFullScreen
     readonly property bool isSheet: kind === RouteKind.Sheet
+    // A see-through full-screen dialog may bring its own barrier.
+    readonly property bool fullScreenBarrier: isFullScreen && !opaque && barrierColor.a > 0
     readonly property bool animate: TolvaneTheme.animationsEnabled
     readonly property var d: TolvaneTheme.data
     readonly property Item content: loader.item
@@ -104,10 +107,11 @@ FocusScope {
 
     // The modal barrier of sheets and dialogs.
     Rectangle {
+        objectName: "route-barrier-" + frame.routeId
         anchors.fill: parent
-        visible: !frame.fillsWindow
-        color: "black"
-        opacity: 0.54 * frame.progress
+        visible: !frame.fillsWindow || frame.fullScreenBarrier
+        color: frame.fullScreenBarrier ? frame.barrierColor : "black"
+        opacity: (frame.fullScreenBarrier ? 1 : 0.54) * frame.progress
 
         MouseArea {
             anchors.fill: parent

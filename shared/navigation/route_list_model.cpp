@@ -48,6 +48,8 @@ QVariant RouteListModel::data(const QModelIndex& index, int role) const
         return entry.request.scrollControlled;
     case OpaqueRole:
         return entry.request.opaque;
+    case BarrierColorRole:
+        return entry.request.barrierColor;
     default:
         return {};
     }
@@ -71,6 +73,7 @@ QHash<int, QByteArray> RouteListModel::roleNames() const
         {SheetHeightFractionRole, "sheetHeightFraction"},
         {ScrollControlledRole, "scrollControlled"},
         {OpaqueRole, "opaque"},
+        {BarrierColorRole, "barrierColor"},
     };
 }
 

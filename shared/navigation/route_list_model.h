@@ -46,6 +46,7 @@ public:
         SheetHeightFractionRole,
         ScrollControlledRole,
         OpaqueRole,
+        BarrierColorRole,
     };
 
     explicit RouteListModel(QObject* parent = nullptr);

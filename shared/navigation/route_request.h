@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -43,6 +44,9 @@ struct RouteRequest {
     bool useSafeArea = false;
     // Full-screen dialogs: false lets the routes below show through.
     bool opaque = true;
+    // Non-opaque full-screen dialogs: a barrier of this colour fades in
+    // over the routes below, under the content; none when transparent.
+    QColor barrierColor = Qt::transparent;
 };
 
 } // namespace vesk
