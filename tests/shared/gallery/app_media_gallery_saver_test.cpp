@@ -236,6 +236,25 @@ INSTANTIATE_TEST_SUITE_P(Table, GallerySavesPictures,
                     "{tmp}/gallery-test/shot.png", "shot.png", "image/png"}),
     [](const testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
+// A picture on a scoped content-media route is fetched whole with the
+// account's authorisation and named by its type, not by the save rules.
+TEST_F(GallerySaverTest, AScopedPictureComesWithTheAccount)
+{
+    const QString imagePath = u"/api/content-media/posts/0f8fad5b-d9cb-469f-a165-70867728950e/media/"
+                              u"7c9e6679-7425-40de-944b-e07fc1f90a01/image/"_s;
+    service.on("GET", imagePath, ScriptedResponse::text(200, kPictureBytes, "image/png"));
+    open({u"https://api.vesk.test"_s + imagePath + u"?rendition=display"_s});
+
+    ASSERT_TRUE(saveAndWait());
+    ASSERT_TRUE(saver->lastSaved().has_value()) << snack().toStdString();
+    EXPECT_EQ(saver->lastSaved()->name, u"vesk-photo-1800000000123.png"_s);
+    EXPECT_EQ(snack(), u"Сохранено в «Downloads\\Vesk»: vesk-photo-1800000000123.png"_s);
+    EXPECT_EQ(savedBytes(u"vesk-photo-1800000000123.png"_s), kPictureBytes);
+    ASSERT_EQ(service.requestsTo(imagePath).size(), 1);
+    EXPECT_EQ(service.requestsTo(imagePath).first().headers.value("authorization"), "Token token-a");
+    EXPECT_FALSE(page->saving());
+}
+
 // A video page saves its item's video, never the poster the page shows,
 // as "video/mp4": a scoped source the service sends as an octet stream is
 // kept only on that word.
