@@ -1,6 +1,7 @@
 #include "shared/gallery/app_media_gallery_route.h"
 
 #include "shared/gallery/app_media_gallery_page_state.h"
+#include "shared/gallery/app_media_gallery_saver.h"
 #include "shared/navigation/screen_navigator.h"
 #include "shared/navigation/ui_host.h"
 
@@ -74,6 +75,10 @@ void AppMediaGalleryRoute::runMenuAction(int page, int entry) const
 
 void AppMediaGalleryRoute::save(int page, AppMediaGalleryPageState* state)
 {
+    if (!m_saveHandler && m_saver && page >= 0 && page < m_list.count()) {
+        m_saver->save(state);
+        return;
+    }
     if (page < 0 || page >= m_list.count() || !m_saveHandler) {
         if (state)
             state->finishSave();

@@ -14,6 +14,8 @@
 
 namespace vesk {
 
+class AppMediaGallerySaver;
+
 class AppMediaGalleryPageState;
 class UiHost;
 
@@ -72,6 +74,9 @@ public:
     // having saved nothing.
     void setSaveHandler(SaveHandler handler) { m_saveHandler = std::move(handler); }
     [[nodiscard]] bool hasSaveHandler() const { return static_cast<bool>(m_saveHandler); }
+    // The gallery's own saving (it keeps the page's saving mark itself); a
+    // save handler, when set, takes its place.
+    void setSaver(AppMediaGallerySaver* saver) { m_saver = saver; }
 
     // The menu entries for a page as maps of "icon" and "label".
     Q_INVOKABLE [[nodiscard]] QVariantList menuActionsAt(int page) const;
@@ -91,6 +96,7 @@ private:
     QVariantList m_saveAllowedAt;
     QPointer<QObject> m_navigator;
     SaveHandler m_saveHandler;
+    QPointer<AppMediaGallerySaver> m_saver;
     std::optional<PublicationRecommendation> m_recommendation;
 };
 

@@ -28,11 +28,14 @@ QCoro::Task<void> openAppMediaGallery(UiHost& context, QStringList urls, AppMedi
         scope ? scope->recommendation() : std::nullopt;
 
     // The navigator keeps it should it go first; otherwise it goes with the route.
+    AppMediaGallerySaverServices saving = options.saving;
+    if (saving.host == nullptr)
+        saving.host = &context;
+    QList<std::optional<PostMediaItem>> pageItems = list.mediaItems;
     QPointer<AppMediaGalleryRoute> route =
         new AppMediaGalleryRoute(context, std::move(list), std::move(options), dynamic_cast<QObject*>(&context));
+    route->setSaver(new AppMediaGallerySaver(saving, std::move(pageItems), route.data()));
     QQmlEngine::setObjectOwnership(route.data(), QQmlEngine::CppOwnership);
-    // The download entry saves through route->setSaveHandler; without one
-    // a save ends at once having saved nothing.
 
     RouteRequest request;
     request.url = appMediaGalleryRouteUrl();

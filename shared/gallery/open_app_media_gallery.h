@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/post_media_item.h"
+#include "shared/gallery/app_media_gallery_saver.h"
 
 #include <QList>
 #include <QString>
@@ -48,6 +49,9 @@ struct AppMediaGalleryOptions {
     // No answer counts as yes.
     std::function<std::optional<bool>(int position)> allowSaveAt{};
     std::function<QList<AppMediaGalleryAction>(UiHost& context, int position)> menuActions{};
+    // What the download entry's saving reaches; its snack bars show on the
+    // context when no host is named.
+    AppMediaGallerySaverServices saving{};
 };
 
 [[nodiscard]] QUrl appMediaGalleryRouteUrl();

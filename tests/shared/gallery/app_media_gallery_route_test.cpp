@@ -9,6 +9,7 @@
 #include "shared/gallery/open_app_media_gallery.h"
 #include "shared/navigation/tolvane_navigator.h"
 #include "shared/services/ui_services.h"
+#include "shared/snack/app_snack_bars.h"
 #include "shared/testing/fake_ui_host.h"
 #include "shared/theme/tolvane_theme.h"
 
@@ -365,11 +366,16 @@ TEST_F(GalleryRoute, TheDownloadEntryHandsThePageToTheSaveHookAndClearsWhenItEnd
     answer.complete();
     ASSERT_TRUE(test::waitUntil([&] { return !state->saving(); }));
 
-    // Without a hook a save ends at once, saving nothing.
+    // Without a hook the gallery's own saver takes it: with no media runtime
+    // nothing can be fetched, and the navigator's snack bar says so.
     route->setSaveHandler({});
-    EXPECT_TRUE(state->beginSave());
+    ASSERT_TRUE(state->beginSave());
     QMetaObject::invokeMethod(gallery, "saveRequested", Q_ARG(int, 0));
-    EXPECT_FALSE(state->saving());
+    ASSERT_TRUE(test::waitUntil([&] { return !state->saving(); }));
+    AppSnackBars* bars = navigator->snackBars();
+    ASSERT_NE(bars, nullptr);
+    EXPECT_TRUE(bars->showing());
+    EXPECT_EQ(bars->text(), u"Не удалось сохранить файл"_s);
 }
 
 TEST_F(GalleryRoute, ASaveAnsweredAfterTheGalleryClosedDoesNothingMore)
