@@ -215,6 +215,8 @@ struct Preview {
     unsigned missing = 0;
     // Unregistered by this preview's resync, when set.
     Preview* victim = nullptr;
+    // Unregistered and registered again by this preview's resync.
+    Preview* revived = nullptr;
     FeedPreviewHandle handle;
 };
 
@@ -260,8 +262,15 @@ protected:
 
     QRectF viewportFor(int window)
     {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        // Two good windows first; then an empty one, and ones whose centre
+        // is no number, for which distances do not compare.
         static const QRectF kViewports[] = {QRectF(0, 0, 1280, 800), QRectF(0, 0, 400, 800), QRectF(0, 0, 800, 600),
-                                            QRectF(), QRectF(0, 0, 640, 0)};
+                                            QRectF(),
+                                            QRectF(0, 0, 640, 0),
+                                            QRectF(0, 0, 1280, nan),
+                                            QRectF(0, -inf, 1280, inf)};
         return kViewports[window % std::size(kViewports)];
     }
 
@@ -342,6 +351,11 @@ protected:
                 if (p->victim) {
                     unregister(*p->victim);
                 }
+                if (p->revived) {
+                    unregister(*p->revived);
+                    coordinator.registerHandle(&p->revived->handle);
+                    members.push_back(&p->revived->handle);
+                }
             };
         }
         previews.push_back(std::move(preview));
@@ -368,20 +382,37 @@ protected:
         coordinator.schedule();
         frames.endFrame();
 
-        // The model's resync order, less the members a resync unregistered
-        // before their turn, and with the silent ones left out.
+        // The model's resync: stage by stage in member order, each member
+        // as it stands when its turn comes; a resync that unregisters a
+        // preview clears it, one that registers it again brings it back
+        // with nothing decided.
+        std::map<const FeedPreviewHandle*, int> stage;
+        std::set<const FeedPreviewHandle*> registered(before.begin(), before.end());
+        std::set<const FeedPreviewHandle*> cleared;
+        for (const FeedPreviewHandle* h : before) {
+            stage[h] = expected.playing.count(h) ? 2 : expected.prepared.count(h) ? 1 : 0;
+        }
         std::vector<const FeedPreviewHandle*> expectedTold;
-        std::set<const FeedPreviewHandle*> gone;
-        for (const FeedPreviewHandle* h : expected.resync) {
-            const Preview* p = previewOf(h);
-            if (gone.count(h) || (p->missing & kChanged)) {
-                continue;
-            }
-            expectedTold.push_back(h);
-            if (p->victim) {
-                gone.insert(&p->victim->handle);
+        for (const int now : {0, 1, 2}) {
+            for (const FeedPreviewHandle* h : before) {
+                const Preview* p = previewOf(h);
+                if (stage[h] != now || !registered.count(h) || (p->missing & kChanged)) {
+                    continue;
+                }
+                expectedTold.push_back(h);
+                for (const Preview* other : {p->victim, p->revived}) {
+                    if (other) {
+                        stage[&other->handle] = 0;
+                        cleared.insert(&other->handle);
+                        registered.erase(&other->handle);
+                    }
+                }
+                if (p->revived) {
+                    registered.insert(&p->revived->handle);
+                }
             }
         }
+        const auto& gone = cleared;
         modelActive = gone.count(expected.active) ? nullptr : expected.active;
         SCOPED_TRACE(testing::Message() << "round " << round);
         EXPECT_EQ(told, expectedTold);
@@ -484,16 +515,26 @@ TEST_P(FeedPreviewPassEquivalence, AResyncThatUnregistersOthersLeavesThemOut)
     for (int round = 0; round < 12; ++round) {
         for (const auto& p : previews) {
             p->victim = nullptr;
+            p->revived = nullptr;
         }
         // A few previews take another one down while they resync, as a
-        // preview that closes its page would.
+        // preview that closes its page would, and in odd rounds one puts
+        // another back at once, as one that rebuilds it would.
+        const auto anyMember = [this] {
+            return previewOf(members[std::uniform_int_distribution<std::size_t>(0, members.size() - 1)(random)]);
+        };
         for (int k = 0; k < 3 && members.size() > 1; ++k) {
-            Preview* by = previewOf(members[std::uniform_int_distribution<std::size_t>(0, members.size() - 1)(random)]);
-            by->victim = previewOf(members[std::uniform_int_distribution<std::size_t>(0, members.size() - 1)(random)]);
+            anyMember()->victim = anyMember();
+        }
+        if (round % 2 == 1 && members.size() > 1) {
+            Preview* by = anyMember();
+            by->victim = nullptr;
+            by->revived = anyMember();
         }
         passAndCompare(round);
         for (const auto& p : previews) {
             p->victim = nullptr;
+            p->revived = nullptr;
             if (!std::count(members.begin(), members.end(), &p->handle) && chance(50)) {
                 coordinator.registerHandle(&p->handle);
                 members.push_back(&p->handle);
@@ -518,6 +559,8 @@ const Feed kFeeds[] = {
     {80, 8, 15, 25, 25, 25, 25, 25, 15, 15, 4},
     {200, 9, 5, 20, 20, 5, 5, 5, 2, 2, 1},
     {200, 10, 50, 50, 50, 50, 50, 50, 30, 30, 5},
+    {30, 11, 10, 10, 20, 10, 30, 30, 5, 5, 7},
+    {120, 12, 20, 20, 20, 20, 20, 20, 10, 10, 7},
 };
 
 INSTANTIATE_TEST_SUITE_P(Feeds, FeedPreviewPassEquivalence, ::testing::ValuesIn(kFeeds));
