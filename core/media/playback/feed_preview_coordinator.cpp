@@ -23,7 +23,7 @@ bool answers(const std::function<bool()>& predicate)
         && std::isfinite(rect.bottom()) && rect.left() < rect.right() && rect.top() < rect.bottom();
 }
 
-std::optional<QRectF> rectOf(const FeedPreviewHandle& handle)
+[[gnu::always_inline]] inline std::optional<QRectF> rectOf(const FeedPreviewHandle& handle)
 {
     if (!handle.rect) {
         return std::nullopt;
@@ -35,12 +35,12 @@ std::optional<QRectF> rectOf(const FeedPreviewHandle& handle)
     return rect;
 }
 
-QRectF viewportOf(const FeedPreviewHandle& handle)
+[[gnu::always_inline]] inline QRectF viewportOf(const FeedPreviewHandle& handle)
 {
     return handle.viewport ? handle.viewport() : QRectF();
 }
 
-double visibleShare(const QRectF& rect, const QRectF& viewport)
+[[gnu::always_inline]] inline double visibleShare(const QRectF& rect, const QRectF& viewport)
 {
     if (!usable(viewport)) {
         return 0;
@@ -200,6 +200,7 @@ void FeedPreviewCoordinator::runPass()
     ++m_epoch;
     std::vector<Sample>& samples = m_samples;
     samples.resize(m_members.size());
+    m_marked.clear();
 
     // One walk reads every member's geometry and settles what depends on
     // nothing else: the kept active preview, the nearest contender, the
@@ -247,6 +248,7 @@ void FeedPreviewCoordinator::runPass()
                 if (s.fraction >= kIndependentFraction) {
                     s.playing = true;
                     handle->m_playing = true;
+                    m_marked.push_back(static_cast<quint32>(i));
                     ++independent;
                 }
             } else if (std::abs(s.distance) < contenderBest) {
@@ -254,8 +256,8 @@ void FeedPreviewCoordinator::runPass()
                 contender = i;
             }
         }
-        if (group) {
-            const int g = static_cast<int>(*group);
+        if (s.group >= 0) {
+            const int g = s.group;
             groupPresent[g] = groupPresent[g] || s.eligible;
             if (rect) {
                 const double away = std::abs(s.distance);
@@ -273,6 +275,7 @@ void FeedPreviewCoordinator::runPass()
         // Never an independent one: those do not compete for the slot.
         active->playing = true;
         active->handle->m_playing = true;
+        m_marked.push_back(static_cast<quint32>(active - samples.data()));
     }
     m_queue.setSimultaneousPreviewVideoCount(independent);
 
@@ -327,6 +330,7 @@ void FeedPreviewCoordinator::runPass()
             if (s) {
                 s->prepared = true;
                 s->handle->m_prepared = true;
+                m_marked.push_back(static_cast<quint32>(s - samples.data()));
             }
         }
     }
@@ -340,6 +344,7 @@ void FeedPreviewCoordinator::runPass()
         }
         Sample* best = groupNonFinite[g] ? anchorInOrder(g) : anchorNearest(g, nearest[g]);
         if (best) {
+            m_marked.push_back(static_cast<quint32>(best - samples.data()));
             best->prepared = true;
             best->handle->m_anchor = true;
             best->handle->m_prepared = true;
@@ -351,32 +356,30 @@ void FeedPreviewCoordinator::runPass()
     // and skips the gone; should one register a handle or run a pass, the
     // rest of the round reads the stages afresh from the flags.
     m_round = m_members;
-    const std::size_t n = m_round.size();
-    m_stages.resize(n);
-    m_order.resize(n);
-    std::size_t next[3] = {0, 0, 0};
-    for (std::size_t i = 0; i < n; ++i) {
-        const Sample& s = samples[i];
-        m_stages[i] = s.playing ? 2 : s.prepared ? 1 : 0;
-        ++next[m_stages[i]];
-    }
-    next[2] = next[0] + next[1];
-    next[1] = next[0];
-    next[0] = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        m_order[next[m_stages[i]]++] = static_cast<quint32>(i);
-    }
+    // The prepared are few: noted as they were chosen, put in member order.
+    std::sort(m_marked.begin(), m_marked.end());
+    m_marked.erase(std::unique(m_marked.begin(), m_marked.end()), m_marked.end());
     const quint64 epoch = m_epoch;
-    for (std::size_t k = 0; k < n; ++k) {
-        const quint32 i = m_order[k];
-        const quint8 stage = m_stages[i];
+    const auto tell = [this, epoch](std::size_t i) {
         FeedPreviewHandle* handle = m_round[i];
         if (handle->m_member && handle->onChanged) {
             handle->onChanged();
         }
-        if (m_epoch != epoch) {
-            resyncFrom(stage, i + 1);
+        return m_epoch == epoch;
+    };
+    for (std::size_t i = 0; i < m_round.size(); ++i) {
+        if (!m_samples[i].prepared && !tell(i)) {
+            resyncFrom(0, i + 1);
             return;
+        }
+    }
+    for (const int stage : {1, 2}) {
+        for (std::size_t k = 0; k < m_marked.size(); ++k) {
+            const quint32 i = m_marked[k];
+            if (int(m_samples[i].playing) + 1 == stage && !tell(i)) {
+                resyncFrom(stage, i + 1);
+                return;
+            }
         }
     }
 }

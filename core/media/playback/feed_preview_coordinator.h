@@ -116,8 +116,8 @@ private:
     void resyncFrom(int stage, std::size_t from);
     std::vector<Sample> m_samples;
     std::vector<FeedPreviewHandle*> m_round;
-    std::vector<quint8> m_stages;
-    std::vector<quint32> m_order;
+    // Members made prepared or playing by the pass, by index.
+    std::vector<quint32> m_marked;
     // Moves on with every pass and registration; the resync trusts the
     // stages it noted only while it stands still.
     quint64 m_epoch = 0;
