@@ -238,6 +238,7 @@ void FeedPreviewCoordinator::runPass()
         s.playing = false;
         s.prepared = false;
         handle->m_playing = false;
+        handle->m_prepared = false;
         handle->m_anchor = false;
 
         if (handle == m_active) {
@@ -247,7 +248,9 @@ void FeedPreviewCoordinator::runPass()
             if (handle->playsIndependently) {
                 if (s.fraction >= kIndependentFraction) {
                     s.playing = true;
+                    s.prepared = true;
                     handle->m_playing = true;
+                    handle->m_prepared = true;
                     m_marked.push_back(static_cast<quint32>(i));
                     ++independent;
                 }
@@ -274,7 +277,9 @@ void FeedPreviewCoordinator::runPass()
     if (active) {
         // Never an independent one: those do not compete for the slot.
         active->playing = true;
+        active->prepared = true;
         active->handle->m_playing = true;
+        active->handle->m_prepared = true;
         m_marked.push_back(static_cast<quint32>(active - samples.data()));
     }
     m_queue.setSimultaneousPreviewVideoCount(independent);
@@ -296,8 +301,6 @@ void FeedPreviewCoordinator::runPass()
     double clipBest = kInf;
     double behindBest = kInf;
     for (Sample& s : samples) {
-        s.prepared = s.playing;
-        s.handle->m_prepared = s.playing;
         if (!s.inReach || s.playing) {
             continue;
         }
