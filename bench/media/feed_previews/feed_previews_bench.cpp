@@ -28,21 +28,37 @@ QRectF cardAt(int index)
     return QRectF((index % 2) * 640.0, top, 600, 340);
 }
 
+// A preview as the feed's previews are: its handle's callbacks hold a
+// pointer to it and read its state, as an attached preview reads its item.
+struct Card {
+    QRectF rect;
+    QRectF viewport = kViewport;
+    bool eligible = true;
+    bool canWarm = true;
+    bool routeCurrent = true;
+    std::optional<vesk::FeedWarmupGroup> group = vesk::FeedWarmupGroup::Home;
+    int* resyncs = nullptr;
+    vesk::FeedPreviewHandle handle;
+};
+
 // The handles the feed registers: geometry and answers through callbacks.
-void makeHandles(std::vector<std::unique_ptr<vesk::FeedPreviewHandle>>& handles, int& resyncs)
+void makeHandles(std::vector<std::unique_ptr<Card>>& cards, int& resyncs)
 {
     for (int i = 0; i < kHandles; ++i) {
-        auto handle = std::make_unique<vesk::FeedPreviewHandle>();
-        const QRectF rect = cardAt(i);
-        handle->isEligible = [] { return true; };
-        handle->rect = [rect] { return std::optional<QRectF>(rect); };
-        handle->viewport = [] { return kViewport; };
-        handle->onChanged = [&resyncs] { ++resyncs; };
-        handle->playsIndependently = i % 5 == 0;
-        handle->group = [] { return std::optional<vesk::FeedWarmupGroup>(vesk::FeedWarmupGroup::Home); };
-        handle->canWarm = [] { return true; };
-        handle->isRouteCurrent = [] { return true; };
-        handles.push_back(std::move(handle));
+        auto card = std::make_unique<Card>();
+        Card* c = card.get();
+        c->rect = cardAt(i);
+        c->resyncs = &resyncs;
+        vesk::FeedPreviewHandle& handle = c->handle;
+        handle.isEligible = [c] { return c->eligible; };
+        handle.rect = [c] { return std::optional<QRectF>(c->rect); };
+        handle.viewport = [c] { return c->viewport; };
+        handle.onChanged = [c] { ++*c->resyncs; };
+        handle.playsIndependently = i % 5 == 0;
+        handle.group = [c] { return c->group; };
+        handle.canWarm = [c] { return c->canWarm; };
+        handle.isRouteCurrent = [c] { return c->routeCurrent; };
+        cards.push_back(std::move(card));
     }
 }
 
@@ -52,18 +68,18 @@ void BM_CoordinatorPass200(benchmark::State& state)
     vesk::FakeTimerSource timers{clock};
     vesk::PreviewVideoQueue queue{timers};
     vesk::FeedPreviewCoordinator coordinator{timers, queue};
-    std::vector<std::unique_ptr<vesk::FeedPreviewHandle>> handles;
+    std::vector<std::unique_ptr<Card>> cards;
     int resyncs = 0;
-    makeHandles(handles, resyncs);
-    for (const auto& handle : handles) {
-        coordinator.registerHandle(handle.get());
+    makeHandles(cards, resyncs);
+    for (const auto& card : cards) {
+        coordinator.registerHandle(&card->handle);
     }
     for (auto _ : state) {
         coordinator.runPass();
         benchmark::DoNotOptimize(resyncs);
     }
-    for (const auto& handle : handles) {
-        coordinator.unregisterHandle(handle.get());
+    for (const auto& card : cards) {
+        coordinator.unregisterHandle(&card->handle);
     }
 }
 
@@ -84,22 +100,24 @@ void BM_BareIntersections200(benchmark::State& state)
 }
 
 // The floor the handle interface sets: one call of each callback a pass
-// asks of every handle, and the same intersection, with no decisions.
+// asks of every handle (the answers, the geometry, the group and the
+// resync), and the same intersection, with no decisions.
 void BM_HandleCallbacks200(benchmark::State& state)
 {
-    std::vector<std::unique_ptr<vesk::FeedPreviewHandle>> handles;
+    std::vector<std::unique_ptr<Card>> cards;
     int resyncs = 0;
-    makeHandles(handles, resyncs);
+    makeHandles(cards, resyncs);
     for (auto _ : state) {
         double total = 0;
-        for (const auto& handle : handles) {
-            const std::optional<QRectF> rect = handle->rect();
-            const QRectF viewport = handle->viewport();
-            if (handle->isEligible() && rect && handle->group() && handle->canWarm() && handle->isRouteCurrent()) {
+        for (const auto& card : cards) {
+            const vesk::FeedPreviewHandle& handle = card->handle;
+            const std::optional<QRectF> rect = handle.rect();
+            const QRectF viewport = handle.viewport();
+            if (handle.isEligible() && rect && handle.group()) {
                 const QRectF shown = rect->intersected(viewport);
                 total += shown.isEmpty() ? 0 : (shown.width() * shown.height()) / (rect->width() * rect->height());
             }
-            handle->onChanged();
+            handle.onChanged();
         }
         benchmark::DoNotOptimize(total);
         benchmark::DoNotOptimize(resyncs);

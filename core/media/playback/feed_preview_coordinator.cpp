@@ -17,13 +17,13 @@ bool answers(const std::function<bool()>& predicate)
     return predicate && predicate();
 }
 
-bool usable(const QRectF& rect)
+[[gnu::always_inline]] inline bool usable(const QRectF& rect)
 {
     return std::isfinite(rect.left()) && std::isfinite(rect.top()) && std::isfinite(rect.right())
         && std::isfinite(rect.bottom()) && rect.left() < rect.right() && rect.top() < rect.bottom();
 }
 
-std::optional<QRectF> rectOf(const FeedPreviewHandle& handle)
+[[gnu::always_inline]] inline std::optional<QRectF> rectOf(const FeedPreviewHandle& handle)
 {
     if (!handle.rect) {
         return std::nullopt;
@@ -35,12 +35,12 @@ std::optional<QRectF> rectOf(const FeedPreviewHandle& handle)
     return rect;
 }
 
-QRectF viewportOf(const FeedPreviewHandle& handle)
+[[gnu::always_inline]] inline QRectF viewportOf(const FeedPreviewHandle& handle)
 {
     return handle.viewport ? handle.viewport() : QRectF();
 }
 
-double visibleShare(const QRectF& rect, const QRectF& viewport)
+[[gnu::always_inline]] inline double visibleShare(const QRectF& rect, const QRectF& viewport)
 {
     if (!usable(viewport)) {
         return 0;
@@ -58,15 +58,21 @@ double visibleShare(const QRectF& rect, const QRectF& viewport)
 
 } // namespace
 
-// What one pass reads of a member, once.
+// What one pass keeps of a member: its answers read once, reduced to what
+// the later steps compare.
 struct FeedPreviewCoordinator::Sample {
     FeedPreviewHandle* handle = nullptr;
-    bool eligible = false;
-    std::optional<QRectF> rect;
-    QRectF viewport;
     double fraction = 0;
+    // Vertical centre of the rectangle, and its distance from the viewport's.
+    double centre = 0;
     double distance = 0;
-    std::optional<FeedWarmupGroup> group;
+    bool eligible = false;
+    bool hasRect = false;
+    bool playing = false;
+    bool prepared = false;
+    // Overlaps the viewport horizontally and lies within reach vertically.
+    bool inReach = false;
+    qint8 group = -1;
 };
 
 
@@ -97,6 +103,7 @@ void FeedPreviewCoordinator::registerHandle(FeedPreviewHandle* handle)
         return;
     }
     handle->m_member = true;
+    ++m_epoch;
     m_members.push_back(handle);
     if (!m_ticker.isPending()) {
         armTicker();
@@ -190,84 +197,115 @@ bool FeedPreviewCoordinator::isPriorityPreparation(const FeedPreviewHandle* hand
 void FeedPreviewCoordinator::runPass()
 {
     m_scheduled = false;
+    ++m_epoch;
     std::vector<Sample>& samples = m_samples;
-    samples.clear();
-    Sample* active = nullptr;
-    for (FeedPreviewHandle* handle : m_members) {
-        Sample s;
+    samples.resize(m_members.size());
+    m_marked.clear();
+
+    // One walk reads every member's geometry and settles what depends on
+    // nothing else: the kept active preview, the nearest contender, the
+    // independent players, the groups present and each group's nearest.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    std::size_t kept = kNone;
+    std::size_t contender = kNone;
+    double contenderBest = kInf;
+    int independent = 0;
+    bool groupPresent[2] = {false, false};
+    std::size_t nearest[2] = {kNone, kNone};
+    double nearestBest[2] = {kInf, kInf};
+    bool groupNonFinite[2] = {false, false};
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        FeedPreviewHandle* handle = m_members[i];
+        Sample& s = samples[i];
         s.handle = handle;
         s.eligible = answers(handle->isEligible);
-        s.rect = rectOf(*handle);
-        s.viewport = viewportOf(*handle);
-        s.fraction = s.eligible && s.rect ? visibleShare(*s.rect, s.viewport) : 0;
-        s.distance = s.rect ? s.rect->center().y() - s.viewport.center().y() : 0;
-        s.group = handle->group ? handle->group() : std::nullopt;
+        const std::optional<QRectF> rect = rectOf(*handle);
+        const QRectF viewport = viewportOf(*handle);
+        const std::optional<FeedWarmupGroup> group = handle->group ? handle->group() : std::nullopt;
+        s.group = group ? static_cast<qint8>(*group) : qint8(-1);
+        s.hasRect = rect.has_value();
+        s.fraction = s.eligible && rect ? visibleShare(*rect, viewport) : 0;
+        s.centre = rect ? rect->center().y() : 0;
+        s.distance = rect ? s.centre - viewport.center().y() : 0;
+        s.inReach = false;
+        if (s.eligible && rect) {
+            const QRectF& r = *rect;
+            const QRectF& v = viewport;
+            const double reach = kNeighbourViewports * v.height();
+            s.inReach = r.right() > v.left() && r.left() < v.right() && r.bottom() >= v.top() - reach
+                && r.top() <= v.bottom() + reach;
+        }
+        s.playing = false;
+        s.prepared = false;
         handle->m_playing = false;
         handle->m_prepared = false;
         handle->m_anchor = false;
-        samples.push_back(s);
-    }
-    for (Sample& s : samples) {
-        if (s.handle == m_active) {
-            active = s.fraction >= kActiveFraction ? &s : nullptr;
+
+        if (handle == m_active) {
+            kept = s.fraction >= kActiveFraction ? i : kNone;
         }
-    }
-    if (!active) {
-        double best = std::numeric_limits<double>::infinity();
-        for (Sample& s : samples) {
-            if (s.eligible && !s.handle->playsIndependently && s.fraction >= kActiveFraction
-                && std::abs(s.distance) < best) {
-                best = std::abs(s.distance);
-                active = &s;
+        if (s.eligible && s.fraction >= kActiveFraction) {
+            if (handle->playsIndependently) {
+                if (s.fraction >= kIndependentFraction) {
+                    s.playing = true;
+                    s.prepared = true;
+                    handle->m_playing = true;
+                    handle->m_prepared = true;
+                    m_marked.push_back(static_cast<quint32>(i));
+                    ++independent;
+                }
+            } else if (std::abs(s.distance) < contenderBest) {
+                contenderBest = std::abs(s.distance);
+                contender = i;
+            }
+        }
+        if (s.group >= 0) {
+            const int g = s.group;
+            groupPresent[g] = groupPresent[g] || s.eligible;
+            if (rect) {
+                const double away = std::abs(s.distance);
+                groupNonFinite[g] = groupNonFinite[g] || !std::isfinite(away);
+                if (away < nearestBest[g]) {
+                    nearestBest[g] = away;
+                    nearest[g] = i;
+                }
             }
         }
     }
+    Sample* active = kept != kNone ? &samples[kept] : contender != kNone ? &samples[contender] : nullptr;
     m_active = active ? active->handle : nullptr;
-
-    int independent = 0;
-    for (Sample& s : samples) {
-        if (s.eligible && s.handle->playsIndependently && s.fraction >= kIndependentFraction) {
-            s.handle->m_playing = true;
-            ++independent;
-        }
-    }
     if (active) {
         // Never an independent one: those do not compete for the slot.
+        active->playing = true;
+        active->prepared = true;
         active->handle->m_playing = true;
+        active->handle->m_prepared = true;
+        m_marked.push_back(static_cast<quint32>(active - samples.data()));
     }
     m_queue.setSimultaneousPreviewVideoCount(independent);
-    for (Sample& s : samples) {
-        s.handle->m_prepared = s.handle->m_playing;
-    }
 
     // Neighbours: the nearest ahead, the nearest home clip card ahead, the
     // nearest behind, and the nearest home preview ahead.
-    const bool fromActive = active && active->rect;
-    const double activeCentre = fromActive ? active->rect->center().y() : 0.0;
+    const bool fromActive = active && active->hasRect;
+    const double activeCentre = fromActive ? active->centre : 0.0;
     const bool belowAhead =
         feedAheadIsBelow(active != nullptr, active && active->handle->scrollPosition ? active->handle->scrollPosition()
                                                                                      : std::nullopt);
-    const Sample* firstAhead = nullptr;
-    const Sample* firstHomeAhead = nullptr;
-    const Sample* firstClipAhead = nullptr;
-    const Sample* firstBehind = nullptr;
-    double aheadBest = std::numeric_limits<double>::infinity();
-    double homeBest = aheadBest;
-    double clipBest = aheadBest;
-    double behindBest = aheadBest;
+    constexpr auto kHome = static_cast<qint8>(FeedWarmupGroup::Home);
+    Sample* firstAhead = nullptr;
+    Sample* firstHomeAhead = nullptr;
+    Sample* firstClipAhead = nullptr;
+    Sample* firstBehind = nullptr;
+    double aheadBest = kInf;
+    double homeBest = kInf;
+    double clipBest = kInf;
+    double behindBest = kInf;
     for (Sample& s : samples) {
-        if (!s.eligible || s.handle->m_playing || !s.rect) {
+        if (!s.inReach || s.playing) {
             continue;
         }
-        const QRectF& r = *s.rect;
-        const QRectF& v = s.viewport;
-        const double reach = kNeighbourViewports * v.height();
-        if (!(r.right() > v.left() && r.left() < v.right() && r.bottom() >= v.top() - reach
-              && r.top() <= v.bottom() + reach)) {
-            continue;
-        }
-        const double origin = fromActive ? activeCentre : v.center().y();
-        const double offset = r.center().y() - origin;
+        // Without an active rectangle the offset is the distance itself.
+        const double offset = fromActive ? s.centre - activeCentre : s.distance;
         const bool below = offset >= 0;
         const double nearness = std::abs(offset);
         if (below == belowAhead) {
@@ -275,7 +313,7 @@ void FeedPreviewCoordinator::runPass()
                 aheadBest = nearness;
                 firstAhead = &s;
             }
-            const bool home = s.group == FeedWarmupGroup::Home;
+            const bool home = s.group == kHome;
             if (home && nearness < homeBest) {
                 homeBest = nearness;
                 firstHomeAhead = &s;
@@ -291,49 +329,68 @@ void FeedPreviewCoordinator::runPass()
     }
     m_nextHome = firstHomeAhead ? firstHomeAhead->handle : nullptr;
     if (independent < kMaxIndependentForNeighbours) {
-        for (const Sample* s : {firstAhead, firstClipAhead, firstBehind}) {
+        for (Sample* s : {firstAhead, firstClipAhead, firstBehind}) {
             if (s) {
+                s->prepared = true;
                 s->handle->m_prepared = true;
+                m_marked.push_back(static_cast<quint32>(s - samples.data()));
             }
         }
     }
 
     // Warm-up anchors: per group present among the eligible, the member on
     // the current route (else any) nearest the centre that can warm.
-    bool groupPresent[2] = {false, false};
-    for (const Sample& s : samples) {
-        if (s.eligible && s.group) {
-            groupPresent[static_cast<int>(*s.group)] = true;
-        }
-    }
     for (const FeedWarmupGroup group : {FeedWarmupGroup::Home, FeedWarmupGroup::Catalog}) {
-        if (!groupPresent[static_cast<int>(group)]) {
+        const int g = static_cast<int>(group);
+        if (!groupPresent[g]) {
             continue;
         }
-        const Sample* best = nullptr;
-        bool bestCurrent = false;
-        for (const Sample& s : samples) {
-            if (s.group != group || !s.rect || !answers(s.handle->canWarm)) {
-                continue;
-            }
-            const bool current = !s.handle->isRouteCurrent || s.handle->isRouteCurrent();
-            if (!best || (current && !bestCurrent)
-                || (current == bestCurrent && std::abs(s.distance) < std::abs(best->distance))) {
-                best = &s;
-                bestCurrent = current;
-            }
-        }
+        Sample* best = groupNonFinite[g] ? anchorInOrder(g) : anchorNearest(g, nearest[g]);
         if (best) {
+            m_marked.push_back(static_cast<quint32>(best - samples.data()));
+            best->prepared = true;
             best->handle->m_anchor = true;
             best->handle->m_prepared = true;
         }
     }
 
-    // Releases first, then preparations, then playback. A callback may
-    // unregister handles, so each round walks a copy and skips the gone.
+    // Releases first, then preparations, then playback, each in member
+    // order. A callback may unregister handles, so the round walks a copy
+    // and skips the gone; should one register a handle or run a pass, the
+    // rest of the round reads the stages afresh from the flags.
     m_round = m_members;
-    for (const int stage : {0, 1, 2}) {
-        for (std::size_t i = 0; i < m_round.size(); ++i) {
+    // The prepared are few: noted as they were chosen, put in member order.
+    std::sort(m_marked.begin(), m_marked.end());
+    m_marked.erase(std::unique(m_marked.begin(), m_marked.end()), m_marked.end());
+    const quint64 epoch = m_epoch;
+    const auto tell = [this, epoch](std::size_t i) {
+        FeedPreviewHandle* handle = m_round[i];
+        if (handle->m_member && handle->onChanged) {
+            handle->onChanged();
+        }
+        return m_epoch == epoch;
+    };
+    for (std::size_t i = 0; i < m_round.size(); ++i) {
+        if (!m_samples[i].prepared && !tell(i)) {
+            resyncFrom(0, i + 1);
+            return;
+        }
+    }
+    for (const int stage : {1, 2}) {
+        for (std::size_t k = 0; k < m_marked.size(); ++k) {
+            const quint32 i = m_marked[k];
+            if (int(m_samples[i].playing) + 1 == stage && !tell(i)) {
+                resyncFrom(stage, i + 1);
+                return;
+            }
+        }
+    }
+}
+
+void FeedPreviewCoordinator::resyncFrom(int stage, std::size_t from)
+{
+    for (; stage <= 2; ++stage, from = 0) {
+        for (std::size_t i = from; i < m_round.size(); ++i) {
             FeedPreviewHandle* handle = m_round[i];
             const int of = handle->m_playing ? 2 : handle->m_prepared ? 1 : 0;
             if (of == stage && handle->m_member && handle->onChanged) {
@@ -341,6 +398,65 @@ void FeedPreviewCoordinator::runPass()
             }
         }
     }
+}
+
+// The group's anchor when every distance is finite: the current-route
+// member nearest the centre that can warm, earliest among equals, else the
+// nearest that can warm on any route. Members no nearer than the best
+// current one found cannot win, so their answers are not asked for.
+FeedPreviewCoordinator::Sample* FeedPreviewCoordinator::anchorNearest(int group, std::size_t nearest)
+{
+    if (nearest == kNone) {
+        return nullptr;
+    }
+    const auto current = [](const Sample& s) { return !s.handle->isRouteCurrent || s.handle->isRouteCurrent(); };
+    // The group's nearest, earliest among equals: when it can warm on the
+    // current route nothing beats it, and on another route it is the best
+    // of those.
+    Sample& first = m_samples[nearest];
+    Sample* bestCurrent = nullptr;
+    Sample* bestOther = nullptr;
+    if (answers(first.handle->canWarm)) {
+        if (current(first)) {
+            return &first;
+        }
+        bestOther = &first;
+    }
+    for (Sample& s : m_samples) {
+        if (&s == &first || s.group != group || !s.hasRect
+            || (bestCurrent && !(std::abs(s.distance) < std::abs(bestCurrent->distance)))) {
+            continue;
+        }
+        if (!answers(s.handle->canWarm)) {
+            continue;
+        }
+        if (current(s)) {
+            bestCurrent = &s;
+        } else if (!bestOther || std::abs(s.distance) < std::abs(bestOther->distance)) {
+            bestOther = &s;
+        }
+    }
+    return bestCurrent ? bestCurrent : bestOther;
+}
+
+// The group's anchor read in member order, for distances that do not
+// compare (a viewport that is not finite).
+FeedPreviewCoordinator::Sample* FeedPreviewCoordinator::anchorInOrder(int group)
+{
+    Sample* best = nullptr;
+    bool bestCurrent = false;
+    for (Sample& s : m_samples) {
+        if (s.group != group || !s.hasRect || !answers(s.handle->canWarm)) {
+            continue;
+        }
+        const bool current = !s.handle->isRouteCurrent || s.handle->isRouteCurrent();
+        if (!best || (current && !bestCurrent)
+            || (current == bestCurrent && std::abs(s.distance) < std::abs(best->distance))) {
+            best = &s;
+            bestCurrent = current;
+        }
+    }
+    return best;
 }
 
 void FeedAudioSession::setMuted(bool muted)

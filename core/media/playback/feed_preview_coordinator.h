@@ -32,24 +32,25 @@ struct FeedScrollPosition {
 // unregistered before it goes. Callbacks left empty answer false or
 // nothing (isRouteCurrent: true).
 class FeedPreviewHandle {
-public:
-    std::function<bool()> isEligible;
-    std::function<std::optional<QRectF>()> rect;
-    std::function<QRectF()> viewport;
-    std::function<std::optional<FeedScrollPosition>()> scrollPosition;
-    std::function<void()> onChanged;
-    bool playsIndependently = false;
-    bool isClipCard = false;
-    std::function<std::optional<FeedWarmupGroup>()> group;
-    std::function<bool()> canWarm;
-    std::function<bool()> isRouteCurrent;
-
-private:
+    // What a pass reads of every handle comes first, so that it shares as
+    // few cache lines as it can; the rest is asked of a few handles only.
     friend class FeedPreviewCoordinator;
     bool m_member = false;
     bool m_playing = false;
     bool m_prepared = false;
     bool m_anchor = false;
+
+public:
+    bool playsIndependently = false;
+    bool isClipCard = false;
+    std::function<bool()> isEligible;
+    std::function<std::optional<QRectF>()> rect;
+    std::function<QRectF()> viewport;
+    std::function<std::optional<FeedWarmupGroup>()> group;
+    std::function<void()> onChanged;
+    std::function<std::optional<FeedScrollPosition>()> scrollPosition;
+    std::function<bool()> canWarm;
+    std::function<bool()> isRouteCurrent;
 };
 
 // Decides, at most once per frame and at least every 200 ms while previews
@@ -109,8 +110,17 @@ private:
     bool m_scheduled = false;
     // Scratch of the pass, kept so that a pass allocates nothing.
     struct Sample;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    [[nodiscard]] Sample* anchorNearest(int group, std::size_t nearest);
+    [[nodiscard]] Sample* anchorInOrder(int group);
+    void resyncFrom(int stage, std::size_t from);
     std::vector<Sample> m_samples;
     std::vector<FeedPreviewHandle*> m_round;
+    // Members made prepared or playing by the pass, by index.
+    std::vector<quint32> m_marked;
+    // Moves on with every pass and registration; the resync trusts the
+    // stages it noted only while it stands still.
+    quint64 m_epoch = 0;
 };
 
 // The shared mute switch of feed previews (true: muted); muted at start.

@@ -95,12 +95,13 @@ protected:
     bool playing(const Stub& s) const { return coordinator.isOwner(&s.handle); }
     bool prepared(const Stub& s) const { return coordinator.shouldPrepare(&s.handle); }
 
+    // Before the coordinator: the handles outlive it.
+    std::vector<std::unique_ptr<Stub>> stubs;
     FakeClock clock{Instant::fromSeconds(1'800'000'000)};
     FakeTimerSource timers{clock};
     ManualFrameClock frames;
     PreviewVideoQueue queue{timers};
     FeedPreviewCoordinator coordinator{timers, queue};
-    std::vector<std::unique_ptr<Stub>> stubs;
     QStringList resynced;
 };
 
