@@ -28,9 +28,12 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -93,19 +96,70 @@ void settleDisk(const World& w)
     }
 }
 
+// Page faults and context switches of the whole process (every thread) per
+// iteration: fresh pages and wake-ups cost time that counts no instructions.
+class ProcessCounters {
+public:
+    ProcessCounters() { ::getrusage(RUSAGE_SELF, &m_start); }
+
+    void report(benchmark::State& state) const
+    {
+        struct rusage end {};
+        ::getrusage(RUSAGE_SELF, &end);
+        const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
+        state.counters["minflt"] = double(end.ru_minflt - m_start.ru_minflt) / n;
+        state.counters["csw"] = double((end.ru_nvcsw + end.ru_nivcsw) - (m_start.ru_nvcsw + m_start.ru_nivcsw)) / n;
+    }
+
+private:
+    struct rusage m_start {};
+};
+
+// The median of per-iteration wall times, in milliseconds: a preemption on
+// the loaded machine moves a mean far more than it moves the median.
+class IterationTimes {
+public:
+    void start() { m_started = std::chrono::steady_clock::now(); }
+    void stop()
+    {
+        m_times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_started).count());
+    }
+
+    void report(benchmark::State& state)
+    {
+        if (m_times.empty()) {
+            return;
+        }
+        std::sort(m_times.begin(), m_times.end());
+        state.counters["p50_ms"] = m_times[m_times.size() / 2];
+        state.counters["p10_ms"] = m_times[m_times.size() / 10];
+        state.counters["p90_ms"] = m_times[m_times.size() * 9 / 10];
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_started;
+    std::vector<double> m_times;
+};
+
 void BM_FileForUrl100MiB(benchmark::State& state)
 {
     World& w = world();
+    const ProcessCounters counters;
+    IterationTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         blockingWait(w.cache->clear());
         settleDisk(w);
         state.ResumeTiming();
+        times.start();
         if (!blockingWait(w.cache->fileForUrl(kLargeUrl))) {
             state.SkipWithError("download failed");
             return;
         }
+        times.stop();
     }
+    counters.report(state);
+    times.report(state);
     state.SetBytesProcessed(state.iterations() * (100 << 20));
 }
 
@@ -113,10 +167,12 @@ void BM_CurlOutput100MiB(benchmark::State& state)
 {
     World& w = world();
     const QString out = w.dir.filePath(QStringLiteral("curl.out"));
+    IterationTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         settleDisk(w);
         state.ResumeTiming();
+        times.start();
         QProcess curl;
         curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--http1.1"), QStringLiteral("--cacert"),
                                             w.caFile, QStringLiteral("-o"), out, kLargeUrl});
@@ -124,7 +180,9 @@ void BM_CurlOutput100MiB(benchmark::State& state)
             state.SkipWithError("curl failed");
             return;
         }
+        times.stop();
     }
+    times.report(state);
     state.SetBytesProcessed(state.iterations() * (100 << 20));
 }
 
@@ -234,13 +292,19 @@ Sealed& sealed()
 void BM_ReadValidated4MiB(benchmark::State& state)
 {
     Sealed& s = sealed();
+    const ProcessCounters counters;
+    IterationTimes times;
     for (auto _ : state) {
+        times.start();
         auto bytes = blockingWait(s.cache->readValidated(QStringLiteral("u"), s.uri, s.tag, [] { return true; }));
+        times.stop();
         if (!bytes) {
             state.SkipWithError("read failed");
             return;
         }
     }
+    counters.report(state);
+    times.report(state);
 }
 
 void BM_SecureStoreRead(benchmark::State& state)
@@ -258,7 +322,10 @@ void BM_ReadAndAesGcmBare4MiB(benchmark::State& state)
     const QString path = s.cache->imagePath(QStringLiteral("u"), s.uri);
     const QByteArray key = QByteArray::fromBase64(
         blockingWait(s.store->read(PostImageDiskCache::keyEntry(QStringLiteral("u"))))->toLatin1());
+    const ProcessCounters counters;
+    IterationTimes times;
     for (auto _ : state) {
+        times.start();
         QFile file(path);
         (void)file.open(QIODevice::ReadOnly);
         const QByteArray all = file.readAll();
@@ -274,7 +341,10 @@ void BM_ReadAndAesGcmBare4MiB(benchmark::State& state)
         EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, const_cast<char*>(all.constData() + all.size() - 16));
         benchmark::DoNotOptimize(EVP_DecryptFinal_ex(ctx, nullptr, &len));
         EVP_CIPHER_CTX_free(ctx);
+        times.stop();
     }
+    counters.report(state);
+    times.report(state);
 }
 
 const QString& bigJpeg()
@@ -367,6 +437,9 @@ public:
         for (const Run& run : runs) {
             if (!run.error_occurred && run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 m_seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+                if (const auto median = run.counters.find("p50_ms"); median != run.counters.end()) {
+                    m_medians[run.benchmark_name()] = median->second.value;
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -395,13 +468,18 @@ public:
              "BM_ListWithStat10000/real_time", 0, true},
             {"fresh fetch time / cache hit time", "BM_FreshFetch100KiB/real_time", "BM_CacheHit/real_time", 0, true},
         };
-        std::printf("\nratios:\n");
+        std::printf("\nratios (of mean times; median of iterations where both have one):\n");
         for (const Ratio& r : ratios) {
             const auto top = m_seconds.find(r.numerator);
             const auto bottom = m_seconds.find(r.denominator);
             if (top == m_seconds.end() || bottom == m_seconds.end() || bottom->second <= 0) {
                 std::printf("  %-50s   (not run)\n", r.what);
                 continue;
+            }
+            const auto topMedian = m_medians.find(r.numerator);
+            const auto bottomMedian = m_medians.find(r.denominator);
+            if (topMedian != m_medians.end() && bottomMedian != m_medians.end() && bottomMedian->second > 0) {
+                std::printf("  %-50s %8.2f  median\n", r.what, topMedian->second / bottomMedian->second);
             }
             const double value = top->second / bottom->second;
             if (r.bound > 0) {
@@ -417,6 +495,7 @@ public:
 
 private:
     std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_medians;
 };
 
 // The child of decodePeakMiB: one decode, then the growth of the peak.

@@ -4,6 +4,7 @@
 #include "core/json/json_value.h"
 #include "core/json/json_writer.h"
 #include "core/storage/secure_store.h"
+#include "core/util/async/one_shot.h"
 #include "core/util/async/serial_chain.h"
 #include "core/util/clock.h"
 #include "core/util/files/file_safety.h"
@@ -12,11 +13,13 @@
 #include "core/util/secure_bytes.h"
 #include "core/util/sha256.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFuture>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -344,6 +347,32 @@ OpenedImage openSealedFile(int fd, qint64 length, std::shared_ptr<SecureBytes> k
     return result;
 }
 
+// Runs `work` on a pool thread and resumes on the loop with one posted
+// event. Awaiting a QFuture wakes the loop for its result and again for its
+// end; on a loaded machine each wake-up can wait for a CPU. The application
+// waits for the pool before it goes, so the event always finds it.
+QCoro::Task<OpenedImage> openOnWorker(std::function<OpenedImage()> work)
+{
+    OneShot<OpenedImage> done;
+    QObject* loop = QCoreApplication::instance();
+    if (!loop) {
+        co_return OpenedImage{};
+    }
+    QThreadPool::globalInstance()->start([work = std::move(work), done, loop]() mutable {
+        OpenedImage opened;
+        try {
+            opened = work();
+        } catch (...) {
+            opened = OpenedImage{};
+        }
+        QMetaObject::invokeMethod(
+            loop, [done, opened = std::move(opened)]() mutable { done.complete(std::move(opened)); },
+            Qt::QueuedConnection);
+    });
+    QCoro::Task<OpenedImage> waiting = done.wait();
+    co_return co_await std::move(waiting);
+}
+
 QCoro::Task<std::optional<QByteArray>> readJob(std::shared_ptr<Shared> shared, QString accountKey, QString uri,
                                                QString tag, std::function<bool()> isCurrent)
 {
@@ -360,14 +389,17 @@ QCoro::Task<std::optional<QByteArray>> readJob(std::shared_ptr<Shared> shared, Q
         co_return std::nullopt;
     }
     struct stat info {};
-    const FileDescriptor fd = shared->openImageFile(accountKey, uri, &info);
+    // Shared with the worker, so the descriptor outlives its reads whatever
+    // becomes of this frame.
+    const auto fd = std::make_shared<const FileDescriptor>(shared->openImageFile(accountKey, uri, &info));
     const qint64 length = info.st_size;
-    if (!fd.isOpen() || length < kMinFileBytes || length > kMaxFileBytes || !isCurrent()) {
+    if (!fd->isOpen() || length < kMinFileBytes || length > kMaxFileBytes || !isCurrent()) {
         co_return std::nullopt;
     }
-    const int raw = fd.get();
-    QFuture<OpenedImage> opening =
-        QtConcurrent::run(openSealedFile, raw, length, key, tag.toLatin1(), associatedData(accountKey, uri, tag));
+    QCoro::Task<OpenedImage> opening = openOnWorker(
+        [fd, length, key, latinTag = tag.toLatin1(), aad = associatedData(accountKey, uri, tag)] {
+            return openSealedFile(fd->get(), length, key, latinTag, aad);
+        });
     OpenedImage opened = co_await std::move(opening);
     if (!opened.ok) {
         co_return std::nullopt;
@@ -377,7 +409,7 @@ QCoro::Task<std::optional<QByteArray>> readJob(std::shared_ptr<Shared> shared, Q
         co_return std::nullopt;
     }
     // Keeps images that are still read from the trim.
-    ::futimens(raw, nullptr);
+    ::futimens(fd->get(), nullptr);
     co_return std::move(*opened.plain);
 }
 
