@@ -13,10 +13,10 @@
 #include "core/util/secure_bytes.h"
 #include "core/util/sha256.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFuture>
+#include <QObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -121,6 +121,14 @@ struct PostImageDiskCache::Shared {
     QString base;
     std::map<QString, std::shared_ptr<SerialChain>> jobs;
     int writesInFlight = 0;
+    // Where the workers' results are posted, on the thread that made the
+    // cache. Declared before the pool, whose end waits for its jobs, so it
+    // outlives every job that may post to it.
+    QObject replies;
+    // Sealing and opening run here, not in the shared pool: that pool hands
+    // a task to the thread idle the longest, so each read would start on a
+    // cold thread; ours has only the threads these jobs need.
+    QThreadPool workers;
 
     [[nodiscard]] std::optional<CheckedFolder> openAccountFolder(const QString& accountKey) const
     {
@@ -239,7 +247,7 @@ QCoro::Task<void> writeJob(std::shared_ptr<Shared> shared, QString accountKey, Q
     auto key = std::make_shared<SecureBytes>(scratch.key.copy());
     auto plain = std::make_shared<SecureBytes>(std::move(scratch.plain));
     const QByteArray aad = associatedData(accountKey, uri, tag);
-    QFuture<QByteArray> sealing = QtConcurrent::run([key, plain, header, aad]() -> QByteArray {
+    QFuture<QByteArray> sealing = QtConcurrent::run(&shared->workers, [key, plain, header, aad]() -> QByteArray {
         try {
             const Aes256Gcm::Sealed sealed =
                 Aes256Gcm::seal(*key, QByteArrayView(header).sliced(kNonceOffset), plain->view(), aad);
@@ -347,18 +355,14 @@ OpenedImage openSealedFile(int fd, qint64 length, std::shared_ptr<SecureBytes> k
     return result;
 }
 
-// Runs `work` on a pool thread and resumes on the loop with one posted
-// event. Awaiting a QFuture wakes the loop for its result and again for its
-// end; on a loaded machine each wake-up can wait for a CPU. The application
-// waits for the pool before it goes, so the event always finds it.
-QCoro::Task<OpenedImage> openOnWorker(std::function<OpenedImage()> work)
+// Runs `work` on one of the cache's workers and resumes on the loop with
+// one posted event. Awaiting a QFuture wakes the loop for its result and
+// again for its end; on a loaded machine each wake-up can wait for a CPU.
+QCoro::Task<OpenedImage> openOnWorker(std::shared_ptr<Shared> shared, std::function<OpenedImage()> work)
 {
     OneShot<OpenedImage> done;
-    QObject* loop = QCoreApplication::instance();
-    if (!loop) {
-        co_return OpenedImage{};
-    }
-    QThreadPool::globalInstance()->start([work = std::move(work), done, loop]() mutable {
+    QObject* replies = &shared->replies;
+    shared->workers.start([work = std::move(work), done, replies]() mutable {
         OpenedImage opened;
         try {
             opened = work();
@@ -366,7 +370,7 @@ QCoro::Task<OpenedImage> openOnWorker(std::function<OpenedImage()> work)
             opened = OpenedImage{};
         }
         QMetaObject::invokeMethod(
-            loop, [done, opened = std::move(opened)]() mutable { done.complete(std::move(opened)); },
+            replies, [done, opened = std::move(opened)]() mutable { done.complete(std::move(opened)); },
             Qt::QueuedConnection);
     });
     QCoro::Task<OpenedImage> waiting = done.wait();
@@ -397,7 +401,7 @@ QCoro::Task<std::optional<QByteArray>> readJob(std::shared_ptr<Shared> shared, Q
         co_return std::nullopt;
     }
     QCoro::Task<OpenedImage> opening = openOnWorker(
-        [fd, length, key, latinTag = tag.toLatin1(), aad = associatedData(accountKey, uri, tag)] {
+        shared, [fd, length, key, latinTag = tag.toLatin1(), aad = associatedData(accountKey, uri, tag)] {
             return openSealedFile(fd->get(), length, key, latinTag, aad);
         });
     OpenedImage opened = co_await std::move(opening);
@@ -437,6 +441,7 @@ PostImageDiskCache::PostImageDiskCache(Options options) : m_shared(std::make_sha
     m_shared->store = std::move(options.store);
     m_shared->random = options.random ? options.random : &SecureRandom::secure();
     m_shared->clock = options.clock ? options.clock : &SystemClock::system();
+    m_shared->workers.setMaxThreadCount(2);
     m_shared->base = options.base.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
                                             : options.base;
 }
