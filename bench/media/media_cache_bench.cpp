@@ -1,4 +1,6 @@
 // Each pair runs one of ours beside a plain reference in the same run.
+#include "core/json/json_value.h"
+#include "core/json/json_writer.h"
 #include "core/media/cache/app_media_cache.h"
 #include "core/media/cache/media_cache_files.h"
 #include "core/media/local_image_decode.h"
@@ -28,14 +30,20 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -93,38 +101,192 @@ void settleDisk(const World& w)
     }
 }
 
+// Page faults and context switches of the whole process (every thread) per
+// iteration: fresh pages and wake-ups cost time that counts no instructions.
+class ProcessCounters {
+public:
+    ProcessCounters() { ::getrusage(RUSAGE_SELF, &m_start); }
+
+    void report(benchmark::State& state) const
+    {
+        struct rusage end {};
+        ::getrusage(RUSAGE_SELF, &end);
+        const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
+        state.counters["minflt"] = double(end.ru_minflt - m_start.ru_minflt) / n;
+        state.counters["csw"] = double((end.ru_nvcsw + end.ru_nivcsw) - (m_start.ru_nvcsw + m_start.ru_nivcsw)) / n;
+    }
+
+private:
+    struct rusage m_start {};
+};
+
+// The median of per-iteration wall times, in milliseconds: a preemption on
+// the loaded machine moves a mean far more than it moves the median.
+class IterationTimes {
+public:
+    void start() { m_started = std::chrono::steady_clock::now(); }
+    void stop()
+    {
+        m_times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_started).count());
+    }
+
+    void report(benchmark::State& state)
+    {
+        if (m_times.empty()) {
+            return;
+        }
+        std::sort(m_times.begin(), m_times.end());
+        state.counters["p50_ms"] = m_times[m_times.size() / 2];
+        state.counters["p10_ms"] = m_times[m_times.size() / 10];
+        state.counters["p90_ms"] = m_times[m_times.size() * 9 / 10];
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_started;
+    std::vector<double> m_times;
+};
+
 void BM_FileForUrl100MiB(benchmark::State& state)
 {
     World& w = world();
+    const ProcessCounters counters;
+    IterationTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         blockingWait(w.cache->clear());
         settleDisk(w);
         state.ResumeTiming();
+        times.start();
         if (!blockingWait(w.cache->fileForUrl(kLargeUrl))) {
             state.SkipWithError("download failed");
             return;
         }
+        times.stop();
     }
+    counters.report(state);
+    times.report(state);
     state.SetBytesProcessed(state.iterations() * (100 << 20));
+}
+
+bool curlDownload(const World& w, const QString& out)
+{
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--http1.1"), QStringLiteral("--cacert"),
+                                        w.caFile, QStringLiteral("-o"), out, kLargeUrl});
+    return curl.waitForFinished(120000) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
+}
+
+// Two sides timed in turns within one run, the order swapped every
+// iteration, so that the machine's load drifting between two separate runs
+// does not end up in their ratio.
+class SideBySide {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    template<typename Ours, typename Reference>
+    bool measure(benchmark::State& state, std::int64_t iteration, Ours&& ours, Reference&& reference)
+    {
+        const auto timed = [](auto&& side, std::vector<double>& into) {
+            const Clock::time_point start = Clock::now();
+            const bool ok = side();
+            into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            return ok;
+        };
+        const bool oursFirst = iteration % 2 == 0;
+        bool ok = true;
+        for (int turn = 0; turn < 2 && ok; ++turn) {
+            ok = (turn == 0) == oursFirst ? timed(ours, m_ours) : timed(reference, m_reference);
+            if (ok && turn == 0) {
+                state.PauseTiming();
+                m_between();
+                state.ResumeTiming();
+            }
+        }
+        return ok;
+    }
+
+    void setBetween(std::function<void()> between) { m_between = std::move(between); }
+
+    // Times and ratios; `oursOverReference` false gives reference / ours, a
+    // ratio of speeds.
+    void report(benchmark::State& state, bool oursOverReference)
+    {
+        if (m_ours.empty() || m_ours.size() != m_reference.size()) {
+            return;
+        }
+        const double oursMean = mean(m_ours);
+        const double referenceMean = mean(m_reference);
+        const double oursMedian = median(m_ours);
+        const double referenceMedian = median(m_reference);
+        state.counters["ours_ms"] = oursMean;
+        state.counters["ref_ms"] = referenceMean;
+        state.counters["ours_p50_ms"] = oursMedian;
+        state.counters["ref_p50_ms"] = referenceMedian;
+        state.counters["ratio"] = oursOverReference ? oursMean / referenceMean : referenceMean / oursMean;
+        state.counters["ratio_p50"] = oursOverReference ? oursMedian / referenceMedian : referenceMedian / oursMedian;
+    }
+
+private:
+    static double mean(const std::vector<double>& values)
+    {
+        double sum = 0;
+        for (const double v : values) {
+            sum += v;
+        }
+        return sum / double(values.size());
+    }
+
+    static double median(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    std::vector<double> m_ours;
+    std::vector<double> m_reference;
+    std::function<void()> m_between = [] {};
+};
+
+void BM_FileForUrlBesideCurl100MiB(benchmark::State& state)
+{
+    World& w = world();
+    const QString out = w.dir.filePath(QStringLiteral("curl-beside.out"));
+    SideBySide sides;
+    sides.setBetween([&w] { settleDisk(w); });
+    std::int64_t iteration = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        blockingWait(w.cache->clear());
+        settleDisk(w);
+        state.ResumeTiming();
+        const bool ok = sides.measure(
+            state, iteration++, [&w] { return blockingWait(w.cache->fileForUrl(kLargeUrl)).has_value(); },
+            [&w, &out] { return curlDownload(w, out); });
+        if (!ok) {
+            state.SkipWithError("a download failed");
+            return;
+        }
+    }
+    sides.report(state, false);
 }
 
 void BM_CurlOutput100MiB(benchmark::State& state)
 {
     World& w = world();
     const QString out = w.dir.filePath(QStringLiteral("curl.out"));
+    IterationTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         settleDisk(w);
         state.ResumeTiming();
-        QProcess curl;
-        curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--http1.1"), QStringLiteral("--cacert"),
-                                            w.caFile, QStringLiteral("-o"), out, kLargeUrl});
-        if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
+        times.start();
+        if (!curlDownload(w, out)) {
             state.SkipWithError("curl failed");
             return;
         }
+        times.stop();
     }
+    times.report(state);
     state.SetBytesProcessed(state.iterations() * (100 << 20));
 }
 
@@ -234,13 +396,19 @@ Sealed& sealed()
 void BM_ReadValidated4MiB(benchmark::State& state)
 {
     Sealed& s = sealed();
+    const ProcessCounters counters;
+    IterationTimes times;
     for (auto _ : state) {
+        times.start();
         auto bytes = blockingWait(s.cache->readValidated(QStringLiteral("u"), s.uri, s.tag, [] { return true; }));
+        times.stop();
         if (!bytes) {
             state.SkipWithError("read failed");
             return;
         }
     }
+    counters.report(state);
+    times.report(state);
 }
 
 void BM_SecureStoreRead(benchmark::State& state)
@@ -251,30 +419,87 @@ void BM_SecureStoreRead(benchmark::State& state)
     }
 }
 
+// The sealed file read and opened with OpenSSL alone: the reference.
+bool bareReadAndOpen(const QString& path, const QByteArray& key, const QByteArray& aad)
+{
+    QFile file(path);
+    (void)file.open(QIODevice::ReadOnly);
+    const QByteArray all = file.readAll();
+    const qsizetype n = all.size() - 89 - 16;
+    // A fresh buffer, as any reader that hands out the bytes needs.
+    QByteArray plain(n, Qt::Uninitialized);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int len = 0;
+    EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                       reinterpret_cast<const unsigned char*>(all.constData() + 77));
+    EVP_DecryptUpdate(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(aad.constData()), int(aad.size()));
+    EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &len,
+                      reinterpret_cast<const unsigned char*>(all.constData() + 89), int(n));
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, const_cast<char*>(all.constData() + all.size() - 16));
+    const bool opened = EVP_DecryptFinal_ex(ctx, nullptr, &len) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    benchmark::DoNotOptimize(plain.data());
+    return opened;
+}
+
+// What the sealed file authenticates beside its bytes: the folder, account,
+// address and tag as a JSON array.
+QByteArray sealedAad(const Sealed& s)
+{
+    return writeJson(JsonValue(JsonArray{JsonValue(QStringLiteral("vesk_post_images_v1")),
+                                         JsonValue(QStringLiteral("u")), JsonValue(s.uri), JsonValue(s.tag)}));
+}
+
+QByteArray sealedKey(Sealed& s)
+{
+    return QByteArray::fromBase64(
+        blockingWait(s.store->read(PostImageDiskCache::keyEntry(QStringLiteral("u"))))->toLatin1());
+}
+
+void BM_ReadValidatedBesideBare4MiB(benchmark::State& state)
+{
+    Sealed& s = sealed();
+    const QString path = s.cache->imagePath(QStringLiteral("u"), s.uri);
+    const QByteArray key = sealedKey(s);
+    const QByteArray aad = sealedAad(s);
+    SideBySide sides;
+    std::int64_t iteration = 0;
+    for (auto _ : state) {
+        const bool ok = sides.measure(
+            state, iteration++,
+            [&s] {
+                return blockingWait(s.cache->readValidated(QStringLiteral("u"), s.uri, s.tag, [] { return true; }))
+                    .has_value();
+            },
+            [&path, &key, &aad] { return bareReadAndOpen(path, key, aad); });
+        if (!ok) {
+            state.SkipWithError("a read failed");
+            return;
+        }
+    }
+    sides.report(state, true);
+}
+
 // The same file read and opened in a bare OpenSSL loop.
 void BM_ReadAndAesGcmBare4MiB(benchmark::State& state)
 {
     Sealed& s = sealed();
     const QString path = s.cache->imagePath(QStringLiteral("u"), s.uri);
-    const QByteArray key = QByteArray::fromBase64(
-        blockingWait(s.store->read(PostImageDiskCache::keyEntry(QStringLiteral("u"))))->toLatin1());
+    const QByteArray key = sealedKey(s);
+    const QByteArray aad = sealedAad(s);
+    const ProcessCounters counters;
+    IterationTimes times;
     for (auto _ : state) {
-        QFile file(path);
-        (void)file.open(QIODevice::ReadOnly);
-        const QByteArray all = file.readAll();
-        const qsizetype n = all.size() - 89 - 16;
-        // A fresh buffer, as any reader that hands out the bytes needs.
-        QByteArray plain(n, Qt::Uninitialized);
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        int len = 0;
-        EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                           reinterpret_cast<const unsigned char*>(all.constData() + 77));
-        EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &len,
-                          reinterpret_cast<const unsigned char*>(all.constData() + 89), int(n));
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, const_cast<char*>(all.constData() + all.size() - 16));
-        benchmark::DoNotOptimize(EVP_DecryptFinal_ex(ctx, nullptr, &len));
-        EVP_CIPHER_CTX_free(ctx);
+        times.start();
+        const bool opened = bareReadAndOpen(path, key, aad);
+        times.stop();
+        if (!opened) {
+            state.SkipWithError("the reference did not authenticate");
+            return;
+        }
     }
+    counters.report(state);
+    times.report(state);
 }
 
 const QString& bigJpeg()
@@ -346,12 +571,14 @@ void BM_DecodeJpegFullThenScaled(benchmark::State& state)
 BENCHMARK(BM_FileForUrl100MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CurlOutput100MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CurlOutputThenFsync100MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FileForUrlBesideCurl100MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FreshFetch100KiB)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Prune10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListWithStat10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadValidated4MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadAndAesGcmBare4MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadValidatedBesideBare4MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SecureStoreRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_DecodeJpegAtBudget)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeJpegFullThenScaled)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -367,6 +594,14 @@ public:
         for (const Run& run : runs) {
             if (!run.error_occurred && run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 m_seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+                if (const auto median = run.counters.find("p50_ms"); median != run.counters.end()) {
+                    m_medians[run.benchmark_name()] = median->second.value;
+                }
+                for (const char* name : {"ratio", "ratio_p50"}) {
+                    if (const auto ratio = run.counters.find(name); ratio != run.counters.end()) {
+                        m_sideBySide[run.benchmark_name() + " " + name] = ratio->second.value;
+                    }
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -395,13 +630,18 @@ public:
              "BM_ListWithStat10000/real_time", 0, true},
             {"fresh fetch time / cache hit time", "BM_FreshFetch100KiB/real_time", "BM_CacheHit/real_time", 0, true},
         };
-        std::printf("\nratios:\n");
+        std::printf("\nratios (of mean times; median of iterations where both have one):\n");
         for (const Ratio& r : ratios) {
             const auto top = m_seconds.find(r.numerator);
             const auto bottom = m_seconds.find(r.denominator);
             if (top == m_seconds.end() || bottom == m_seconds.end() || bottom->second <= 0) {
                 std::printf("  %-50s   (not run)\n", r.what);
                 continue;
+            }
+            const auto topMedian = m_medians.find(r.numerator);
+            const auto bottomMedian = m_medians.find(r.denominator);
+            if (topMedian != m_medians.end() && bottomMedian != m_medians.end() && bottomMedian->second > 0) {
+                std::printf("  %-50s %8.2f  median\n", r.what, topMedian->second / bottomMedian->second);
             }
             const double value = top->second / bottom->second;
             if (r.bound > 0) {
@@ -412,11 +652,37 @@ public:
                 std::printf("  %-50s %8.2f\n", r.what, value);
             }
         }
+        struct Turns {
+            const char* what;
+            const char* run;
+            double bound;
+            bool atLeast;
+        };
+        const Turns turns[] = {
+            {"fileForUrl / curl -o throughput, in turns", "BM_FileForUrlBesideCurl100MiB/iterations:6/real_time", 0.8,
+             true},
+            {"readValidated / bare OpenSSL time, in turns", "BM_ReadValidatedBesideBare4MiB/real_time", 1.5, false},
+        };
+        for (const Turns& t : turns) {
+            const auto mean = m_sideBySide.find(std::string(t.run) + " ratio");
+            const auto median = m_sideBySide.find(std::string(t.run) + " ratio_p50");
+            if (mean == m_sideBySide.end() || median == m_sideBySide.end()) {
+                std::printf("  %-50s   (not run)\n", t.what);
+                continue;
+            }
+            for (const auto& [label, value] : {std::pair{"mean", mean->second}, std::pair{"median", median->second}}) {
+                const bool met = t.atLeast ? value >= t.bound : value <= t.bound;
+                std::printf("  %-50s %8.2f  %-6s (want %s %.1f: %s)\n", t.what, value, label, t.atLeast ? ">=" : "<=",
+                            t.bound, met ? "met" : "NOT met");
+            }
+        }
         std::fflush(stdout);
     }
 
 private:
     std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_medians;
+    std::map<std::string, double> m_sideBySide;
 };
 
 // The child of decodePeakMiB: one decode, then the growth of the peak.

@@ -4,6 +4,7 @@
 #include "core/json/json_value.h"
 #include "core/json/json_writer.h"
 #include "core/storage/secure_store.h"
+#include "core/util/async/one_shot.h"
 #include "core/util/async/serial_chain.h"
 #include "core/util/clock.h"
 #include "core/util/files/file_safety.h"
@@ -15,8 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFuture>
+#include <QObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -118,6 +121,14 @@ struct PostImageDiskCache::Shared {
     QString base;
     std::map<QString, std::shared_ptr<SerialChain>> jobs;
     int writesInFlight = 0;
+    // Where the workers' results are posted, on the thread that made the
+    // cache. Declared before the pool, whose end waits for its jobs, so it
+    // outlives every job that may post to it.
+    QObject replies;
+    // Sealing and opening run here, not in the shared pool: that pool hands
+    // a task to the thread idle the longest, so each read would start on a
+    // cold thread; ours has only the threads these jobs need.
+    QThreadPool workers;
 
     [[nodiscard]] std::optional<CheckedFolder> openAccountFolder(const QString& accountKey) const
     {
@@ -236,7 +247,7 @@ QCoro::Task<void> writeJob(std::shared_ptr<Shared> shared, QString accountKey, Q
     auto key = std::make_shared<SecureBytes>(scratch.key.copy());
     auto plain = std::make_shared<SecureBytes>(std::move(scratch.plain));
     const QByteArray aad = associatedData(accountKey, uri, tag);
-    QFuture<QByteArray> sealing = QtConcurrent::run([key, plain, header, aad]() -> QByteArray {
+    QFuture<QByteArray> sealing = QtConcurrent::run(&shared->workers, [key, plain, header, aad]() -> QByteArray {
         try {
             const Aes256Gcm::Sealed sealed =
                 Aes256Gcm::seal(*key, QByteArrayView(header).sliced(kNonceOffset), plain->view(), aad);
@@ -344,6 +355,28 @@ OpenedImage openSealedFile(int fd, qint64 length, std::shared_ptr<SecureBytes> k
     return result;
 }
 
+// Runs `work` on one of the cache's workers and resumes on the loop with
+// one posted event. Awaiting a QFuture wakes the loop for its result and
+// again for its end; on a loaded machine each wake-up can wait for a CPU.
+QCoro::Task<OpenedImage> openOnWorker(std::shared_ptr<Shared> shared, std::function<OpenedImage()> work)
+{
+    OneShot<OpenedImage> done;
+    QObject* replies = &shared->replies;
+    shared->workers.start([work = std::move(work), done, replies]() mutable {
+        OpenedImage opened;
+        try {
+            opened = work();
+        } catch (...) {
+            opened = OpenedImage{};
+        }
+        QMetaObject::invokeMethod(
+            replies, [done, opened = std::move(opened)]() mutable { done.complete(std::move(opened)); },
+            Qt::QueuedConnection);
+    });
+    QCoro::Task<OpenedImage> waiting = done.wait();
+    co_return co_await std::move(waiting);
+}
+
 QCoro::Task<std::optional<QByteArray>> readJob(std::shared_ptr<Shared> shared, QString accountKey, QString uri,
                                                QString tag, std::function<bool()> isCurrent)
 {
@@ -360,14 +393,17 @@ QCoro::Task<std::optional<QByteArray>> readJob(std::shared_ptr<Shared> shared, Q
         co_return std::nullopt;
     }
     struct stat info {};
-    const FileDescriptor fd = shared->openImageFile(accountKey, uri, &info);
+    // Shared with the worker, so the descriptor outlives its reads whatever
+    // becomes of this frame.
+    const auto fd = std::make_shared<const FileDescriptor>(shared->openImageFile(accountKey, uri, &info));
     const qint64 length = info.st_size;
-    if (!fd.isOpen() || length < kMinFileBytes || length > kMaxFileBytes || !isCurrent()) {
+    if (!fd->isOpen() || length < kMinFileBytes || length > kMaxFileBytes || !isCurrent()) {
         co_return std::nullopt;
     }
-    const int raw = fd.get();
-    QFuture<OpenedImage> opening =
-        QtConcurrent::run(openSealedFile, raw, length, key, tag.toLatin1(), associatedData(accountKey, uri, tag));
+    QCoro::Task<OpenedImage> opening = openOnWorker(
+        shared, [fd, length, key, latinTag = tag.toLatin1(), aad = associatedData(accountKey, uri, tag)] {
+            return openSealedFile(fd->get(), length, key, latinTag, aad);
+        });
     OpenedImage opened = co_await std::move(opening);
     if (!opened.ok) {
         co_return std::nullopt;
@@ -377,7 +413,7 @@ QCoro::Task<std::optional<QByteArray>> readJob(std::shared_ptr<Shared> shared, Q
         co_return std::nullopt;
     }
     // Keeps images that are still read from the trim.
-    ::futimens(raw, nullptr);
+    ::futimens(fd->get(), nullptr);
     co_return std::move(*opened.plain);
 }
 
@@ -405,6 +441,7 @@ PostImageDiskCache::PostImageDiskCache(Options options) : m_shared(std::make_sha
     m_shared->store = std::move(options.store);
     m_shared->random = options.random ? options.random : &SecureRandom::secure();
     m_shared->clock = options.clock ? options.clock : &SystemClock::system();
+    m_shared->workers.setMaxThreadCount(2);
     m_shared->base = options.base.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
                                             : options.base;
 }

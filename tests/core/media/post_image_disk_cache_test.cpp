@@ -19,6 +19,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -272,6 +273,44 @@ TEST_F(PostImageDiskCacheTest, RemoveDeletesOneImage)
     blockingWait(m_cache->remove(kAccount, kUri));
     EXPECT_FALSE(read(kUri, kTag));
     EXPECT_TRUE(read(kUri + QStringLiteral("/2"), kTag));
+}
+
+// Reads in flight together each get their own image, and finish even when
+// the cache that started them is gone meanwhile.
+TEST_F(PostImageDiskCacheTest, ReadsInFlightTogetherGetTheirOwnImagesAndOutliveTheCache)
+{
+    const struct {
+        QString uri;
+        QString tag;
+        QByteArray bytes;
+        bool found;
+    } cases[] = {
+        {kUri + QStringLiteral("/a"), kTag, QByteArray(3 << 20, 'a'), true},
+        {kUri + QStringLiteral("/b"), tagOf('b'), QByteArray(1 << 20, 'b'), true},
+        {kUri + QStringLiteral("/c"), kTag, QByteArray(2 << 20, 'c'), true},
+        {kUri + QStringLiteral("/d"), tagOf('c'), QByteArray(4096, 'd'), false},
+        {kUri + QStringLiteral("/e"), kTag, imageBytes(1), true},
+    };
+    for (const auto& c : cases) {
+        // The last but one is stored under another tag than it is read with.
+        write(c.uri, c.found ? c.tag : kTag, c.bytes);
+    }
+    for (const bool dropTheCache : {false, true}) {
+        std::vector<QCoro::Task<std::optional<QByteArray>>> reads;
+        for (const auto& c : cases) {
+            reads.push_back(m_cache->readValidated(kAccount, c.uri, c.tag, always()));
+        }
+        if (dropTheCache) {
+            m_cache.reset();
+        }
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            const std::optional<QByteArray> back = blockingWait(std::move(reads[i]));
+            ASSERT_EQ(back.has_value(), cases[i].found) << i << dropTheCache;
+            if (back) {
+                EXPECT_EQ(*back, cases[i].bytes) << i << dropTheCache;
+            }
+        }
+    }
 }
 
 TEST_F(PostImageDiskCacheTest, UnusableSecureStoreWritesAndReadsNothing)
