@@ -36,7 +36,9 @@ private:
 } // namespace
 
 MediaRuntime::MediaRuntime(Options options)
-    : m_forwardedDecodedImages(std::make_unique<ForwardingDecodedImages>(m_decodedImages))
+    // The cache's budgets run on the runtime's timers: its own when none were given.
+    : m_ownTimers(options.timers ? nullptr : std::make_unique<QtTimerSource>())
+    , m_forwardedDecodedImages(std::make_unique<ForwardingDecodedImages>(m_decodedImages))
     , m_gate(std::make_unique<MediaDownloadGate>(kDownloadSlots))
     , m_estimate(std::make_unique<VideoNetworkEstimate>())
     , m_playbackPriority(options.playbackPriority ? std::move(options.playbackPriority)
@@ -49,7 +51,7 @@ MediaRuntime::MediaRuntime(Options options)
 {
     AppMediaCache::Options cache;
     cache.gate = m_gate.get();
-    cache.timers = options.timers;
+    cache.timers = &timerSource();
     cache.clock = options.clock;
     cache.decodedImages = m_forwardedDecodedImages.get();
     cache.clientFactory = std::move(options.clientFactory);
@@ -57,9 +59,6 @@ MediaRuntime::MediaRuntime(Options options)
     m_mediaCache = std::make_unique<AppMediaCache>(std::move(cache));
     m_postImageDisk = std::make_unique<PostImageDiskCache>(
         PostImageDiskCache::Options{std::move(options.secureStore), options.random, options.clock, options.base});
-    if (!m_timers) {
-        m_ownTimers = std::make_unique<QtTimerSource>();
-    }
     m_previewVideos = std::make_unique<PreviewVideoQueue>(timerSource());
     m_feedPreviews = std::make_unique<FeedPreviewCoordinator>(timerSource(), *m_previewVideos);
     m_feedAudio = std::make_unique<FeedAudioSession>();

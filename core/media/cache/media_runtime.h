@@ -95,6 +95,8 @@ public:
     [[nodiscard]] const DeviceMediaExporter* deviceMediaExporter() const noexcept { return m_exporter.get(); }
 
 private:
+    // First in, last out: everything below may hold timers of it.
+    std::unique_ptr<TimerSource> m_ownTimers;
     std::unique_ptr<DecodedImageCache> m_forwardedDecodedImages;
     std::unique_ptr<MediaDownloadGate> m_gate;
     std::unique_ptr<AppMediaCache> m_mediaCache;
@@ -105,7 +107,6 @@ private:
     std::unique_ptr<BackgroundMediaPip> m_backgroundMedia;
     VideoPlayerBackend* m_videoBackend = nullptr;
     TimerSource* m_timers = nullptr;
-    std::unique_ptr<TimerSource> m_ownTimers;
     std::unique_ptr<PreviewVideoQueue> m_previewVideos;
     std::unique_ptr<FeedPreviewCoordinator> m_feedPreviews;
     std::unique_ptr<FeedAudioSession> m_feedAudio;

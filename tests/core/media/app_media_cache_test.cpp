@@ -653,5 +653,19 @@ TEST_F(MediaCacheOverNginx, TheRuntimeHandsTheExporterCachedRemoteFiles)
     EXPECT_EQ(runtime.publicationMediaDownloadGate().limit(), 4);
 }
 
+// A runtime given no timers runs the cache's budgets on its own.
+TEST_F(MediaCacheOverNginx, ARuntimeWithoutTimersDownloadsOnItsOwn)
+{
+    ASSERT_TRUE(m_media.writeFile(QStringLiteral("img/own.jpg"), QByteArray(5000, 'o')));
+    auto runtime = std::make_unique<MediaRuntime>(MediaRuntime::Options{
+        .secureStore = std::make_shared<InMemorySecureStore>(), .base = m_dir.path() + QStringLiteral("/own")});
+    EXPECT_EQ(runtime->timers(), nullptr);
+    const std::optional<QString> file =
+        blockingWait(runtime->mediaCache().fileForUrl(QStringLiteral("https://media.vesk.test/img/own.jpg")));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(test::fileContent(*file).size(), 5000);
+    runtime.reset();
+}
+
 } // namespace
 } // namespace vesk
