@@ -293,6 +293,9 @@ FocusScope {
                 objectName: "app-media-gallery-counter"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: state_.counterText
+                font.pointSize: 16
+                font.weight: Font.DemiBold
+                shadowed: true
             }
         }
     }

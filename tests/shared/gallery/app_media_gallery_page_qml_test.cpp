@@ -7,7 +7,9 @@
 #include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
 
+#include <QColor>
 #include <QDir>
+#include <QFont>
 #include <QGuiApplication>
 #include <QPointingDevice>
 #include <QQuickItem>
@@ -303,6 +305,12 @@ TEST_P(GalleryShots, PicturePageWithHudMenuAndCounter)
     QQuickItem* pill = harness.findItem(u"app-media-gallery-counter"_s);
     ASSERT_NE(pill, nullptr);
     EXPECT_EQ(pill->property("text").toString(), u"1 из 2"_s);
+    // White 16 pt semibold over a 48 % black pill, with a shadow under it.
+    const QFont font = pill->property("font").value<QFont>();
+    EXPECT_EQ(font.pointSizeF(), 16.0);
+    EXPECT_EQ(font.weight(), QFont::DemiBold);
+    EXPECT_TRUE(pill->property("shadowed").toBool());
+    EXPECT_NEAR(pill->property("color").value<QColor>().alphaF(), 0.48, 0.01);
     const QPointF closeCentre = harness.findItem(u"app-media-gallery-close"_s)->mapToScene(QPointF(24, 24));
     EXPECT_NE(greyAround(picture, closeCentre.toPoint(), 12), 0);
 
