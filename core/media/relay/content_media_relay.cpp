@@ -379,17 +379,24 @@ RelayBodyLane* laneFor(const ConnectionPtr& connection)
     return connection->lane.get();
 }
 
-OneShot<bool> postBatch(const ConnectionPtr& connection, QList<QByteArray> pieces)
+void postBatch(const ConnectionPtr& connection, QList<QByteArray> pieces)
 {
-    OneShot<bool> done;
-    connection->lane->post(std::move(pieces), [done](bool ok) mutable { done.complete(ok); });
-    return done;
+    connection->lane->post(std::move(pieces));
 }
 
-QCoro::Task<void> batchSent(ConnectionPtr connection, OneShot<bool> batch)
+// Resumes once the batch out has reached the socket; fails when it did not.
+QCoro::Task<void> batchSent(ConnectionPtr connection)
 {
-    QCoro::Task<bool> waiting = batch.wait();
-    const bool ok = co_await std::move(waiting);
+    OneShot<bool> waiter;
+    const std::optional<bool> outcome =
+        connection->lane->outcome([waiter](bool ok) mutable { waiter.complete(ok); });
+    bool ok = false;
+    if (outcome) {
+        ok = *outcome;
+    } else {
+        QCoro::Task<bool> waiting = waiter.wait();
+        ok = co_await std::move(waiting);
+    }
     if (!ok || connection->dropped()) {
         throw StateError(QStringLiteral("media_incomplete"));
     }
@@ -407,7 +414,7 @@ QCoro::Task<void> sendBodyThroughLane(StatePtr state, ConnectionPtr connection, 
         throw StateError(QStringLiteral("media_incomplete"));
     }
     const ContentMediaResponse& response = *exchange->response;
-    std::optional<OneShot<bool>> out;
+    bool out = false;
     QList<QByteArray> batch{std::move(start)};
     qint64 sent = 0;
     while (response.body) {
@@ -422,25 +429,29 @@ QCoro::Task<void> sendBodyThroughLane(StatePtr state, ConnectionPtr connection, 
         sent += chunk->size();
         batch.append(std::move(*chunk));
         if (out) {
-            QCoro::Task<void> waiting = batchSent(connection, *out);
+            QCoro::Task<void> waiting = batchSent(connection);
             co_await std::move(waiting);
         }
         if (!state->live() || connection->dropped()) {
             throw StateError(QStringLiteral("media_incomplete"));
         }
-        out = postBatch(connection, std::exchange(batch, {}));
+        postBatch(connection, std::exchange(batch, {}));
+        out = true;
     }
     if (sent != response.contentLength) {
         throw StateError(QStringLiteral("media_incomplete"));
     }
     if (!batch.isEmpty()) {
         if (out) {
-            QCoro::Task<void> waiting = batchSent(connection, *out);
+            QCoro::Task<void> waiting = batchSent(connection);
             co_await std::move(waiting);
         }
-        out = postBatch(connection, std::exchange(batch, {}));
+        if (connection->dropped()) {
+            throw StateError(QStringLiteral("media_incomplete"));
+        }
+        postBatch(connection, std::exchange(batch, {}));
     }
-    QCoro::Task<void> waiting = batchSent(connection, *out);
+    QCoro::Task<void> waiting = batchSent(connection);
     co_await std::move(waiting);
 }
 

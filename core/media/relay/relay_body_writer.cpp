@@ -35,7 +35,10 @@ RelayWireDescriptor::~RelayWireDescriptor()
     }
 }
 
-RelayBodyWriter::RelayBodyWriter(std::shared_ptr<RelayWireDescriptor> wire) : m_wire(std::move(wire)) {}
+RelayBodyWriter::RelayBodyWriter(std::shared_ptr<RelayWireDescriptor> wire, std::shared_ptr<RelayBatchState> batch)
+    : m_wire(std::move(wire)), m_batch(std::move(batch))
+{
+}
 
 void RelayBodyWriter::stop()
 {
@@ -54,7 +57,16 @@ void RelayBodyWriter::send(const QList<QByteArray>& pieces)
             break;
         }
     }
-    Q_EMIT sent(ok);
+    bool awaited = false;
+    {
+        const std::lock_guard lock(m_batch->mutex);
+        m_batch->busy = false;
+        m_batch->ok = ok;
+        awaited = std::exchange(m_batch->waiting, false);
+    }
+    if (awaited) {
+        Q_EMIT sent(ok);
+    }
 }
 
 bool RelayBodyWriter::sendPiece(const QByteArray& piece)
@@ -105,7 +117,7 @@ std::unique_ptr<RelayBodyLane> RelayBodyLane::open(qintptr socket, QObject* cont
     std::unique_ptr<RelayBodyLane> lane(new RelayBodyLane);
     lane->m_wire = wire;
     lane->m_thread = new QThread;
-    lane->m_writer = new RelayBodyWriter(wire);
+    lane->m_writer = new RelayBodyWriter(wire, lane->m_batch);
     lane->m_writer->moveToThread(lane->m_thread);
     std::weak_ptr<Pending> pending = lane->m_pending;
     QObject::connect(lane->m_writer, &RelayBodyWriter::sent, context, [pending](bool ok) {
@@ -122,16 +134,37 @@ RelayBodyLane::~RelayBodyLane()
     stop();
 }
 
-void RelayBodyLane::post(QList<QByteArray> pieces, std::function<void(bool)> done)
+void RelayBodyLane::post(QList<QByteArray> pieces)
 {
-    if (m_stopped || m_pending->done) {
-        done(false);
+    if (m_stopped) {
         return;
     }
-    m_pending->done = std::move(done);
+    {
+        const std::lock_guard lock(m_batch->mutex);
+        m_batch->busy = true;
+        m_batch->ok = true;
+        m_batch->waiting = false;
+    }
     RelayBodyWriter* writer = m_writer;
     QMetaObject::invokeMethod(writer, [writer, pieces = std::move(pieces)] { writer->send(pieces); },
                               Qt::QueuedConnection);
+}
+
+std::optional<bool> RelayBodyLane::outcome(std::function<void(bool)> done)
+{
+    if (m_stopped) {
+        return false;
+    }
+    {
+        const std::lock_guard lock(m_batch->mutex);
+        if (!m_batch->busy) {
+            return m_batch->ok;
+        }
+        m_batch->waiting = true;
+    }
+    // The writer's signal is queued to this thread: it cannot come before.
+    m_pending->done = std::move(done);
+    return std::nullopt;
 }
 
 void RelayBodyLane::stop()

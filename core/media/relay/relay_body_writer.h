@@ -7,6 +7,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class QThread;
 
@@ -30,17 +32,28 @@ private:
     int m_fd = -1;
 };
 
+// A lane's one batch, seen by both threads: the writer signals its end only
+// when the connection's thread is already waiting for it, so a batch that
+// ended while the next chunk was read costs no event.
+struct RelayBatchState {
+    std::mutex mutex;
+    bool busy = false;
+    bool ok = true;
+    bool waiting = false;
+};
+
 // Lives on a thread of its own and sends one batch of a player connection's
 // body bytes at a time straight to the socket, so the decrypting thread does
 // not also carry the copies into the kernel.
 class RelayBodyWriter final : public QObject {
     Q_OBJECT
 public:
-    explicit RelayBodyWriter(std::shared_ptr<RelayWireDescriptor> wire);
+    RelayBodyWriter(std::shared_ptr<RelayWireDescriptor> wire, std::shared_ptr<RelayBatchState> batch);
 
     // Any thread: every batch from now on fails, the one being sent at once.
     void stop();
-    // The writer's thread: all of `pieces`, in order, then sent().
+    // The writer's thread: all of `pieces`, in order, then sent() if the
+    // outcome is awaited.
     void send(const QList<QByteArray>& pieces);
 
 Q_SIGNALS:
@@ -50,6 +63,7 @@ private:
     [[nodiscard]] bool sendPiece(const QByteArray& piece);
 
     std::shared_ptr<RelayWireDescriptor> m_wire;
+    std::shared_ptr<RelayBatchState> m_batch;
     std::atomic<bool> m_stopped{false};
 };
 
@@ -63,9 +77,11 @@ public:
     RelayBodyLane& operator=(const RelayBodyLane&) = delete;
     ~RelayBodyLane();
 
-    // Hands a batch over; `done` gets whether it all reached the socket
-    // (false once stopped), on the context's thread.
-    void post(QList<QByteArray> pieces, std::function<void(bool)> done);
+    // Hands a batch over; the one before must have ended.
+    void post(QList<QByteArray> pieces);
+    // Whether the last batch all reached the socket (false once stopped);
+    // none while it is out, and then `done` gets it on the context's thread.
+    [[nodiscard]] std::optional<bool> outcome(std::function<void(bool)> done);
     [[nodiscard]] bool isStopped() const noexcept { return m_stopped; }
     // Final: the batch out fails and the thread ends on its own.
     void stop();
@@ -79,6 +95,7 @@ private:
     RelayBodyLane() = default;
 
     std::shared_ptr<RelayWireDescriptor> m_wire;
+    std::shared_ptr<RelayBatchState> m_batch = std::make_shared<RelayBatchState>();
     QThread* m_thread = nullptr;
     RelayBodyWriter* m_writer = nullptr;
     // Reached from the writer's queued signal only through a weak handle.
