@@ -161,6 +161,7 @@ struct World {
 struct Figures {
     double curlRelay = 0;
     double relayCpuMillis = 0; // this process's CPU per relayed download
+    double relayLoopCpuMillis = 0; // of it, the event loop's thread (TLS, HTTP, the relay's logic)
     double relayFaults = 0; // and its minor page faults
     double curlPeakRssMiB = 0;
     double wrkPeakRssMiB = 0;
@@ -168,6 +169,7 @@ struct Figures {
     QList<double> wrkRelay;
     QList<double> wrkDirect;
     QList<double> wrkRatio; // of each pair
+    QList<double> wrkLoopCpuPerMB; // the event loop thread's ms per relayed MB
     double mpvRelay = 0;
     double mpvDirect = 0;
 };
@@ -198,6 +200,16 @@ double processCpuMillis()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// CPU time of this thread, the one running the event loop, in ms; the rest
+// of the process's is the connections' send threads.
+double loopCpuMillis()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
@@ -260,17 +272,20 @@ void BM_RelayDownload64MiB(benchmark::State& state)
                         w.relay->uri().path().section(u'/', 1, 1) + u'/' + kFolder + QStringLiteral("feed_hd.mp4");
     QList<double> rates;
     QList<double> cpu;
+    QList<double> loopCpu;
     QList<double> faults;
     double rate = 0;
     resetPeakRss();
     for (auto _ : state) {
         const double cpuBefore = processCpuMillis();
+        const double loopBefore = loopCpuMillis();
         const double faultsBefore = processFaults();
         if (!download({url}, &rate)) {
             state.SkipWithError("curl through the relay failed");
             return;
         }
         cpu.append(processCpuMillis() - cpuBefore);
+        loopCpu.append(loopCpuMillis() - loopBefore);
         faults.append(processFaults() - faultsBefore);
         rates.append(rate);
     }
@@ -278,9 +293,11 @@ void BM_RelayDownload64MiB(benchmark::State& state)
     Figures& f = figures();
     f.curlRelay = median(rates);
     f.relayCpuMillis = median(cpu);
+    f.relayLoopCpuMillis = median(loopCpu);
     f.relayFaults = median(faults);
     f.curlPeakRssMiB = peakRssMiB();
     state.counters["relay_cpu_ms"] = f.relayCpuMillis;
+    state.counters["loop_cpu_ms"] = f.relayLoopCpuMillis;
     state.counters["relay_faults"] = f.relayFaults;
     state.counters["peak_rss_MiB"] = f.curlPeakRssMiB;
 }
@@ -342,7 +359,9 @@ void BM_WrkPairs(benchmark::State& state)
     Figures& f = figures();
     resetPeakRss();
     for (auto _ : state) {
+        const double loopBefore = loopCpuMillis();
         const double relayed = runWrk(relayOrigin, relayPrefix, "relay");
+        const double loopUsed = loopCpuMillis() - loopBefore;
         const double direct = runWrk(QStringLiteral("https://api.vesk.test/"), QStringLiteral("/"), "direct");
         if (relayed <= 0 || direct <= 0) {
             state.SkipWithError("wrk failed");
@@ -351,6 +370,7 @@ void BM_WrkPairs(benchmark::State& state)
         f.wrkRelay.append(relayed);
         f.wrkDirect.append(direct);
         f.wrkRatio.append(relayed / direct);
+        f.wrkLoopCpuPerMB.append(loopUsed / (relayed * 10.0));
     }
     state.counters["relay_MB/s"] = median(f.wrkRelay);
     state.counters["direct_MB/s"] = median(f.wrkDirect);
@@ -440,8 +460,9 @@ void printSummary()
     const Figures& f = figures();
     std::printf("\ncurl 64 MiB: relay %.1f MB/s, direct %.1f MB/s, ratio %.2f (goal >= 0.8)\n", f.curlRelay,
                 f.curlDirect, ratio(f.curlRelay, f.curlDirect));
-    std::printf("relay CPU per 64 MiB (median): %.0f ms, %.0f minor page faults; peak RSS: %.0f MiB over the curl runs, %.0f MiB over wrk\n",
-                f.relayCpuMillis, f.relayFaults, f.curlPeakRssMiB, f.wrkPeakRssMiB);
+    std::printf("relay CPU per 64 MiB (median): %.0f ms (%.0f ms on the event loop's thread), %.0f minor page faults; "
+                "peak RSS: %.0f MiB over the curl runs, %.0f MiB over wrk\n",
+                f.relayCpuMillis, f.relayLoopCpuMillis, f.relayFaults, f.curlPeakRssMiB, f.wrkPeakRssMiB);
     const auto spread = [](QList<double> values) {
         std::sort(values.begin(), values.end());
         return values.isEmpty() ? QByteArray("-")
@@ -453,6 +474,7 @@ void printSummary()
                 "(goal >= 0.8)\n",
                 static_cast<long long>(f.wrkRatio.size()), spread(f.wrkRelay).constData(),
                 spread(f.wrkDirect).constData(), spread(f.wrkRatio).constData());
+    std::printf("event loop thread's CPU per relayed MB under wrk: %s ms\n", spread(f.wrkLoopCpuPerMB).constData());
     std::printf("mpv first frame (median): relay %.0f ms, direct %.0f ms\n", f.mpvRelay, f.mpvDirect);
 }
 

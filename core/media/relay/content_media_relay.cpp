@@ -5,6 +5,7 @@
 #include "core/media/content_media_routes.h"
 #include "core/media/playback/content_media_lease.h"
 #include "core/media/relay/content_media_playlist.h"
+#include "core/media/relay/relay_body_writer.h"
 #include "core/media/relay/relay_request_head.h"
 #include "core/util/async/one_shot.h"
 #include "core/util/async/timer_source.h"
@@ -38,11 +39,23 @@ struct Connection {
     QByteArray buffer;
     bool busy = false;
     std::function<void()> cancelUpstream;
+    // Sends plain bodies from a thread of its own; opened with the first.
+    std::unique_ptr<RelayBodyLane> lane;
 
-    [[nodiscard]] bool dropped() const { return !socket || socket->state() != QAbstractSocket::ConnectedState; }
+    [[nodiscard]] bool dropped() const
+    {
+        return !socket || socket->state() != QAbstractSocket::ConnectedState || (lane && lane->isStopped());
+    }
+    void stopLane()
+    {
+        if (lane) {
+            lane->stop();
+        }
+    }
     // No further bytes: the player sees the transfer cut.
     void drop()
     {
+        stopLane();
         if (socket) {
             socket->abort();
         }
@@ -356,6 +369,92 @@ QByteArray number(qint64 value)
     return QByteArray::number(value);
 }
 
+// The connection's lane, opened on first use; null when the socket cannot
+// be shared with a thread (the body then goes through the event loop).
+RelayBodyLane* laneFor(const ConnectionPtr& connection)
+{
+    if (!connection->lane && !connection->dropped()) {
+        connection->lane = RelayBodyLane::open(connection->socket->socketDescriptor(), connection->socket.data());
+    }
+    return connection->lane.get();
+}
+
+void postBatch(const ConnectionPtr& connection, QList<QByteArray> pieces)
+{
+    connection->lane->post(std::move(pieces));
+}
+
+// Resumes once the batch out has reached the socket; fails when it did not.
+QCoro::Task<void> batchSent(ConnectionPtr connection)
+{
+    OneShot<bool> waiter;
+    const std::optional<bool> outcome =
+        connection->lane->outcome([waiter](bool ok) mutable { waiter.complete(ok); });
+    bool ok = false;
+    if (outcome) {
+        ok = *outcome;
+    } else {
+        QCoro::Task<bool> waiting = waiter.wait();
+        ok = co_await std::move(waiting);
+    }
+    if (!ok || connection->dropped()) {
+        throw StateError(QStringLiteral("media_incomplete"));
+    }
+}
+
+// The head and the body on the connection's lane: while one chunk is being
+// sent, the next is read from the upstream, never more.
+QCoro::Task<void> sendBodyThroughLane(StatePtr state, ConnectionPtr connection, QByteArray start,
+                                      std::shared_ptr<Exchange> exchange)
+{
+    // The lane writes past the socket's own buffer: what an earlier answer
+    // left there goes first.
+    QCoro::Task<bool> flushing = drained(connection->socket);
+    if (!(co_await std::move(flushing))) {
+        throw StateError(QStringLiteral("media_incomplete"));
+    }
+    const ContentMediaResponse& response = *exchange->response;
+    bool out = false;
+    QList<QByteArray> batch{std::move(start)};
+    qint64 sent = 0;
+    while (response.body) {
+        QCoro::Task<std::optional<QByteArray>> reading = response.body->next();
+        std::optional<QByteArray> chunk = co_await std::move(reading);
+        if (!chunk) {
+            break;
+        }
+        if (!state->live() || sent + chunk->size() > response.contentLength) {
+            throw StateError(QStringLiteral("media_incomplete"));
+        }
+        sent += chunk->size();
+        batch.append(std::move(*chunk));
+        if (out) {
+            QCoro::Task<void> waiting = batchSent(connection);
+            co_await std::move(waiting);
+        }
+        if (!state->live() || connection->dropped()) {
+            throw StateError(QStringLiteral("media_incomplete"));
+        }
+        postBatch(connection, std::exchange(batch, {}));
+        out = true;
+    }
+    if (sent != response.contentLength) {
+        throw StateError(QStringLiteral("media_incomplete"));
+    }
+    if (!batch.isEmpty()) {
+        if (out) {
+            QCoro::Task<void> waiting = batchSent(connection);
+            co_await std::move(waiting);
+        }
+        if (connection->dropped()) {
+            throw StateError(QStringLiteral("media_incomplete"));
+        }
+        postBatch(connection, std::exchange(batch, {}));
+    }
+    QCoro::Task<void> waiting = batchSent(connection);
+    co_await std::move(waiting);
+}
+
 QCoro::Task<void> servePlain(StatePtr state, ConnectionPtr connection, RelayRequestHead request, QUrl target,
                              bool playlist, std::shared_ptr<Exchange> exchange)
 {
@@ -404,6 +503,11 @@ QCoro::Task<void> servePlain(StatePtr state, ConnectionPtr connection, RelayRequ
     if (head) {
         QCoro::Task<void> writing = writeFlushed(connection, start);
         co_await std::move(writing);
+        co_return;
+    }
+    if (laneFor(connection)) {
+        QCoro::Task<void> sending = sendBodyThroughLane(state, connection, start, exchange);
+        co_await std::move(sending);
         co_return;
     }
     if (!writeAll(connection, start)) {
@@ -659,7 +763,11 @@ void acceptConnections(const StatePtr& state)
                 processNext(held, connection);
             }
         });
+        // The lane holds a duplicate of the descriptor: a closed socket must
+        // close for the player too.
+        QObject::connect(socket, &QIODevice::aboutToClose, socket, [connection] { connection->stopLane(); });
         QObject::connect(socket, &QAbstractSocket::disconnected, socket, [connection, socket] {
+            connection->stopLane();
             if (connection->cancelUpstream) {
                 std::function<void()> cancel = std::move(connection->cancelUpstream);
                 connection->cancelUpstream = {};

@@ -76,6 +76,9 @@ public:
     [[nodiscard]] bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     void send(const QByteArray& bytes) { m_socket.write(bytes); }
     void close() { m_socket.abort(); }
+    // A paused player takes nothing more once 64 KiB wait unread, so the
+    // relay's sends fill the socket and stall.
+    void pauseReading(bool paused) { m_socket.setReadBufferSize(paused ? 65'536 : 0); }
 
     // The next reply (a HEAD's has no body); runs the loop up to 20 s.
     Reply read(bool head = false)
@@ -462,6 +465,47 @@ TEST_F(RelayTest, AnAccountSwitchMidBodyDropsTheConnection)
     EXPECT_FALSE(reply.complete);
     EXPECT_TRUE(reply.closed);
     EXPECT_TRUE(waitUntil([&] { return relay->activeReads() == 0; }, 20s));
+}
+
+// A player that stops reading leaves a send waiting for room in its socket:
+// closing the relay, or the player leaving, still ends it at once.
+TEST_F(RelayTest, AStalledSendEndsWhenTheRelayClosesOrThePlayerLeaves)
+{
+    struct Case {
+        const char* name;
+        bool closeRelay;
+    };
+    const Case cases[] = {{"relay closed", true}, {"player left", false}};
+    const QString segment = kShortFolder + QStringLiteral("hls/segment_00001.ts");
+    const QByteArray body(16'000'000, 's');
+    service.on("GET", segment, ScriptedResponse::text(200, body, "video/mp2t"));
+    int upstreams = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto relay = relayFor(kMasterPath);
+        RawClient client(relay->port());
+        client.pauseReading(true);
+        client.send(request(*relay, pathOf(*relay, segment)));
+        ++upstreams;
+        ASSERT_TRUE(waitUntil([&] { return relay->activeReads() == 1 && int(service.requests().size()) == upstreams; },
+                              20s));
+        // Long enough for the loopback buffers to fill up.
+        waitUntil([] { return false; }, 500ms);
+        ASSERT_EQ(relay->activeReads(), 1) << "the paused player holds its read";
+        if (c.closeRelay) {
+            TaskProbe<void> closing(relay->close());
+            ASSERT_TRUE(closing.wait());
+            client.pauseReading(false);
+            const Reply reply = client.read();
+            EXPECT_EQ(reply.status, 200);
+            EXPECT_FALSE(reply.complete);
+            EXPECT_TRUE(reply.closed);
+        } else {
+            client.close();
+        }
+        EXPECT_TRUE(waitUntil([&] { return relay->activeReads() == 0; }, 20s));
+        EXPECT_TRUE(service.waitForConnectionsClosed(upstreams)) << "the upstream read was cancelled";
+    }
 }
 
 TEST_F(RelayTest, ClosingRefusesTheWaitingReadsAndTellsItsOwnerOnce)
