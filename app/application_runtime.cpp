@@ -201,6 +201,7 @@ TolvaneAppState* ApplicationRuntime::startRoot(const VeskAppHost& host, const Ap
     media.playbackPriority = m_mediaPlaybackPriority;
     media.videoPlayers = m_videoPlayers;
     media.messenger = host.messenger;
+    media.frames = &ui->frameClock();
     m_mediaRuntime = std::make_shared<MediaRuntime>(std::move(media));
     services.state.mediaCaches = std::make_shared<MediaRuntimeCaches>(m_mediaRuntime, *m_runtime);
     ui->setMediaCache(&m_mediaRuntime->mediaCache());

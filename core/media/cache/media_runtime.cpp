@@ -61,6 +61,7 @@ MediaRuntime::MediaRuntime(Options options)
         PostImageDiskCache::Options{std::move(options.secureStore), options.random, options.clock, options.base});
     m_previewVideos = std::make_unique<PreviewVideoQueue>(timerSource());
     m_feedPreviews = std::make_unique<FeedPreviewCoordinator>(timerSource(), *m_previewVideos);
+    m_feedPreviews->setFrameClock(options.frames);
     m_feedAudio = std::make_unique<FeedAudioSession>();
     m_chatClipsAudio = std::make_unique<FeedAudioSession>();
     if (options.messenger) {

@@ -12,6 +12,7 @@ class BinaryMessenger;
 class Clock;
 class FeedAudioSession;
 class FeedPreviewCoordinator;
+class FrameClock;
 class MediaDownloadGate;
 class MediaPlaybackPriority;
 class PostImageDiskCache;
@@ -51,6 +52,10 @@ public:
         // Plays in the players' place when given (a test backend); must
         // outlive the runtime.
         VideoPlayerBackend* videoBackend = nullptr;
+        // The window's clock: preview passes run after its next frame, once
+        // the views have laid out; the next event-loop turn when none is
+        // given. Must outlive the runtime.
+        FrameClock* frames = nullptr;
     };
 
     static constexpr int kDownloadSlots = 4;

@@ -8,9 +8,11 @@
 #include "core/media/cache/media_runtime.h"
 #include "core/storage/in_memory_secure_store.h"
 #include "core/media/media_download_gate.h"
+#include "core/media/playback/feed_preview_coordinator.h"
 #include "core/storage/storage_io_error.h"
 #include "core/util/async/blocking_wait.h"
 #include "core/util/async/fake_timer_source.h"
+#include "core/util/async/manual_frame_clock.h"
 #include "core/util/clock.h"
 #include "core/util/instant.h"
 #include "core/util/sha256.h"
@@ -665,6 +667,38 @@ TEST_F(MediaCacheOverNginx, ARuntimeWithoutTimersDownloadsOnItsOwn)
     ASSERT_TRUE(file);
     EXPECT_EQ(test::fileContent(*file).size(), 5000);
     runtime.reset();
+}
+
+// The window's frame clock given to the runtime paces the preview passes:
+// none runs before the frame has ended, when the views have laid out.
+TEST(MediaRuntimeFrames, PreviewPassesWaitForTheFrameTheyWereGiven)
+{
+    QTemporaryDir folder;
+    FakeClock clock{Instant::fromSeconds(1'800'000'000)};
+    FakeTimerSource timers{clock};
+    ManualFrameClock frames;
+    FeedPreviewHandle handle;
+    handle.isEligible = [] { return true; };
+    handle.isRouteCurrent = [] { return true; };
+    handle.rect = [] { return std::optional<QRectF>(QRectF(0, 0, 400, 300)); };
+    handle.viewport = [] { return QRectF(0, 0, 400, 800); };
+    MediaRuntime runtime(MediaRuntime::Options{.secureStore = std::make_shared<InMemorySecureStore>(),
+        .timers = &timers,
+        .clock = &clock,
+        .base = folder.path(),
+        .frames = &frames});
+    FeedPreviewCoordinator& previews = runtime.feedPreviews();
+    previews.registerHandle(&handle);
+    ASSERT_TRUE(previews.scheduled());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(previews.scheduled()) << "no pass before the frame";
+    EXPECT_EQ(previews.active(), nullptr);
+    EXPECT_EQ(frames.pendingCount(), 1);
+    frames.endFrame();
+    EXPECT_FALSE(previews.scheduled());
+    EXPECT_EQ(previews.active(), &handle);
+    previews.unregisterHandle(&handle);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/storage/in_memory_preferences_store.h"
 #include "core/storage/in_memory_secure_store.h"
 #include "core/util/async/fake_timer_source.h"
+#include "core/util/async/quick/quick_frame_clock.h"
 #include "core/util/clock.h"
 #include "shared/media/feed_preview.h"
 #include "tests/support/qml_harness.h"
@@ -100,7 +101,17 @@ protected:
 
     void TearDown() override { AppStateScope::install(harness.engine(), nullptr); }
 
-    bool load() { return harness.loadText(kFeed); }
+    // Passes run after the window's frames, as in the program, so they see
+    // the list laid out at its new position.
+    bool load()
+    {
+        if (!harness.loadText(kFeed)) {
+            return false;
+        }
+        frames = std::make_unique<QuickFrameClock>(harness.window());
+        coordinator().setFrameClock(frames.get());
+        return true;
+    }
 
     QObject* preview(const char* name) const
     {
@@ -127,6 +138,7 @@ protected:
     QTemporaryDir folder;
     FakeClock clock{Instant::fromSeconds(1'800'000'000)};
     std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>(clock);
+    std::unique_ptr<QuickFrameClock> frames; // outlives the runtime's coordinator
     std::unique_ptr<MediaRuntime> runtime;
     std::unique_ptr<AppState> state;
     test::QmlHarness harness{QSize(400, 800)};

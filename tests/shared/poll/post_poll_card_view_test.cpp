@@ -114,9 +114,12 @@ TEST_F(PostPollCardViewTest, MultipleChoiceVotesFromItsButtonAndAClosedPollHasNo
     EXPECT_TRUE(vote->isEnabled());
     EXPECT_TRUE(visible("post-poll-revoke"));
     EXPECT_TRUE(host.calls.isEmpty());
-    // The two buttons share one run, 6 apart.
+    // The two buttons share one run, 6 apart, once the run has been laid out
+    // again at the next polish.
     QQuickItem* revoke = harness.findItem(QStringLiteral("post-poll-revoke"));
     QQuickItem* close = harness.findItem(QStringLiteral("post-poll-close"));
+    const auto gap = [&] { return close->mapToScene(QPointF()).x() - revoke->mapToScene(QPointF(revoke->width(), 0)).x(); };
+    EXPECT_TRUE(test::waitUntil([&] { return qFuzzyCompare(gap(), 6.0); }));
     EXPECT_DOUBLE_EQ(close->mapToScene(QPointF()).x() - revoke->mapToScene(QPointF(revoke->width(), 0)).x(), 6);
     EXPECT_DOUBLE_EQ(close->mapToScene(QPointF()).y(), revoke->mapToScene(QPointF()).y());
     ASSERT_TRUE(harness.click(vote));
