@@ -83,10 +83,26 @@ struct World {
     }
 };
 
+// Made at first use and ended before the application, whose network
+// back-end the cache's sockets still need to close.
+std::unique_ptr<World>& worldHolder()
+{
+    static std::unique_ptr<World> instance;
+    return instance;
+}
+
 World& world()
 {
-    static World instance;
-    return instance;
+    auto& instance = worldHolder();
+    if (!instance) {
+        instance = std::make_unique<World>();
+    }
+    return *instance;
+}
+
+void endWorld()
+{
+    worldHolder().reset();
 }
 
 // Writes back whatever earlier runs left dirty, so that no run pays for the
@@ -747,5 +763,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();
+    vesk::endWorld();
     return 0;
 }
