@@ -1,5 +1,6 @@
 #include "tests/support/peer_process.h"
 
+#include "tests/support/network_isolation.h"
 #include "tests/support/wait_until.h"
 
 #include <QTcpSocket>
@@ -15,6 +16,22 @@ bool acceptsConnections(const QHostAddress& address, quint16 port)
     return connected;
 }
 
+namespace {
+
+// A peer's own words hide why it failed when it ran on the host's network:
+// name the isolation that was missing.
+QString withIsolation(QString error)
+{
+    if (!networkIsolated()) {
+        const std::string& reason = isolationSkipReason();
+        error += QStringLiteral(" (no isolated test network: ")
+            + (reason.empty() ? QStringLiteral("not attempted") : QString::fromStdString(reason)) + QLatin1Char(')');
+    }
+    return error;
+}
+
+} // namespace
+
 PeerProcess::~PeerProcess()
 {
     stop();
@@ -26,8 +43,8 @@ bool PeerProcess::start(const QString& program, const QStringList& arguments, co
     // Otherwise another listener's answer would pass for the peer's.
     if (acceptsConnections(address, port)) {
         if (error) {
-            *error = program + QStringLiteral(": ") + address.toString() + QLatin1Char(':') + QString::number(port)
-                + QStringLiteral(" is already in use");
+            *error = withIsolation(program + QStringLiteral(": ") + address.toString() + QLatin1Char(':')
+                + QString::number(port) + QStringLiteral(" is already in use"));
         }
         return false;
     }
@@ -44,9 +61,10 @@ bool PeerProcess::start(const QString& program, const QStringList& arguments, co
         return true;
     }
     if (error) {
-        *error = program + (isRunning() ? QStringLiteral(" does not accept on ") : QStringLiteral(" exited before accepting on "))
+        *error = withIsolation(program
+            + (isRunning() ? QStringLiteral(" does not accept on ") : QStringLiteral(" exited before accepting on "))
             + address.toString() + QLatin1Char(':') + QString::number(port) + QStringLiteral(": ")
-            + QString::fromUtf8(output());
+            + QString::fromUtf8(output()));
     }
     stop();
     return false;
