@@ -5,6 +5,12 @@ set(VESK_WARNINGS -Wall -Wextra)
 if(VESK_WERROR)
   list(APPEND VESK_WARNINGS -Werror)
 endif()
+if(VESK_SANITIZE)
+  # The sanitizers' instrumentation makes GCC see uninitialised reads inside
+  # the standard library's own std::function and std::regex; the plain
+  # build keeps the warning.
+  list(APPEND VESK_WARNINGS -Wno-maybe-uninitialized)
+endif()
 
 # Screen tests run under an X server of their own that picks its display
 # number itself; `xvfb-run -a` lets two tests started together race for one.
