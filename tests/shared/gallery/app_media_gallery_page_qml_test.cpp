@@ -4,6 +4,7 @@
 #include "shared/testing/fake_ui_host.h"
 #include "shared/theme/tolvane_theme.h"
 
+#include "tests/shared/gallery/gallery_menu.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
 
@@ -77,40 +78,8 @@ protected:
 
     [[nodiscard]] QQuickItem* menuButton() { return harness.findItem(u"app-media-gallery-menu"_s); }
 
-    // The menu's entries by text, after opening it.
-    [[nodiscard]] QList<QQuickItem*> menuEntries()
-    {
-        QList<QQuickItem*> out;
-        QQuickItem* button = menuButton();
-        if (!button || !button->isVisible())
-            return out;
-        auto* menu = button->property("menu").value<QObject*>();
-        if (!menu->property("opened").toBool()) {
-            harness.click(button);
-            test::waitUntil([&] { return menu->property("opened").toBool(); });
-        }
-        const int count = menu->property("count").toInt();
-        for (int i = 0; i < count; ++i) {
-            QQuickItem* entry = nullptr;
-            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
-            out << entry;
-        }
-        // Laid out and on screen before anyone clicks one.
-        test::waitUntil([&] {
-            return std::all_of(out.begin(), out.end(),
-                [](QQuickItem* e) { return e && e->isVisible() && e->width() > 0 && e->window(); });
-        });
-        QTest::qWait(30);
-        return out;
-    }
-
-    void closeMenu()
-    {
-        auto* menu = menuButton()->property("menu").value<QObject*>();
-        QMetaObject::invokeMethod(menu, "close");
-        test::waitUntil([&] { return !menu->property("visible").toBool(); });
-        gallery->forceActiveFocus();
-    }
+    [[nodiscard]] QList<QQuickItem*> menuEntries() { return test::openGalleryMenu(harness); }
+    void closeMenu() { test::closeGalleryMenu(harness, gallery); }
 
     test::QmlHarness harness{QSize(480, 640)};
     QQuickItem* gallery = nullptr;

@@ -13,6 +13,7 @@
 #include "shared/testing/fake_ui_host.h"
 #include "shared/theme/tolvane_theme.h"
 
+#include "tests/shared/gallery/gallery_menu.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/task_probe.h"
 #include "tests/support/wait_until.h"
@@ -118,39 +119,8 @@ public:
         QTest::qWait(20);
     }
 
-    // The menu's entries, opened.
-    [[nodiscard]] QList<QQuickItem*> menuEntries()
-    {
-        QList<QQuickItem*> out;
-        QQuickItem* button = harness.findItem(u"app-media-gallery-menu"_s);
-        if (!button || !button->isVisible())
-            return out;
-        auto* menu = button->property("menu").value<QObject*>();
-        if (!menu->property("opened").toBool()) {
-            harness.click(button);
-            test::waitUntil([&] { return menu->property("opened").toBool(); });
-        }
-        const int count = menu->property("count").toInt();
-        for (int i = 0; i < count; ++i) {
-            QQuickItem* entry = nullptr;
-            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
-            out << entry;
-        }
-        test::waitUntil([&] {
-            return std::all_of(out.begin(), out.end(),
-                [](QQuickItem* e) { return e && e->isVisible() && e->width() > 0 && e->window(); });
-        });
-        QTest::qWait(30);
-        return out;
-    }
-
-    void closeMenu()
-    {
-        auto* menu = harness.findItem(u"app-media-gallery-menu"_s)->property("menu").value<QObject*>();
-        QMetaObject::invokeMethod(menu, "close");
-        test::waitUntil([&] { return !menu->property("visible").toBool(); });
-        gallery->forceActiveFocus();
-    }
+    [[nodiscard]] QList<QQuickItem*> menuEntries() { return test::openGalleryMenu(harness); }
+    void closeMenu() { test::closeGalleryMenu(harness, gallery); }
 
     test::QmlHarness harness{QSize(480, 640)};
     TolvaneNavigator* navigator = nullptr;
