@@ -4,7 +4,7 @@
 #include "shared/testing/fake_ui_host.h"
 #include "shared/theme/tolvane_theme.h"
 
-#include "tests/shared/gallery/gallery_menu.h"
+#include "tests/shared/gallery/gallery_steps.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
 
@@ -62,19 +62,9 @@ protected:
         QTest::qWait(20);
     }
 
-    [[nodiscard]] QString counter()
-    {
-        QQuickItem* pill = harness.findItem(u"app-media-gallery-counter"_s);
-        if (!pill || !pill->isVisible())
-            return {};
-        return pill->property("text").toString();
-    }
+    [[nodiscard]] QString counter() const { return test::galleryCounter(harness); }
 
-    void key(Qt::Key k)
-    {
-        QTest::keyClick(harness.window(), k);
-        QTest::qWait(10);
-    }
+    void key(Qt::Key k) { test::pressGalleryKey(harness, k); }
 
     [[nodiscard]] QQuickItem* menuButton() { return harness.findItem(u"app-media-gallery-menu"_s); }
 

@@ -13,7 +13,7 @@
 #include "shared/testing/fake_ui_host.h"
 #include "shared/theme/tolvane_theme.h"
 
-#include "tests/shared/gallery/gallery_menu.h"
+#include "tests/shared/gallery/gallery_steps.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/task_probe.h"
 #include "tests/support/wait_until.h"
@@ -93,31 +93,11 @@ public:
         return state && route;
     }
 
-    [[nodiscard]] QString counter()
-    {
-        QQuickItem* pill = harness.findItem(u"app-media-gallery-counter"_s);
-        if (!pill || !pill->isVisible())
-            return {};
-        return pill->property("text").toString();
-    }
+    [[nodiscard]] QString counter() const { return test::galleryCounter(harness); }
 
-    void key(Qt::Key k)
-    {
-        QTest::keyClick(harness.window(), k);
-        QTest::qWait(10);
-    }
+    void key(Qt::Key k) { test::pressGalleryKey(harness, k); }
 
-    void drag(QPoint from, QPoint by, int stepMs = 4)
-    {
-        QPointingDevice* device = QTest::createTouchDevice();
-        QTest::touchEvent(harness.window(), device).press(0, from);
-        for (int i = 1; i <= 10; ++i) {
-            QTest::touchEvent(harness.window(), device).move(0, from + by * i / 10);
-            QTest::qWait(stepMs);
-        }
-        QTest::touchEvent(harness.window(), device).release(0, from + by);
-        QTest::qWait(20);
-    }
+    void drag(QPoint from, QPoint by, int stepMs = 4) { test::dragGallery(harness, from, by, stepMs); }
 
     [[nodiscard]] QList<QQuickItem*> menuEntries() { return test::openGalleryMenu(harness); }
     void closeMenu() { test::closeGalleryMenu(harness, gallery); }

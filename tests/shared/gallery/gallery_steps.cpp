@@ -1,8 +1,9 @@
-#include "tests/shared/gallery/gallery_menu.h"
+#include "tests/shared/gallery/gallery_steps.h"
 
 #include "tests/support/qml_harness.h"
 #include "tests/support/wait_until.h"
 
+#include <QPointingDevice>
 #include <QQuickItem>
 #include <QTest>
 
@@ -54,6 +55,30 @@ void closeGalleryMenu(QmlHarness& harness, QQuickItem* gallery)
         waitUntil([&] { return !menu->property("visible").toBool(); });
     }
     gallery->forceActiveFocus();
+}
+
+QString galleryCounter(const QmlHarness& harness)
+{
+    QQuickItem* pill = harness.findItem(QStringLiteral("app-media-gallery-counter"));
+    return pill && pill->isVisible() ? pill->property("text").toString() : QString();
+}
+
+void pressGalleryKey(QmlHarness& harness, Qt::Key key)
+{
+    QTest::keyClick(harness.window(), key);
+    QTest::qWait(10);
+}
+
+void dragGallery(QmlHarness& harness, QPoint from, QPoint by, int stepMs)
+{
+    QPointingDevice* device = QTest::createTouchDevice();
+    QTest::touchEvent(harness.window(), device).press(0, from);
+    for (int i = 1; i <= 10; ++i) {
+        QTest::touchEvent(harness.window(), device).move(0, from + by * i / 10);
+        QTest::qWait(stepMs);
+    }
+    QTest::touchEvent(harness.window(), device).release(0, from + by);
+    QTest::qWait(20);
 }
 
 } // namespace vesk::test
