@@ -54,7 +54,6 @@ void TwoFingerZoomSurface::setHolding(bool holding)
     m_holding = holding;
     // A filtering ancestor (Flickable) leaves an item that keeps its touch grab alone.
     setKeepTouchGrab(holding);
-    Q_EMIT holdingChanged();
 }
 
 } // namespace vesk

@@ -17,18 +17,15 @@ class TwoFingerZoomSurface : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(vesk::TwoFingerZoomRecognizer* recognizer READ recognizer WRITE setRecognizer NOTIFY recognizerChanged)
-    Q_PROPERTY(bool holding READ holding NOTIFY holdingChanged)
 
 public:
     explicit TwoFingerZoomSurface(QQuickItem* parent = nullptr);
 
     [[nodiscard]] TwoFingerZoomRecognizer* recognizer() const { return m_recognizer; }
     void setRecognizer(TwoFingerZoomRecognizer* recognizer);
-    [[nodiscard]] bool holding() const { return m_holding; }
 
 Q_SIGNALS:
     void recognizerChanged();
-    void holdingChanged();
 
 protected:
     void touchEvent(QTouchEvent* event) override;
