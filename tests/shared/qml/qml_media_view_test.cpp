@@ -546,7 +546,6 @@ TEST(QmlMediaZoomViewport, APinchInsideAScrollableFollowsBothFingersAndLeavesItS
     EXPECT_EQ(harness.root()->property("contentY").toDouble(), 0);
     EXPECT_FALSE(harness.root()->property("dragging").toBool());
     QTest::touchEvent(harness.window(), device).release(0, QPoint(100, 240)).release(1, QPoint(300, 240));
-
 }
 
 const QByteArray kZoomedBuilder = R"(
