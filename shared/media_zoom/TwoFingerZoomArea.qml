@@ -2,13 +2,13 @@ import QtQuick
 import Vesk.Ui
 
 // Feeds a TwoFingerZoomRecognizer with the touch points over its parent.
-// The point handlers only watch; the pinch handler claims both fingers once
-// two are down, so the scrollable beneath stops while they pinch. Mouse and
-// pen never reach the recogniser.
-Item {
+// The point handlers only watch; once two fingers are down the surface holds
+// them, so the scrollable beneath stops while they pinch and every move of
+// both reaches the recogniser. Mouse and pen never reach it.
+TwoFingerZoomSurface {
     id: area
 
-    required property TwoFingerZoomRecognizer recognizer
+    required recognizer
 
     WatchedPoint {
         acceptedDevices: PointerDevice.TouchScreen
@@ -23,13 +23,5 @@ Item {
         onPointMoved: (id, position) => area.recognizer.pointerMove(id, position)
         onPointReleased: (id) => area.recognizer.pointerUp(id)
         onPointCanceled: (id) => area.recognizer.pointerUp(id)
-    }
-
-    PinchHandler {
-        acceptedDevices: PointerDevice.TouchScreen
-        minimumPointCount: 2
-        maximumPointCount: 2
-        enabled: area.recognizer.enabled || area.recognizer.active
-        target: null
     }
 }

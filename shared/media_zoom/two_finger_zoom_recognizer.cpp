@@ -56,6 +56,16 @@ void TwoFingerZoomRecognizer::reset()
     setActive(false);
 }
 
+QList<int> TwoFingerZoomRecognizer::trackedIds() const
+{
+    QList<int> ids;
+    ids.reserve(m_points.size());
+    for (const auto& point : m_points) {
+        ids.append(point.first);
+    }
+    return ids;
+}
+
 void TwoFingerZoomRecognizer::setEnabled(bool enabled)
 {
     if (m_enabled == enabled) {

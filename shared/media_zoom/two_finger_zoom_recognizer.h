@@ -37,6 +37,7 @@ public:
     [[nodiscard]] bool active() const { return m_active; }
     [[nodiscard]] double startDistance() const { return m_startDistance; }
     [[nodiscard]] int trackedCount() const { return int(m_points.size()); }
+    [[nodiscard]] QList<int> trackedIds() const;
 
 Q_SIGNALS:
     void started(QPointF focalPoint);

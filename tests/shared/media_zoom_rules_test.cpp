@@ -73,12 +73,15 @@ TEST(TwoFingerZoomRecognizer, StartsOnTheSecondFingerAndReportsRelativeScale)
     // A third finger is tracked; the first two still make the pinch.
     recognizer.pointerDown(3, {0, 0}, true);
     EXPECT_EQ(starts.count(), 1);
+    EXPECT_EQ(recognizer.trackedIds(), QList<int>({1, 2, 3}));
     recognizer.pointerUp(1);
     EXPECT_TRUE(recognizer.active());
+    EXPECT_EQ(recognizer.trackedIds(), QList<int>({2, 3}));
     recognizer.pointerUp(2);
     EXPECT_FALSE(recognizer.active());
     recognizer.pointerUp(3);
     EXPECT_EQ(recognizer.trackedCount(), 0);
+    EXPECT_TRUE(recognizer.trackedIds().isEmpty());
     EXPECT_DOUBLE_EQ(recognizer.startDistance(), 1);
 
     // Two fingers on one spot: the start distance is at least 1.

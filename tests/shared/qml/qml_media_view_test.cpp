@@ -384,25 +384,30 @@ TEST_F(QmlMediaZoomTest, ASecondFingerOpensTheViewWithThePointKeptAndItClosesEve
     const QPointF b(200, 200);
     openWithTwoFingers(a, b);
     ASSERT_TRUE(test::waitUntil([&] { return fullscreenShown(); }));
-    // Spread the fingers about the same midpoint: the point stays under them.
+    QObject* list = harness.root()->property("list").value<QObject*>();
+    const double listY = list->property("contentY").toDouble();
+    // Spread the fingers about the same midpoint to twice their distance.
     QTest::touchEvent(harness.window(), device).move(0, QPoint(50, 50)).move(1, QPoint(250, 250));
-    QObject* transformed = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        transformed = harness.findItem(QStringLiteral("pinch-zoom-fullscreen"));
-        return transformed != nullptr;
-    }));
     QQuickItem* picture = harness.findItem(QStringLiteral("picture-0"));
     ASSERT_NE(picture, nullptr);
     // The midpoint (150, 150) was at (130, 130) of the picture, base 360 × 260;
-    // the picture now fills the full-screen box, so that point moved with it.
-    // The move lands over a frame or two on a loaded machine: wait for it.
+    // the picture now fills the full-screen box, drawn at twice that size with
+    // that point still under the fingers. Both fingers' moves count: the view
+    // before the move, or one finger's move alone, keeps the point elsewhere
+    // or at another scale. Touch moves land with the next frame: wait for it.
     QPointF underFingers;
+    double drawnWidth = 0;
     const bool settled = test::waitUntil([&] {
         underFingers = picture->mapToScene(QPointF(130.0 / 360 * picture->width(), 130.0 / 260 * picture->height()));
-        return picture->width() > 360 && std::abs(underFingers.x() - 150) <= 1.5 && std::abs(underFingers.y() - 150) <= 1.5;
+        drawnWidth = picture->mapToScene(QPointF(picture->width(), 0)).x() - picture->mapToScene(QPointF(0, 0)).x();
+        return picture->width() > 360 && std::abs(drawnWidth - 2 * picture->width()) <= 1
+               && std::abs(underFingers.x() - 150) <= 1.5 && std::abs(underFingers.y() - 150) <= 1.5;
     });
-    EXPECT_TRUE(settled) << "width " << picture->width() << ", point under the fingers " << underFingers.x() << ", "
-                         << underFingers.y();
+    EXPECT_TRUE(settled) << "width " << picture->width() << " drawn " << drawnWidth << ", point under the fingers "
+                         << underFingers.x() << ", " << underFingers.y();
+    // The list beneath took none of the pinch.
+    EXPECT_EQ(list->property("contentY").toDouble(), listY);
+    EXPECT_FALSE(list->property("dragging").toBool());
     liftTwoFingers(QPointF(50, 50), QPointF(250, 250));
     EXPECT_TRUE(fullscreenShown());
     // The list keeps a box of the base size where the picture was.
@@ -491,6 +496,56 @@ TEST_F(QmlMediaZoomTest, ViewportPinchStaysWithinBoundsAndResetsWhenInactive)
     viewport->setProperty("active", false);
     EXPECT_TRUE(viewport->property("zoomedIn").toBool());
     ASSERT_TRUE(test::waitUntil([&] { return !viewport->property("zoomedIn").toBool(); }));
+}
+
+const QByteArray kViewportInList = R"(
+import QtQuick
+import Vesk.Ui
+Flickable {
+    width: 400; height: 600
+    contentHeight: 2000
+    MediaZoomViewport {
+        objectName: "listed-viewport"
+        y: 100; width: 400; height: 400
+        active: true; maxScale: 5; doubleTapZoom: false
+        Rectangle { anchors.fill: parent; color: "orange" }
+    }
+}
+)";
+
+TEST(QmlMediaZoomViewport, APinchInsideAScrollableFollowsBothFingersAndLeavesItStill)
+{
+    test::QmlHarness harness(QSize(400, 600));
+    ASSERT_TRUE(harness.loadText(kViewportInList)) << harness.errors().toStdString();
+    QQuickItem* viewport = harness.findItem(QStringLiteral("listed-viewport"));
+    ASSERT_NE(viewport, nullptr);
+    QObject* zoom = viewport->property("zoomState").value<QObject*>();
+    ASSERT_NE(zoom, nullptr);
+    QPointingDevice* device = QTest::createTouchDevice();
+    // Two fingers 100 apart about (200, 300) spread to 200 apart while both
+    // move 60 up, far past the drag distance of the list.
+    QTest::touchEvent(harness.window(), device).press(0, QPoint(150, 300));
+    QTest::touchEvent(harness.window(), device).move(0, QPoint(150, 300)).press(1, QPoint(250, 300));
+    for (int step = 1; step <= 10; ++step) {
+        QTest::touchEvent(harness.window(), device)
+            .move(0, QPoint(150 - 5 * step, 300 - 6 * step))
+            .move(1, QPoint(250 + 5 * step, 300 - 6 * step));
+        QTest::qWait(5);
+    }
+    // The scene point that was under the fingers, (200, 200) of the viewport,
+    // is under their midpoint (200, 140) at twice the size.
+    QPointF mapped;
+    double scale = 0;
+    const bool followed = test::waitUntil([&] {
+        const QMatrix4x4 m = zoom->property("matrix").value<QMatrix4x4>();
+        scale = m(0, 0);
+        mapped = m.map(QPointF(200, 200));
+        return std::abs(scale - 2) < 1e-3 && std::abs(mapped.x() - 200) < 0.5 && std::abs(mapped.y() - 140) < 0.5;
+    });
+    EXPECT_TRUE(followed) << "scale " << scale << ", point at " << mapped.x() << ", " << mapped.y();
+    EXPECT_EQ(harness.root()->property("contentY").toDouble(), 0);
+    EXPECT_FALSE(harness.root()->property("dragging").toBool());
+    QTest::touchEvent(harness.window(), device).release(0, QPoint(100, 240)).release(1, QPoint(300, 240));
 }
 
 const QByteArray kZoomedBuilder = R"(
