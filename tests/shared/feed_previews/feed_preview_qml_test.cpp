@@ -128,6 +128,10 @@ protected:
     // Lets the scheduled pass run after the scroll.
     void scrollTo(double contentY)
     {
+        // A pass asked for earlier may have its frame behind it already and
+        // would read the rows where they were: let it end first, so the pass
+        // asked here follows a frame laid out at the new place.
+        test::waitUntil([this] { return !coordinator().scheduled(); });
         harness.root()->setProperty("contentY", contentY);
         coordinator().schedule();
         test::waitUntil([this] { return !coordinator().scheduled(); });
