@@ -34,7 +34,7 @@ namespace {
 // Encrypted frames go to the file in batches of about this size, and are
 // read back in blocks of about this size.
 constexpr qint64 kBatchBytes = 262'144;
-constexpr qsizetype kReadBlock = 1'048'576;
+constexpr qsizetype kReadBlock = 262'144;
 
 const QString kChanged = QStringLiteral("attachment changed during encryption");
 const QString kStreamBinding = QStringLiteral("invalid attachment stream binding");
@@ -168,13 +168,18 @@ private:
 // Ciphertext read ahead of its consumer by a thread of its own: blocks in
 // file order, read with pread from the start so one descriptor serves both
 // passes of a decryption. Each block is read whole, so only the last one
-// (at the end of the file) comes out short. Nothing secret passes here.
+// (at the end of the file) comes out short. The reader is woken only once
+// half the ring is free, and the consumer only when it waits: a wake-up
+// costs more than a small block takes to read. Nothing secret passes here.
 class ReadAhead {
 public:
     ReadAhead(int descriptor, qsizetype firstBlock, qsizetype block)
         : m_descriptor(descriptor)
         , m_firstBlock(firstBlock)
         , m_block(block)
+        , m_count(std::max<qsizetype>(kMinBuffers, kRingBytes / std::max(firstBlock, block)))
+        , m_buffers(size_t(m_count))
+        , m_sizes(size_t(m_count))
     {
         for (auto& buffer : m_buffers) {
             buffer.resize(size_t(std::max(firstBlock, block)));
@@ -191,7 +196,7 @@ public:
             const std::lock_guard lock(m_mutex);
             m_stopping = true;
         }
-        m_changed.notify_all();
+        m_readerWake.notify_one();
         m_thread.join();
     }
 
@@ -202,23 +207,30 @@ public:
         std::unique_lock lock(m_mutex);
         if (m_taken > m_released) {
             ++m_released;
-            m_changed.notify_all();
+            if (m_readerWaiting && m_released + m_count - m_produced >= (m_count + 1) / 2) {
+                m_readerWaiting = false;
+                m_readerWake.notify_one();
+            }
         }
-        m_changed.wait(lock, [this] { return m_produced > m_taken || m_ended || m_error; });
+        while (m_produced == m_taken && !m_ended && !m_error) {
+            m_consumerWaiting = true;
+            m_consumerWake.wait(lock);
+        }
+        m_consumerWaiting = false;
         if (m_produced == m_taken) {
             if (m_error) {
                 std::rethrow_exception(m_error);
             }
             return {};
         }
-        const size_t slot = size_t(m_taken % kBuffers);
+        const size_t slot = size_t(m_taken % m_count);
         ++m_taken;
         return {m_buffers[slot].data(), size_t(m_sizes[slot])};
     }
 
 private:
-    // Three buffers: one being read into, one being consumed, one in hand.
-    static constexpr int kBuffers = 3;
+    static constexpr qsizetype kRingBytes = 1'048'576;
+    static constexpr qsizetype kMinBuffers = 3;
 
     void run()
     {
@@ -226,12 +238,15 @@ private:
         for (qint64 index = 0;; ++index) {
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return index < m_released + kBuffers || m_stopping; });
+                while (index >= m_released + m_count && !m_stopping) {
+                    m_readerWaiting = true;
+                    m_readerWake.wait(lock);
+                }
                 if (m_stopping) {
                     return;
                 }
             }
-            const size_t slot = size_t(index % kBuffers);
+            const size_t slot = size_t(index % m_count);
             const qsizetype want = index == 0 ? m_firstBlock : m_block;
             qsizetype got = 0;
             try {
@@ -239,7 +254,7 @@ private:
             } catch (...) {
                 const std::lock_guard lock(m_mutex);
                 m_error = std::current_exception();
-                m_changed.notify_all();
+                m_consumerWake.notify_one();
                 return;
             }
             offset += got;
@@ -247,7 +262,9 @@ private:
             m_sizes[slot] = got;
             m_produced = index + 1;
             m_ended = got < want;
-            m_changed.notify_all();
+            if (m_consumerWaiting) {
+                m_consumerWake.notify_one();
+            }
             if (m_ended) {
                 return;
             }
@@ -276,20 +293,24 @@ private:
     const int m_descriptor;
     const qsizetype m_firstBlock;
     const qsizetype m_block;
-    std::array<std::vector<unsigned char>, kBuffers> m_buffers;
-    std::array<qsizetype, kBuffers> m_sizes{};
+    const qsizetype m_count;
+    std::vector<std::vector<unsigned char>> m_buffers;
+    std::vector<qsizetype> m_sizes;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_readerWake;
+    std::condition_variable m_consumerWake;
     qint64 m_produced = 0;
     qint64 m_taken = 0;
     qint64 m_released = 0;
     bool m_ended = false;
     bool m_stopping = false;
+    bool m_readerWaiting = false;
+    bool m_consumerWaiting = false;
     std::exception_ptr m_error;
     std::thread m_thread;
 };
 
-// Whole frames per block of about a mebibyte, so no frame spans two blocks.
+// Whole frames per block of about kReadBlock, so no frame spans two blocks.
 qsizetype framesPerBlock(qint64 chunkSize)
 {
     return qsizetype(std::max<qint64>(1, kReadBlock / (chunkSize + 20)));
@@ -313,10 +334,6 @@ void decryptFramesFrom(int descriptor, int output, const SecureBytes& key, QByte
         || !ChatCryptoService::bytesEqual(QByteArrayView(block.data(), magic.size()), magic)) {
         throw FormatError(QStringLiteral("invalid encrypted attachment header"));
     }
-    // The output's pages are allocated at once, not one write at a time;
-    // where that is not supported the writes allocate them, and a full
-    // disk shows in the writes either way.
-    (void)::fallocate(output, FALLOC_FL_KEEP_SIZE, 0, off_t(layout.plaintextSize));
     Aes256GcmKeyed cipher(key, false);
     ChunkAad aad(binding, layout.chunkCount);
     ChunkNonce nonce(prefix);
@@ -521,9 +538,6 @@ QByteArray encryptFrames(int source, int output, const SecureBytes& key, QByteAr
     ChunkAad aad(binding, layout.chunkCount);
     ChunkNonce nonce(prefix);
     const QByteArray magic = ChatCryptoService::fileMagic();
-    // The output's pages are allocated at once, as in decryption.
-    const qint64 fileSize = magic.size() + layout.plaintextSize + 20 * layout.chunkCount;
-    (void)::fallocate(output, FALLOC_FL_KEEP_SIZE, 0, off_t(fileSize));
     // Frames are sealed where they lie in a batch of whole frames; while
     // this thread reads and seals the next batch, one lane hashes and
     // another writes the batches before it. Room for the magic, the frames
