@@ -387,8 +387,19 @@ public:
         for (SecureBytes& buffer : m_buffers) {
             buffer = SecureBytes(capacity);
         }
-        for (size_t lane = 0; lane < m_lanes.size(); ++lane) {
-            m_threads.emplace_back([this, lane] { run(lane); });
+        try {
+            for (size_t lane = 0; lane < m_lanes.size(); ++lane) {
+                m_threads.emplace_back([this, lane] { run(lane); });
+            }
+        } catch (...) {
+            // No destructor runs for a half-made pipeline: stop what started.
+            {
+                const std::lock_guard lock(m_mutex);
+                m_aborted = true;
+            }
+            m_changed.notify_all();
+            join();
+            throw;
         }
     }
 
