@@ -36,9 +36,10 @@ struct Layout {
 // Writes the magic and every frame of `source` (expected to hold exactly
 // `layout.plaintextSize` bytes) to `output`; one chunk of plaintext in
 // memory at a time, wiped after use, while two more threads hash and write
-// the frames sealed before it. Returns the SHA-256 of everything written. FormatError
-// "attachment changed during encryption" when a read comes out short or
-// long or a byte is left over; StorageIoError for a failed read or write.
+// the frames sealed before it. Returns the SHA-256 of everything written.
+// FormatError "attachment changed during encryption" when a read comes out
+// short or long or a byte is left over; StorageIoError for a failed read or
+// write, in whichever thread it happened.
 [[nodiscard]] QByteArray encryptFrames(int source, int output, const SecureBytes& key, QByteArrayView prefix,
                                        const JsonObject& binding, const Layout& layout,
                                        const std::function<void(qint64)>& afterRead);

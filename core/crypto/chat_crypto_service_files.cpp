@@ -162,7 +162,8 @@ QCoro::Task<std::optional<QString>> ChatCryptoService::decryptFileV4(JsonObject 
     // The whole file is hashed before the first chunk is decrypted, and the
     // same descriptor is read again for the frames, so a rename in between
     // cannot swap the file. A read error while hashing propagates.
-    auto input = std::make_shared<Descriptor>(::open(QFile::encodeName(encryptedFile).constData(), O_RDONLY | O_CLOEXEC));
+    const QByteArray encryptedName = QFile::encodeName(encryptedFile);
+    auto input = std::make_shared<Descriptor>(::open(encryptedName.constData(), O_RDONLY | O_CLOEXEC));
     if (input->get() < 0) {
         throw ioError(QStringLiteral("Cannot open the encrypted attachment"), encryptedFile);
     }
