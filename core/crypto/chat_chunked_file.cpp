@@ -229,8 +229,8 @@ public:
     }
 
 private:
-    static constexpr qsizetype kRingBytes = 1'048'576;
-    static constexpr qsizetype kMinBuffers = 3;
+    static constexpr qsizetype kRingBytes = 524'288;
+    static constexpr qsizetype kMinBuffers = 2;
 
     void run()
     {
