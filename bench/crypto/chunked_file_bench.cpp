@@ -3,11 +3,14 @@
 // three chunk sizes in use, each next to what this machine's OpenSSL does
 // alone: `openssl speed` for AES-256-GCM and SHA-256 at the same size gives
 // the ceiling 1/(1/gcm + 1/sha) of a pass that seals and hashes every byte.
-// Peak RSS growth is the high-water mark over the operation, reset before it;
+// Peak RSS growth is the high-water mark over the operation, reset before it,
+// over the RSS once the allocator gave back what it kept from the run before;
 // google-benchmark prints bytes_per_second in MiB/s, the table is in MB/s.
 // openssl speed counts its own CPU time, so on a loaded machine the table
 // also gives each operation per second of this process's CPU time (user and
-// system: the copies to and from tmpfs count) next to the wall clock.
+// system: the copies to and from tmpfs count) next to the wall clock; as an
+// encryption hashes and writes on threads of their own, and a decryption
+// reads ahead on one, their CPU time exceeds the wall clock.
 #include "core/crypto/chat_crypto_service.h"
 #include "core/storage/in_memory_secure_store.h"
 #include "core/util/async/blocking_wait.h"
@@ -24,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -78,6 +82,7 @@ std::map<std::pair<char, qint64>, Figures>& figures()
 
 void resetPeak()
 {
+    ::malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly)) {
         clear.write("5");
@@ -139,8 +144,8 @@ void encryptFile(benchmark::State& state)
     double cpu = 0;
     double wall = 0;
     for (auto _ : state) {
-        const qint64 before = statusBytes("VmRSS:");
         resetPeak();
+        const qint64 before = statusBytes("VmRSS:");
         const double cpuStart = processCpuSeconds();
         const auto wallStart = std::chrono::steady_clock::now();
         ChatEncryptedFileV4Payload payload = blockingWait(bench.service.encryptFileV4(
@@ -165,8 +170,8 @@ void decryptFile(benchmark::State& state)
     double cpu = 0;
     double wall = 0;
     for (auto _ : state) {
-        const qint64 before = statusBytes("VmRSS:");
         resetPeak();
+        const qint64 before = statusBytes("VmRSS:");
         const double cpuStart = processCpuSeconds();
         const auto wallStart = std::chrono::steady_clock::now();
         const std::optional<QString> plain = blockingWait(bench.service.decryptFileV4(

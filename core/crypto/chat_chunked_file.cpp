@@ -16,16 +16,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
 
 namespace vesk::chunked_file {
 
 namespace {
 
-constexpr qint64 kFlushBytes = 1'048'576;
-constexpr qsizetype kHashBlock = 1'048'576;
+// Encrypted frames go to the file in batches of about this size, and are
+// read back in blocks of about this size.
+constexpr qint64 kBatchBytes = 262'144;
+constexpr qsizetype kReadBlock = 262'144;
 
 const QString kChanged = QStringLiteral("attachment changed during encryption");
 const QString kStreamBinding = QStringLiteral("invalid attachment stream binding");
@@ -156,109 +165,197 @@ private:
     QByteArray m_bytes;
 };
 
-// Frames read out of large blocks of the encrypted file, each block fed to
-// the digest (when given) as it arrives: one pass sees every byte once.
-class FrameReader {
+// Ciphertext read ahead of its consumer by a thread of its own: blocks in
+// file order, read with pread from the start so one descriptor serves both
+// passes of a decryption. Each block is read whole, so only the last one
+// (at the end of the file) comes out short. The reader is woken only once
+// half the ring is free, and the consumer only when it waits: a wake-up
+// costs more than a small block takes to read. Nothing secret passes here.
+class ReadAhead {
 public:
-    FrameReader(int descriptor, qint64 chunkSize, Sha256* digest)
+    ReadAhead(int descriptor, qsizetype firstBlock, qsizetype block)
         : m_descriptor(descriptor)
-        , m_digest(digest)
-        , m_buffer(qsizetype(std::max<qint64>(kReadBlock, chunkSize + 20) + kReadBlock))
+        , m_firstBlock(firstBlock)
+        , m_block(block)
+        , m_count(std::max<qsizetype>(kMinBuffers, kRingBytes / std::max(firstBlock, block)))
+        , m_buffers(size_t(m_count))
+        , m_sizes(size_t(m_count))
     {
-    }
-
-    // The next `n` bytes; FormatError "truncated encrypted attachment" when
-    // the file ends first.
-    [[nodiscard]] const unsigned char* take(qsizetype n)
-    {
-        if (m_end - m_start < n) {
-            fill(n);
+        for (auto& buffer : m_buffers) {
+            buffer.resize(size_t(std::max(firstBlock, block)));
         }
-        const unsigned char* bytes = m_buffer.data() + m_start;
-        m_start += n;
-        m_consumed += n;
-        return bytes;
+        m_thread = std::thread([this] { run(); });
     }
 
-    // Reads to the end, hashing; the bytes after what was taken.
-    qint64 drain()
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    ~ReadAhead()
     {
-        qint64 left = m_end - m_start;
-        m_start = m_end = 0;
-        for (qsizetype got = 0; (got = readBlock(0)) > 0;) {
-            left += got;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
         }
-        return left;
+        m_readerWake.notify_one();
+        m_thread.join();
     }
 
-    [[nodiscard]] qint64 consumed() const { return m_consumed; }
+    // The next block; the one before it goes back to the reader. Empty at
+    // the end of the file. StorageIoError when a read failed.
+    [[nodiscard]] std::span<const unsigned char> next()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_taken > m_released) {
+            ++m_released;
+            if (m_readerWaiting && m_released + m_count - m_produced >= (m_count + 1) / 2) {
+                m_readerWaiting = false;
+                m_readerWake.notify_one();
+            }
+        }
+        while (m_produced == m_taken && !m_ended && !m_error) {
+            m_consumerWaiting = true;
+            m_consumerWake.wait(lock);
+        }
+        m_consumerWaiting = false;
+        if (m_produced == m_taken) {
+            if (m_error) {
+                std::rethrow_exception(m_error);
+            }
+            return {};
+        }
+        const size_t slot = size_t(m_taken % m_count);
+        ++m_taken;
+        return {m_buffers[slot].data(), size_t(m_sizes[slot])};
+    }
 
 private:
-    static constexpr qsizetype kReadBlock = 1'048'576;
+    static constexpr qsizetype kRingBytes = 524'288;
+    static constexpr qsizetype kMinBuffers = 2;
 
-    void fill(qsizetype n)
+    void run()
     {
-        if (m_start > 0) {
-            std::memmove(m_buffer.data(), m_buffer.data() + m_start, size_t(m_end - m_start));
-            m_end -= m_start;
-            m_start = 0;
-        }
-        while (m_end < n) {
-            const qsizetype got = readBlock(m_end);
-            if (got == 0) {
-                throw FormatError(QStringLiteral("truncated encrypted attachment"));
+        qint64 offset = 0;
+        for (qint64 index = 0;; ++index) {
+            {
+                std::unique_lock lock(m_mutex);
+                while (index >= m_released + m_count && !m_stopping) {
+                    m_readerWaiting = true;
+                    m_readerWake.wait(lock);
+                }
+                if (m_stopping) {
+                    return;
+                }
             }
-            m_end += got;
+            const size_t slot = size_t(index % m_count);
+            const qsizetype want = index == 0 ? m_firstBlock : m_block;
+            qsizetype got = 0;
+            try {
+                got = readAt(m_buffers[slot].data(), want, offset);
+            } catch (...) {
+                const std::lock_guard lock(m_mutex);
+                m_error = std::current_exception();
+                m_consumerWake.notify_one();
+                return;
+            }
+            offset += got;
+            const std::lock_guard lock(m_mutex);
+            m_sizes[slot] = got;
+            m_produced = index + 1;
+            m_ended = got < want;
+            if (m_consumerWaiting) {
+                m_consumerWake.notify_one();
+            }
+            if (m_ended) {
+                return;
+            }
         }
     }
 
-    qsizetype readBlock(qsizetype at)
+    qsizetype readAt(unsigned char* buffer, qsizetype size, qint64 offset) const
     {
-        const qsizetype room = std::min<qsizetype>(kReadBlock, m_buffer.size() - at);
-        for (;;) {
-            const ssize_t got = ::read(m_descriptor, m_buffer.data() + at, size_t(room));
+        qsizetype filled = 0;
+        while (filled < size) {
+            const ssize_t got = ::pread(m_descriptor, buffer + filled, size_t(size - filled), off_t(offset + filled));
             if (got < 0 && errno == EINTR) {
                 continue;
             }
             if (got < 0) {
                 throw ioError(QStringLiteral("Cannot read the encrypted attachment"));
             }
-            if (m_digest != nullptr) {
-                m_digest->update(QByteArrayView(m_buffer.data() + at, got));
+            if (got == 0) {
+                break;
             }
-            return qsizetype(got);
+            filled += got;
         }
+        return filled;
     }
 
-    int m_descriptor;
-    Sha256* m_digest;
-    // Ciphertext only: nothing secret passes through it.
-    std::vector<unsigned char> m_buffer;
-    qsizetype m_start = 0;
-    qsizetype m_end = 0;
-    qint64 m_consumed = 0;
+    const int m_descriptor;
+    const qsizetype m_firstBlock;
+    const qsizetype m_block;
+    const qsizetype m_count;
+    std::vector<std::vector<unsigned char>> m_buffers;
+    std::vector<qsizetype> m_sizes;
+    std::mutex m_mutex;
+    std::condition_variable m_readerWake;
+    std::condition_variable m_consumerWake;
+    qint64 m_produced = 0;
+    qint64 m_taken = 0;
+    qint64 m_released = 0;
+    bool m_ended = false;
+    bool m_stopping = false;
+    bool m_readerWaiting = false;
+    bool m_consumerWaiting = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
 };
 
-// Every frame of `reader` decrypted into `output`, one chunk of plaintext in
-// a buffer that is wiped after each write.
-void decryptFramesFrom(FrameReader& reader, int output, const SecureBytes& key, QByteArrayView prefix,
+// Whole frames per block of about kReadBlock, so no frame spans two blocks.
+qsizetype framesPerBlock(qint64 chunkSize)
+{
+    return qsizetype(std::max<qint64>(1, kReadBlock / (chunkSize + 20)));
+}
+
+// Every frame of the file behind `descriptor`, read from its start and
+// decrypted into `output`: one chunk of plaintext in a buffer that is wiped
+// after each write.
+void decryptFramesFrom(int descriptor, int output, const SecureBytes& key, QByteArrayView prefix,
                        const JsonObject& binding, const Layout& layout)
 {
-    if (!ChatCryptoService::bytesEqual(
-            QByteArrayView(reinterpret_cast<const char*>(reader.take(8)), 8), ChatCryptoService::fileMagic())) {
+    if (layout.chunkSize < 1 || layout.chunkSize > kMaxChunkSize) {
+        throw FormatError(QStringLiteral("invalid encrypted attachment length"));
+    }
+    const qsizetype perBlock = framesPerBlock(layout.chunkSize);
+    const qsizetype blockBytes = perBlock * qsizetype(layout.chunkSize + 20);
+    const QByteArray magic = ChatCryptoService::fileMagic();
+    ReadAhead reader(descriptor, magic.size() + blockBytes, blockBytes);
+    std::span<const unsigned char> block = reader.next();
+    if (block.size() < size_t(magic.size())
+        || !ChatCryptoService::bytesEqual(QByteArrayView(block.data(), magic.size()), magic)) {
         throw FormatError(QStringLiteral("invalid encrypted attachment header"));
     }
     Aes256GcmKeyed cipher(key, false);
     ChunkAad aad(binding, layout.chunkCount);
     ChunkNonce nonce(prefix);
     SecureBytes plain(qsizetype(layout.chunkSize));
+    size_t at = size_t(magic.size());
     qint64 total = 0;
     for (qint64 index = 0; index < layout.chunkCount; ++index) {
-        const qint64 length = qint64(qFromBigEndian<quint32>(reader.take(4)));
+        if (index > 0 && index % perBlock == 0) {
+            block = reader.next();
+            at = 0;
+        }
+        if (block.size() - at < 4) {
+            throw FormatError(QStringLiteral("truncated encrypted attachment"));
+        }
+        const qint64 length = qint64(qFromBigEndian<quint32>(block.data() + at));
         if (length != layout.expectedLength(index) || length > layout.chunkSize) {
             throw FormatError(QStringLiteral("invalid encrypted attachment frame"));
         }
-        const unsigned char* frame = reader.take(qsizetype(length) + Aes256Gcm::kTagSize);
+        if (block.size() - at - 4 < size_t(length) + Aes256Gcm::kTagSize) {
+            throw FormatError(QStringLiteral("truncated encrypted attachment"));
+        }
+        const unsigned char* frame = block.data() + at + 4;
         cipher.open(nonce.at(index), aad.at(index), frame, qsizetype(length), frame + length, plain.data());
         try {
             writeAll(output, QByteArrayView(plain.data(), qsizetype(length)));
@@ -268,11 +365,154 @@ void decryptFramesFrom(FrameReader& reader, int output, const SecureBytes& key, 
         }
         std::memset(plain.data(), 0, size_t(length));
         total += length;
+        at += 4 + size_t(length) + Aes256Gcm::kTagSize;
     }
-    if (total != layout.plaintextSize || reader.drain() != 0) {
+    if (total != layout.plaintextSize || at != block.size() || !reader.next().empty()) {
         throw FormatError(QStringLiteral("encrypted attachment size mismatch"));
     }
 }
+
+// A ring of buffers filled in order by the calling thread and handed to
+// every lane, each lane a thread of its own that sees them in order; a
+// buffer is filled again only once every lane is done with it. The first
+// failure of a lane stops the others and comes back through acquire or
+// finish.
+class Pipeline {
+public:
+    using Work = std::function<void(const unsigned char*, qsizetype)>;
+
+    Pipeline(qsizetype capacity, std::vector<Work> lanes)
+        : m_lanes(std::move(lanes))
+    {
+        for (SecureBytes& buffer : m_buffers) {
+            buffer = SecureBytes(capacity);
+        }
+        try {
+            for (size_t lane = 0; lane < m_lanes.size(); ++lane) {
+                m_threads.emplace_back([this, lane] { run(lane); });
+            }
+        } catch (...) {
+            // No destructor runs for a half-made pipeline: stop what started.
+            {
+                const std::lock_guard lock(m_mutex);
+                m_aborted = true;
+            }
+            m_changed.notify_all();
+            join();
+            throw;
+        }
+    }
+
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    ~Pipeline()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_aborted = true;
+        }
+        m_changed.notify_all();
+        join();
+    }
+
+    // The next buffer to fill, once every lane gave it back.
+    [[nodiscard]] unsigned char* acquire()
+    {
+        std::unique_lock lock(m_mutex);
+        const size_t slot = size_t(m_published % kBuffers);
+        m_changed.wait(lock, [&] { return m_users[slot] == 0 || m_error; });
+        if (m_error) {
+            std::rethrow_exception(m_error);
+        }
+        return m_buffers[slot].data();
+    }
+
+    // Hands the first `size` bytes of the acquired buffer to every lane.
+    void publish(qsizetype size)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            const size_t slot = size_t(m_published % kBuffers);
+            m_sizes[slot] = size;
+            m_users[slot] = int(m_lanes.size());
+            ++m_published;
+        }
+        m_changed.notify_all();
+    }
+
+    // Waits until every lane has seen every buffer.
+    void finish()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_changed.notify_all();
+        join();
+        if (m_error) {
+            std::rethrow_exception(m_error);
+        }
+    }
+
+private:
+    // Filling, hashing and writing can each hold one.
+    static constexpr int kBuffers = 3;
+
+    void run(size_t lane)
+    {
+        for (qint64 seen = 0;; ++seen) {
+            const size_t slot = size_t(seen % kBuffers);
+            qsizetype size = 0;
+            bool skip = false;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return seen < m_published || m_closing || m_aborted; });
+                if (m_aborted || seen == m_published) {
+                    return;
+                }
+                size = m_sizes[slot];
+                skip = bool(m_error);
+            }
+            if (!skip) {
+                try {
+                    m_lanes[lane](m_buffers[slot].data(), size);
+                } catch (...) {
+                    const std::lock_guard lock(m_mutex);
+                    if (!m_error) {
+                        m_error = std::current_exception();
+                    }
+                }
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                --m_users[slot];
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    void join()
+    {
+        for (std::thread& thread : m_threads) {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    }
+
+    std::vector<Work> m_lanes;
+    std::array<SecureBytes, kBuffers> m_buffers;
+    std::array<qsizetype, kBuffers> m_sizes{};
+    std::array<int, kBuffers> m_users{};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    qint64 m_published = 0;
+    bool m_closing = false;
+    bool m_aborted = false;
+    std::exception_ptr m_error;
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace
 
@@ -302,23 +542,40 @@ void writeAll(int descriptor, QByteArrayView bytes, const QString& path)
 QByteArray encryptFrames(int source, int output, const SecureBytes& key, QByteArrayView prefix,
                          const JsonObject& binding, const Layout& layout, const std::function<void(qint64)>& afterRead)
 {
-    Sha256 digest;
+    if (layout.chunkSize < 1 || layout.chunkSize > kMaxChunkSize) {
+        throw FormatError(QStringLiteral("invalid attachment chunk size"));
+    }
     Aes256GcmKeyed cipher(key, true);
     ChunkAad aad(binding, layout.chunkCount);
     ChunkNonce nonce(prefix);
     const QByteArray magic = ChatCryptoService::fileMagic();
-    // Frames are sealed where they lie in the batch that goes to the file
-    // once a mebibyte is due: room for a full batch, one frame and the byte
-    // that shows a source that grew. A chunk is plaintext only between its
-    // read and its sealing, and is wiped if anything fails in between.
-    SecureBytes batch(qsizetype(kFlushBytes + layout.chunkSize + 21));
-    std::memcpy(batch.data(), magic.constData(), size_t(magic.size()));
-    digest.update(magic);
+    // Frames are sealed where they lie in a batch of whole frames; while
+    // this thread reads and seals the next batch, one lane hashes and
+    // another writes the batches before it. Room for the magic, the frames
+    // and the byte that shows a source that grew. A chunk is plaintext only
+    // between its read and its sealing, and is wiped if anything fails in
+    // between.
+    const qsizetype perBatch = qsizetype(std::max<qint64>(1, kBatchBytes / (layout.chunkSize + 20)));
+    Sha256 digest;
+    Pipeline pipeline(magic.size() + perBatch * qsizetype(layout.chunkSize + 20) + 1,
+                      {[&digest](const unsigned char* bytes, qsizetype size) {
+                           digest.update(QByteArrayView(bytes, size));
+                       },
+                       [output](const unsigned char* bytes, qsizetype size) {
+                           writeAll(output, QByteArrayView(bytes, size));
+                       }});
+    unsigned char* batch = pipeline.acquire();
+    std::memcpy(batch, magic.constData(), size_t(magic.size()));
     qsizetype pending = magic.size();
     for (qint64 index = 0; index < layout.chunkCount; ++index) {
+        if (index > 0 && index % perBatch == 0) {
+            pipeline.publish(pending);
+            batch = pipeline.acquire();
+            pending = 0;
+        }
         const qint64 expected = layout.expectedLength(index);
         const bool last = index + 1 == layout.chunkCount;
-        unsigned char* frame = batch.data() + pending;
+        unsigned char* frame = batch + pending;
         unsigned char* chunk = frame + 4;
         qsizetype got = 0;
         try {
@@ -335,53 +592,49 @@ QByteArray encryptFrames(int source, int output, const SecureBytes& key, QByteAr
             throw;
         }
         qToBigEndian(quint32(got), frame);
-        const qsizetype frameSize = got + 4 + Aes256Gcm::kTagSize;
-        digest.update(QByteArrayView(frame, frameSize));
-        pending += frameSize;
-        if (pending >= kFlushBytes) {
-            writeAll(output, QByteArrayView(batch.data(), pending));
-            pending = 0;
-        }
+        pending += got + 4 + Aes256Gcm::kTagSize;
     }
     unsigned char extra = 0;
     if (readUpTo(source, &extra, 1) != 0) {
         extra = 0;
         throw FormatError(kChanged);
     }
-    writeAll(output, QByteArrayView(batch.data(), pending));
+    pipeline.publish(pending);
+    pipeline.finish();
     return digest.finish();
 }
 
 void decryptFrames(int input, int output, const SecureBytes& key, QByteArrayView prefix, const JsonObject& binding,
                    const Layout& layout)
 {
-    FrameReader reader(input, layout.chunkSize, nullptr);
-    decryptFramesFrom(reader, output, key, prefix, binding, layout);
+    decryptFramesFrom(input, output, key, prefix, binding, layout);
+}
+
+QByteArray sha256OfDescriptor(int descriptor)
+{
+    Sha256 digest;
+    ReadAhead reader(descriptor, kReadBlock, kReadBlock);
+    for (std::span<const unsigned char> block; !(block = reader.next()).empty();) {
+        digest.update(QByteArrayView(block.data(), qsizetype(block.size())));
+    }
+    return digest.finish();
 }
 
 QString sha256HexOfFile(const QString& path)
 {
-    const QByteArray local = path.toLocal8Bit();
-    const int descriptor = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         throw ioError(QStringLiteral("Cannot open the encrypted attachment"), path);
     }
-    Sha256 digest;
-    QByteArray block(kHashBlock, Qt::Uninitialized);
+    QByteArray digest;
     try {
-        for (;;) {
-            const qsizetype got = readUpTo(descriptor, reinterpret_cast<unsigned char*>(block.data()), block.size());
-            digest.update(QByteArrayView(block.constData(), got));
-            if (got < block.size()) {
-                break;
-            }
-        }
+        digest = sha256OfDescriptor(descriptor);
     } catch (...) {
         ::close(descriptor);
         throw;
     }
     ::close(descriptor);
-    return QString::fromLatin1(digest.finish().toHex());
+    return QString::fromLatin1(digest.toHex());
 }
 
 Layout declaredLayout(const JsonObject& binding)
@@ -405,36 +658,6 @@ std::optional<Layout> checkedFileLayout(const JsonObject& binding, const SecureB
     return layout;
 }
 
-bool decryptInto(const QString& input, const QString& output, const SecureBytes& key, QByteArrayView prefix,
-                 const JsonObject& binding, const Layout& layout)
-{
-    const int source = ::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) {
-        return false;
-    }
-    const QByteArray target = QFile::encodeName(output);
-    const int sink = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (sink < 0) {
-        ::close(source);
-        return false;
-    }
-    bool done = false;
-    try {
-        decryptFrames(source, sink, key, prefix, binding, layout);
-        done = true;
-    } catch (...) {
-        done = false;
-    }
-    ::close(source);
-    if (::close(sink) != 0) {
-        done = false;
-    }
-    if (!done) {
-        ::unlink(target.constData());
-    }
-    return done;
-}
-
 namespace {
 
 // An unnamed 0600 file in `folder`, or -1 where the file system has none.
@@ -452,53 +675,75 @@ bool nameUnnamed(int descriptor, const QByteArray& target)
 
 } // namespace
 
+bool decryptIntoNew(int input, const QString& output, const SecureBytes& key, QByteArrayView prefix,
+                    const JsonObject& binding, const Layout& layout)
+{
+    const QByteArray target = QFile::encodeName(output);
+    // The plaintext is written into an unnamed file where there are such,
+    // so not even a crash leaves a partial one behind a name.
+    int sink = openUnnamed(QFileInfo(output).path());
+    const bool unnamed = sink >= 0;
+    if (!unnamed) {
+        sink = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (sink < 0) {
+            return false;
+        }
+    }
+    bool done = false;
+    try {
+        decryptFramesFrom(input, sink, key, prefix, binding, layout);
+        done = true;
+    } catch (...) {
+        done = false;
+    }
+    if (done && unnamed) {
+        done = nameUnnamed(sink, target);
+    }
+    if (::close(sink) != 0 && done) {
+        done = false;
+        ::unlink(target.constData());
+    }
+    if (!done && !unnamed) {
+        ::unlink(target.constData());
+    }
+    return done;
+}
+
+bool decryptInto(const QString& input, const QString& output, const SecureBytes& key, QByteArrayView prefix,
+                 const JsonObject& binding, const Layout& layout)
+{
+    const int source = ::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        return false;
+    }
+    const bool done = decryptIntoNew(source, output, key, prefix, binding, layout);
+    ::close(source);
+    return done;
+}
+
 Verified decryptVerified(const QString& input, const QString& output, const SecureBytes& key, QByteArrayView prefix,
                          const JsonObject& binding, const Layout& layout)
 {
-    const QString expected = binding.value(u"ciphertext_sha256").toString();
-    const int sink = openUnnamed(QFileInfo(output).path());
-    if (sink < 0) {
-        // Two passes where unnamed files are missing: the digest first.
-        if (sha256HexOfFile(input) != expected) {
-            return Verified::DigestMismatch;
-        }
-        return decryptInto(input, output, key, prefix, binding, layout) ? Verified::Written : Verified::Failed;
-    }
     const int source = ::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC);
     if (source < 0) {
-        ::close(sink);
         throw ioError(QStringLiteral("Cannot open the encrypted attachment"), input);
     }
-    Sha256 digest;
-    FrameReader reader(source, layout.chunkSize, &digest);
-    bool decrypted = false;
+    QByteArray digest;
     try {
-        decryptFramesFrom(reader, sink, key, prefix, binding, layout);
-        decrypted = true;
+        digest = sha256OfDescriptor(source);
     } catch (...) {
-        // A failed frame or write fails the output; the digest still reads
-        // to the end, so a read error reaches the caller as when hashing.
-        try {
-            reader.drain();
-        } catch (...) {
-            ::close(source);
-            ::close(sink);
-            throw;
-        }
+        ::close(source);
+        throw;
     }
-    ::close(source);
-    const bool matches = QString::fromLatin1(digest.finish().toHex()) == expected;
-    // The plaintext gets its name only once every byte it came from matched
-    // the digest; otherwise the unnamed file goes with its descriptor.
-    const bool named = matches && decrypted && nameUnnamed(sink, QFile::encodeName(output));
-    if (::close(sink) != 0 && named) {
-        ::unlink(QFile::encodeName(output).constData());
-        return Verified::Failed;
-    }
-    if (!matches) {
+    // Nothing is decrypted, and no plaintext file made, before the whole
+    // file matched its digest; the same descriptor is then read again.
+    if (QString::fromLatin1(digest.toHex()) != binding.value(u"ciphertext_sha256").toString()) {
+        ::close(source);
         return Verified::DigestMismatch;
     }
-    return named ? Verified::Written : Verified::Failed;
+    const bool written = decryptIntoNew(source, output, key, prefix, binding, layout);
+    ::close(source);
+    return written ? Verified::Written : Verified::Failed;
 }
 
 SecureBytes openStreamFrame(const JsonObject& binding, const SecureBytes& key, QByteArrayView prefix,

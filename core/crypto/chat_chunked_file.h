@@ -34,10 +34,12 @@ struct Layout {
 [[nodiscard]] qint64 chunkCountOf(qint64 plaintextSize, qint64 chunkSize);
 
 // Writes the magic and every frame of `source` (expected to hold exactly
-// `layout.plaintextSize` bytes) to `output`; one chunk in memory at a time,
-// wiped after use. Returns the SHA-256 of everything written. FormatError
-// "attachment changed during encryption" when a read comes out short or
-// long or a byte is left over; StorageIoError for a failed read or write.
+// `layout.plaintextSize` bytes) to `output`; one chunk of plaintext in
+// memory at a time, wiped after use, while two more threads hash and write
+// the frames sealed before it. Returns the SHA-256 of everything written.
+// FormatError "attachment changed during encryption" when a read comes out
+// short or long or a byte is left over; StorageIoError for a failed read or
+// write, in whichever thread it happened.
 [[nodiscard]] QByteArray encryptFrames(int source, int output, const SecureBytes& key, QByteArrayView prefix,
                                        const JsonObject& binding, const Layout& layout,
                                        const std::function<void(qint64)>& afterRead);
@@ -53,6 +55,10 @@ void decryptFrames(int input, int output, const SecureBytes& key, QByteArrayView
 // 64 lower-case hex digits of the file's SHA-256, read as a stream.
 // StorageIoError when it cannot be read.
 [[nodiscard]] QString sha256HexOfFile(const QString& path);
+
+// The SHA-256 of everything `descriptor` holds from its start, read ahead
+// on a second thread while it is hashed. StorageIoError for a failed read.
+[[nodiscard]] QByteArray sha256OfDescriptor(int descriptor);
 
 // What the caller of a whole-file or frame decryption expects.
 struct Expectation {
@@ -71,15 +77,20 @@ struct Expectation {
 [[nodiscard]] bool decryptInto(const QString& input, const QString& output, const SecureBytes& key,
                                QByteArrayView prefix, const JsonObject& binding, const Layout& layout);
 
+// Decrypts the file behind `input`, read from its start, into the new file
+// `output` (0600, never an existing name). The plaintext goes into an
+// unnamed file that takes the name only once every frame opened, where the
+// file system has unnamed files. On any failure no file is left and the
+// answer is false.
+[[nodiscard]] bool decryptIntoNew(int input, const QString& output, const SecureBytes& key, QByteArrayView prefix,
+                                  const JsonObject& binding, const Layout& layout);
+
 enum class Verified { Written, DigestMismatch, Failed };
 
-// Decrypts `input` into the new file `output` (0600, never an existing name)
-// in one pass that also hashes every byte read. The plaintext is written
-// into an unnamed file and takes the name `output` only when the digest
-// equals the binding's "ciphertext_sha256" and every frame opened, so a
-// mismatch or a failure leaves no file behind. Where unnamed files are not
-// available, the digest is checked first and decryptInto follows. A read
-// error of `input` throws StorageIoError.
+// Hashes the whole of `input` and, only when the digest equals the
+// binding's "ciphertext_sha256", decrypts it through the same descriptor
+// with decryptIntoNew; a mismatch decrypts nothing and makes no file. A
+// read error while hashing throws StorageIoError.
 [[nodiscard]] Verified decryptVerified(const QString& input, const QString& output, const SecureBytes& key,
                                        QByteArrayView prefix, const JsonObject& binding, const Layout& layout);
 

@@ -10,6 +10,7 @@
 #include "core/util/errors.h"
 #include "core/util/random_source.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -158,21 +159,33 @@ QCoro::Task<std::optional<QString>> ChatCryptoService::decryptFileV4(JsonObject 
     if (!layout) {
         co_return std::nullopt;
     }
-    // The digest is taken in the same pass that decrypts, into a file that
-    // only gets its name once the digest matched: one read of the file.
+    // The whole file is hashed before the first chunk is decrypted, and the
+    // same descriptor is read again for the frames, so a rename in between
+    // cannot swap the file. A read error while hashing propagates.
+    const QByteArray encryptedName = QFile::encodeName(encryptedFile);
+    auto input = std::make_shared<Descriptor>(::open(encryptedName.constData(), O_RDONLY | O_CLOEXEC));
+    if (input->get() < 0) {
+        throw ioError(QStringLiteral("Cannot open the encrypted attachment"), encryptedFile);
+    }
+    QCoro::Task<QByteArray> hashing
+        = onCryptoWorker<QByteArray>([input]() { return chunked_file::sha256OfDescriptor(input->get()); });
+    const QByteArray digest = co_await std::move(hashing);
+    if (QString::fromLatin1(digest.toHex()) != binding.value(u"ciphertext_sha256").toString()) {
+        co_return std::nullopt;
+    }
     QCoro::Task<std::optional<QString>> creating = createTemporaryPlaintextFile(cleanExtension(extension), generation);
     const std::optional<QString> plaintext = co_await std::move(creating);
     if (!plaintext) {
         co_return std::nullopt;
     }
     auto sharedKey = std::make_shared<SecureBytes>(std::move(fileKey));
-    auto work = [encryptedFile, path = *plaintext, sharedKey, prefix, binding, layout = *layout]() {
-        return chunked_file::decryptVerified(encryptedFile, path, *sharedKey, prefix, binding, layout);
+    auto work = [input, path = *plaintext, sharedKey, prefix, binding, layout = *layout]() {
+        return chunked_file::decryptIntoNew(input->get(), path, *sharedKey, prefix, binding, layout);
     };
-    // A read error of the encrypted file propagates, as while hashing.
-    QCoro::Task<chunked_file::Verified> decrypting = onCryptoWorker<chunked_file::Verified>(std::move(work));
-    const chunked_file::Verified verified = co_await std::move(decrypting);
-    if (verified != chunked_file::Verified::Written) {
+    QCoro::Task<bool> decrypting = onCryptoWorker<bool>(std::move(work));
+    const bool written = co_await std::move(decrypting);
+    input->close();
+    if (!written) {
         co_return std::nullopt;
     }
     QCoro::Task<bool> tracking = trackTemporaryPlaintext(*plaintext, generation, plaintextLifetimeSeconds);

@@ -5,6 +5,7 @@
 #include "core/crypto/chat_crypto_service.h"
 #include "core/crypto/primitives/aes_gcm.h"
 #include "core/json/json_writer.h"
+#include "core/storage/storage_io_error.h"
 #include "core/util/async/blocking_wait.h"
 #include "core/util/errors.h"
 #include "core/util/sha256.h"
@@ -12,9 +13,11 @@
 #include "tests/core/crypto/crypto_test_support.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,7 +112,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangingSource,
                          ::testing::Values(SourceChange{"grows", 5500, 1, 6000},
                                            SourceChange{"grows_by_one_after_the_last", 5000, 4, 5001},
                                            SourceChange{"grows_in_the_last_chunk", 5500, 4, 5600},
-                                           SourceChange{"shrinks", 5500, 1, 3000}),
+                                           SourceChange{"shrinks", 5500, 1, 3000},
+                                           // Many batches in flight: the change comes while earlier
+                                           // batches are still being hashed and written.
+                                           SourceChange{"grows_after_many_batches", 3'000'000, 1500, 3'100'000},
+                                           SourceChange{"shrinks_after_many_batches", 3'000'000, 2000, 1'000'000},
+                                           SourceChange{"grows_in_the_last_of_many", 3'000'000, 2999, 3'000'001}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChunkedFile, RoundTripsIntoATrackedPlaintextWithTheCleanedExtension)
@@ -300,8 +308,8 @@ TEST_F(ChunkedFile, APlaintextIsNamedOnlyAfterItsDigestMatched)
               QFileDevice::Permissions());
 }
 
-// One pass over the file, called directly: what it answers and what it
-// leaves, for the digest, the frames and the target name.
+// The digest and then the frames of a file, called directly: what it
+// answers and what it leaves, for the digest, the frames and the target name.
 struct OnePassCase {
     const char* name;
     bool tamperFrame;    // flip a ciphertext byte of the second frame
@@ -445,6 +453,160 @@ TEST_F(Frames, RefusalsOfTheBindingTheFrameAndTheTag)
     EXPECT_THROW((void)blockingWait(frame(payload.fileBinding, 0, tampered)), AeadAuthenticationError);
 }
 
+// --- Threads of a whole-file operation ---
+
+TEST_F(ChunkedFile, AWrongDigestAnswersBeforeAPlaintextNameIsAskedFor)
+{
+    const ChatEncryptedFileV4Payload payload = encrypt(seededBytes(300'000, 16), 65'536);
+    JsonObject binding = payload.fileBinding;
+    binding.insert(QStringLiteral("ciphertext_sha256"), QString::fromLatin1(sha256("another file").toHex()));
+    EXPECT_EQ(decrypt(payload, binding), std::nullopt);
+    // The store's folder comes with the first plaintext name: the digest
+    // failed before anything was decrypted or named.
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("vesk-chat-plaintext-v1"))));
+    EXPECT_TRUE(decrypt(payload, payload.fileBinding).has_value());
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("vesk-chat-plaintext-v1"))));
+}
+
+// Damage late in a file of many blocks, under a digest that matches the
+// damaged bytes: the frames, not the digest, refuse it, after the reading
+// thread has run ahead.
+struct LateDamage {
+    const char* name;
+    qint64 chunk;
+    qint64 flipAt;   // a byte to flip, or -1
+    qint64 truncate; // bytes cut from the end
+    bool append;     // one byte added at the end
+};
+
+class LateDamageOfAFile : public ChunkedFileFixture, public ::testing::WithParamInterface<LateDamage> {};
+
+TEST_P(LateDamageOfAFile, AnswersNothingAndLeavesNoPlaintext)
+{
+    const LateDamage& c = GetParam();
+    const ChatEncryptedFileV4Payload payload = encrypt(seededBytes(3'000'000, 17), c.chunk);
+    QByteArray stored = readAll(payload.encryptedFile);
+    if (c.flipAt >= 0) {
+        stored[c.flipAt] = char(stored[c.flipAt] ^ 1);
+    }
+    stored.chop(c.truncate);
+    if (c.append) {
+        stored.append('x');
+    }
+    {
+        QFile file(payload.encryptedFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(stored);
+    }
+    JsonObject binding = payload.fileBinding;
+    binding.insert(QStringLiteral("ciphertext_sha256"), QString::fromLatin1(sha256(stored).toHex()));
+    EXPECT_EQ(decrypt(payload, binding), std::nullopt);
+    EXPECT_TRUE(plaintextFiles().isEmpty()) << plaintextFiles().join(u' ').toStdString();
+    QStringList left;
+    QDirIterator any(folder.filePath(QStringLiteral("vesk-chat-plaintext-v1")), QDir::Files | QDir::Hidden,
+                     QDirIterator::Subdirectories);
+    while (any.hasNext()) {
+        const QString file = any.next();
+        const QString name = QFileInfo(file).fileName();
+        if (name != u"owner.json" && name != u"lease.lock") {
+            left.append(file);
+        }
+    }
+    EXPECT_TRUE(left.isEmpty()) << "nothing but the store's own files: " << left.join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LateDamageOfAFile,
+    ::testing::Values(LateDamage{"tag_of_frame_40", 65'536, 8 + 41 * 65'556 - 3, 0, false},
+                      LateDamage{"ciphertext_of_the_last_frame", 65'536, 3'000'000 + 8 + 46 * 20 - 30, 0, false},
+                      LateDamage{"length_field_of_frame_9", 262'144, 8 + 9 * 262'164 + 1, 0, false},
+                      LateDamage{"cut_inside_the_last_frame", 262'144, -1, 10, false},
+                      LateDamage{"cut_at_a_frame_boundary", 1'048'576, -1, 3'000'000 - 2 * 1'048'576 + 20, false},
+                      LateDamage{"one_byte_too_many", 1'048'576, -1, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A failure in any thread of an encryption comes back from it, after every
+// thread has stopped.
+enum class Fails { Writing, Sealing, Reading };
+
+struct LaneFailure {
+    const char* name;
+    Fails where;
+    qint64 chunk;
+};
+
+class FailingLane : public ChunkedFileFixture, public ::testing::WithParamInterface<LaneFailure> {};
+
+TEST_P(FailingLane, ComesBackAsTheError)
+{
+    const LaneFailure& c = GetParam();
+    const qint64 size = 4'000'000;
+    const QString source = writeSource(seededBytes(size, 18));
+    const int input = c.where == Fails::Reading ? ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY)
+                                                : ::open(QFile::encodeName(source).constData(), O_RDONLY);
+    ASSERT_GE(input, 0);
+    // Writes to /dev/full fail with ENOSPC, as on a full disk.
+    const QString target = c.where == Fails::Writing ? QStringLiteral("/dev/full") : folder.filePath(QStringLiteral("out.e2ee4"));
+    const int output = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(output, 0);
+    const chunked_file::Layout layout{size, c.chunk, chunked_file::chunkCountOf(size, c.chunk)};
+    const SecureBytes key(QByteArray(32, 'k'));
+    const JsonObject binding{{QStringLiteral("chunk_size"), c.chunk}};
+    qint64 reads = 0;
+    const auto afterRead = [&](qint64 index) {
+        reads = index + 1;
+        if (c.where == Fails::Sealing && index == layout.chunkCount / 2) {
+            throw std::runtime_error("sealing stopped");
+        }
+    };
+    bool storage = false;
+    bool sealing = false;
+    try {
+        (void)chunked_file::encryptFrames(input, output, key, QByteArray("prefix08"), binding, layout, afterRead);
+    } catch (const StorageIoError&) {
+        storage = true;
+    } catch (const std::runtime_error& error) {
+        sealing = std::string(error.what()) == "sealing stopped";
+    }
+    ::close(input);
+    ::close(output);
+    EXPECT_EQ(storage, c.where != Fails::Sealing);
+    EXPECT_EQ(sealing, c.where == Fails::Sealing);
+    if (c.where == Fails::Writing) {
+        EXPECT_LT(reads, layout.chunkCount) << "a failed write stops the reading";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingLane,
+    ::testing::Values(LaneFailure{"writing_small_chunks", Fails::Writing, 4096},
+                      LaneFailure{"writing_large_chunks", Fails::Writing, 1'048'576},
+                      LaneFailure{"sealing_midway", Fails::Sealing, 65'536},
+                      LaneFailure{"reading_a_folder", Fails::Reading, 65'536}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChunkedFile, AReadErrorWhileHashingPropagatesAndWhileDecryptingLeavesNothing)
+{
+    const ChatEncryptedFileV4Payload payload = encrypt(seededBytes(10'000, 19), 4096);
+    const JsonObject& binding = payload.fileBinding;
+    const chunked_file::Layout layout = chunked_file::declaredLayout(binding);
+    const QByteArray prefix = ChatCryptoService::b64decode(payload.nonceText);
+    // A folder opens for reading, and every read of it fails.
+    const int folderDescriptor = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY);
+    ASSERT_GE(folderDescriptor, 0);
+    EXPECT_THROW((void)chunked_file::sha256OfDescriptor(folderDescriptor), StorageIoError);
+    const QString target = folder.filePath(QStringLiteral("plain.bin"));
+    EXPECT_FALSE(chunked_file::decryptIntoNew(folderDescriptor, target, payload.fileKey, prefix, binding, layout));
+    ::close(folderDescriptor);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_THROW((void)chunked_file::decryptVerified(folder.path(), target, payload.fileKey, prefix, binding, layout),
+                 StorageIoError);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(chunked_file::decryptVerified(payload.encryptedFile, target, payload.fileKey, prefix, binding, layout),
+              chunked_file::Verified::Written);
+    EXPECT_EQ(readAll(target), seededBytes(10'000, 19));
+}
+
 // --- Against the reference ---
 
 struct SizeCase {
@@ -525,7 +687,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ReferenceFiles,
                                            SizeCase{65'536, 65'537}, SizeCase{65'536, 131'072},
                                            SizeCase{262'144, 262'143}, SizeCase{262'144, 262'145},
                                            SizeCase{262'144, 524'288}, SizeCase{1'048'576, 1'048'575},
-                                           SizeCase{1'048'576, 1'048'576}, SizeCase{1'048'576, 2'097'153}),
+                                           SizeCase{1'048'576, 1'048'576}, SizeCase{1'048'576, 2'097'153},
+                                           // Enough frames to go round every ring of buffers several times.
+                                           SizeCase{65'536, 3'000'001}, SizeCase{262'144, 4'194'304},
+                                           SizeCase{1'048'576, 9'437'185}),
                          [](const auto& info) {
                              return std::to_string(info.param.chunk) + "_" + std::to_string(info.param.size);
                          });
