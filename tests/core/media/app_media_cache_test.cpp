@@ -123,9 +123,9 @@ TEST_F(MediaCacheOverNginx, TwoCallersOfOneUrlShareOneDownload)
     // Served from disk afterwards.
     EXPECT_EQ(fetch(url), first.value());
     ASSERT_TRUE(m_media.waitForLogEntries(1));
-    EXPECT_EQ(m_media.accessLog().size(), 1);
-    const auto& entry = m_media.accessLog().front();
-    EXPECT_EQ(entry.uri, QByteArray("/img/a.jpg"));
+    const QList<test::NginxLogEntry> log = m_media.accessLog();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log.front().uri, QByteArray("/img/a.jpg"));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(root() + QLatin1Char('/') + sha256Hex(url) + QStringLiteral(".json")); }));
     const QByteArray sidecar = test::fileContent(root() + QLatin1Char('/') + sha256Hex(url) + QStringLiteral(".json"));
     EXPECT_TRUE(sidecar.startsWith("{\"size\":300000,\"kind\":\"image\",\"accessed_at\":\"")) << sidecar.toStdString();
