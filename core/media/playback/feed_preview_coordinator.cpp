@@ -287,10 +287,14 @@ void FeedPreviewCoordinator::runPass()
     double contenderBest = kInf;
     double contenderCentre = 0;
     int independent = 0;
-    bool groupPresent[2] = {false, false};
-    std::size_t nearest[2] = {kNone, kNone};
-    double nearestBest[2] = {kInf, kInf};
-    bool groupNonFinite[2] = {false, false};
+    // Per group (a bit each): present among the eligible, and some
+    // distance that does not compare; and each group's nearest member.
+    unsigned groupPresent = 0;
+    unsigned groupNonFinite = 0;
+    std::size_t nearestHome = kNone;
+    std::size_t nearestCatalog = kNone;
+    double homeNearness = kInf;
+    double catalogNearness = kInf;
     // The answers first, straight into the scratch: the calls then keep
     // nothing of the decisions live across them.
     m_answers.resize(count);
@@ -310,16 +314,22 @@ void FeedPreviewCoordinator::runPass()
         }
         a.group = -1;
         if ((eligible || hasRect) && handle->group) {
-            if (const std::optional<FeedWarmupGroup> group = handle->group()) {
-                a.group = static_cast<qint8>(*group);
-            }
+            const std::optional<FeedWarmupGroup> group = handle->group();
+            a.group = group == FeedWarmupGroup::Home ? 0 : group == FeedWarmupGroup::Catalog ? 1 : -1;
         }
         a.state = quint8((eligible ? kEligible : 0) | (hasRect ? kHasRect : 0));
     }
 
+    // No calls from here on: the scratch is reached through locals, which
+    // the byte stores would otherwise make the compiler read again.
+    const Answers* const gathered = m_answers.data();
+    quint8* const states = m_state.data();
+    double* const distances = m_distance.data();
+    FeedPreviewHandle* const* const members = m_members.data();
+    const FeedPreviewHandle* const wasActive = m_active;
     Window window{QRectF()};
     for (std::size_t i = 0; i < count; ++i) {
-        const Answers& a = m_answers[i];
+        const Answers& a = gathered[i];
         quint8 state = a.state;
         double distance = 0;
         double centre = 0;
@@ -335,8 +345,8 @@ void FeedPreviewCoordinator::runPass()
             if ((state & kEligible) && (rect.bottom() >= window.reachTop) & (rect.top() <= window.reachBottom)) {
                 const double fraction = visibleShare(rect, window);
                 if (fraction >= kActiveFraction) {
-                    const FeedPreviewHandle* handle = m_members[i];
-                    if (handle == m_active) {
+                    const FeedPreviewHandle* handle = members[i];
+                    if (handle == wasActive) {
                         kept = i;
                         keptCentre = centre;
                     }
@@ -357,22 +367,28 @@ void FeedPreviewCoordinator::runPass()
         }
         if (a.group >= 0) {
             const int g = a.group;
+            const unsigned bit = 1u << g;
             state |= groupBits(g);
-            groupPresent[g] = groupPresent[g] || (state & kEligible);
+            groupPresent |= (state & kEligible) ? bit : 0u;
             if (state & kHasRect) {
                 const double away = std::abs(distance);
-                groupNonFinite[g] = groupNonFinite[g] || !(away <= kLargest);
-                if (away < nearestBest[g]) {
-                    nearestBest[g] = away;
-                    nearest[g] = i;
+                groupNonFinite |= away <= kLargest ? 0u : bit;
+                if (g == 0) {
+                    if (away < homeNearness) {
+                        homeNearness = away;
+                        nearestHome = i;
+                    }
+                } else if (away < catalogNearness) {
+                    catalogNearness = away;
+                    nearestCatalog = i;
                 }
             }
         }
         if (candidate) {
             m_near.push_back(Near{static_cast<quint32>(i), a.group, centre, distance});
         }
-        m_state[i] = state;
-        m_distance[i] = distance;
+        states[i] = state;
+        distances[i] = distance;
     }
     const std::size_t active = kept != kNone ? kept : contender;
     m_active = active != kNone ? m_members[active] : nullptr;
@@ -439,10 +455,11 @@ void FeedPreviewCoordinator::runPass()
     // the current route (else any) nearest the centre that can warm.
     for (const FeedWarmupGroup group : {FeedWarmupGroup::Home, FeedWarmupGroup::Catalog}) {
         const int g = static_cast<int>(group);
-        if (!groupPresent[g]) {
+        if (!(groupPresent & (1u << g))) {
             continue;
         }
-        const std::size_t best = groupNonFinite[g] ? anchorInOrder(g) : anchorNearest(g, nearest[g]);
+        const std::size_t best = groupNonFinite & (1u << g) ? anchorInOrder(g)
+                                                            : anchorNearest(g, g == 0 ? nearestHome : nearestCatalog);
         if (best != kNone) {
             m_state[best] |= kPrepared | kAnchor;
             m_marked.push_back(static_cast<quint32>(best));
