@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace vesk {
@@ -29,7 +28,7 @@ bool answers(const std::function<bool()>& predicate)
     const double top = rect.top();
     const double right = rect.right();
     const double bottom = rect.bottom();
-    return (left > -kInf) & (right < kInf) & (top > -kInf) & (bottom < kInf) & (left < right) & (top < bottom);
+    return left < right && top < bottom && left > -kInf && right < kInf && top > -kInf && bottom < kInf;
 }
 
 [[gnu::always_inline]] inline std::optional<QRectF> rectOf(const FeedPreviewHandle& handle)
@@ -49,53 +48,15 @@ bool answers(const std::function<bool()>& predicate)
     return handle.viewport ? handle.viewport() : QRectF();
 }
 
-// A viewport with what the pass compares against worked out once; members
-// of one window give the same one, so it is redone only when it differs.
-struct Window {
-    QRectF rect;
-    double left = 0;
-    double right = 0;
-    double top = 0;
-    double bottom = 0;
-    double centre = 0;
-    double reachTop = 0;
-    double reachBottom = 0;
-    bool usable = false;
-
-    explicit Window(const QRectF& viewport) { take(viewport); }
-
-    [[gnu::always_inline]] inline void update(const QRectF& viewport)
-    {
-        // Bit for bit: QRectF's own comparison is fuzzy.
-        if (std::memcmp(&viewport, &rect, sizeof(QRectF)) != 0) {
-            take(viewport);
-        }
-    }
-
-    void take(const QRectF& viewport)
-    {
-        rect = viewport;
-        left = viewport.left();
-        right = viewport.right();
-        top = viewport.top();
-        bottom = viewport.bottom();
-        centre = viewport.center().y();
-        const double reach = FeedPreviewCoordinator::kNeighbourViewports * viewport.height();
-        reachTop = top - reach;
-        reachBottom = bottom + reach;
-        usable = vesk::usable(viewport);
-    }
-};
-
-[[gnu::always_inline]] inline double visibleShare(const QRectF& rect, const Window& window)
+[[gnu::always_inline]] inline double visibleShare(const QRectF& rect, const QRectF& viewport)
 {
-    if (!window.usable) {
+    if (!usable(viewport)) {
         return 0;
     }
-    const double left = std::max(rect.left(), window.left);
-    const double right = std::min(rect.right(), window.right);
-    const double top = std::max(rect.top(), window.top);
-    const double bottom = std::min(rect.bottom(), window.bottom);
+    const double left = std::max(rect.left(), viewport.left());
+    const double right = std::min(rect.right(), viewport.right());
+    const double top = std::max(rect.top(), viewport.top());
+    const double bottom = std::min(rect.bottom(), viewport.bottom());
     if (!(left < right) || !(top < bottom)) {
         return 0;
     }
@@ -111,30 +72,34 @@ constexpr quint8 kHasRect = 2;
 constexpr quint8 kPrepared = 4;
 constexpr quint8 kPlaying = 8;
 constexpr quint8 kAnchor = 16;
-// The group, plus one (0: none).
+// The group as a bit (home 1, catalog 2; none 0).
 constexpr int kGroupShift = 5;
 constexpr quint8 kGroupMask = 3 << kGroupShift;
 
-constexpr quint8 groupBits(int group)
+constexpr unsigned groupBit(int group)
 {
-    return static_cast<quint8>((group + 1) << kGroupShift);
+    return 1u << group;
 }
+constexpr unsigned kHomeBit = groupBit(static_cast<int>(FeedWarmupGroup::Home));
 
 } // namespace
 
 // What a member answered, as the pass's first walk gathers it.
 struct FeedPreviewCoordinator::Answers {
-    // Present and usable when the state says so.
+    // Present and usable when the state says so; the viewport is asked
+    // only then.
     std::optional<QRectF> rect;
     QRectF viewport;
-    qint8 group = -1;
+    // groupBit of the group, or 0.
+    quint8 group = 0;
     quint8 state = 0;
 };
 
 // A member within a neighbour's reach that does not play on its own.
 struct FeedPreviewCoordinator::Near {
     quint32 index = 0;
-    qint8 group = -1;
+    // groupBit of the group, or 0.
+    quint8 group = 0;
     // Vertical centre of the rectangle, and its distance from the viewport's.
     double centre = 0;
     double distance = 0;
@@ -181,6 +146,8 @@ void FeedPreviewCoordinator::unregisterHandle(FeedPreviewHandle* handle)
         return;
     }
     std::erase(m_members, handle);
+    // A resync round under way reads the stages afresh from here on.
+    ++m_epoch;
     if (handle->m_prepared) {
         std::erase(m_flagged, handle);
     }
@@ -238,7 +205,7 @@ double FeedPreviewCoordinator::fraction(const FeedPreviewHandle* handle) const
         return 0;
     }
     const std::optional<QRectF> rect = rectOf(*handle);
-    return rect ? visibleShare(*rect, Window(viewportOf(*handle))) : 0;
+    return rect ? visibleShare(*rect, viewportOf(*handle)) : 0;
 }
 
 bool FeedPreviewCoordinator::isOwner(const FeedPreviewHandle* handle) const
@@ -287,10 +254,9 @@ void FeedPreviewCoordinator::runPass()
     double contenderBest = kInf;
     double contenderCentre = 0;
     int independent = 0;
-    // Per group (a bit each): present among the eligible, and some
-    // distance that does not compare; and each group's nearest member.
+    // The groups present among the eligible (a bit each), and each group's
+    // nearest member.
     unsigned groupPresent = 0;
-    unsigned groupNonFinite = 0;
     std::size_t nearestHome = kNone;
     std::size_t nearestCatalog = kNone;
     double homeNearness = kInf;
@@ -307,17 +273,22 @@ void FeedPreviewCoordinator::runPass()
             ::new (static_cast<void*>(&a.rect)) std::optional<QRectF>(handle->rect());
             hasRect = a.rect && usable(*a.rect);
         }
-        if (hasRect && handle->viewport) {
-            ::new (static_cast<void*>(&a.viewport)) QRectF(handle->viewport());
-        } else {
-            a.viewport = QRectF();
+        if (hasRect) {
+            if (handle->viewport) {
+                ::new (static_cast<void*>(&a.viewport)) QRectF(handle->viewport());
+            } else {
+                a.viewport = QRectF();
+            }
         }
-        a.group = -1;
+        unsigned group = 0;
         if ((eligible || hasRect) && handle->group) {
-            const std::optional<FeedWarmupGroup> group = handle->group();
-            a.group = group == FeedWarmupGroup::Home ? 0 : group == FeedWarmupGroup::Catalog ? 1 : -1;
+            // Home and catalog only; any other value is no group.
+            const std::optional<FeedWarmupGroup> answer = handle->group();
+            const auto value = static_cast<unsigned>(answer ? *answer : FeedWarmupGroup{});
+            group = answer && value <= static_cast<unsigned>(FeedWarmupGroup::Catalog) ? 1u << value : 0u;
         }
-        a.state = quint8((eligible ? kEligible : 0) | (hasRect ? kHasRect : 0));
+        a.group = static_cast<quint8>(group);
+        a.state = static_cast<quint8>((eligible ? kEligible : 0) | (hasRect ? kHasRect : 0) | (group << kGroupShift));
     }
 
     // No calls from here on: the scratch is reached through locals, which
@@ -327,7 +298,11 @@ void FeedPreviewCoordinator::runPass()
     double* const distances = m_distance.data();
     FeedPreviewHandle* const* const members = m_members.data();
     const FeedPreviewHandle* const wasActive = m_active;
-    Window window{QRectF()};
+    // A sum of the distances that count for the anchors: no number or
+    // infinite when one of them does not compare (or, harmlessly, when
+    // they overflow: the anchors are then read in member order, which
+    // gives the same answer for finite ones).
+    double awaySum = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const Answers& a = gathered[i];
         quint8 state = a.state;
@@ -336,14 +311,17 @@ void FeedPreviewCoordinator::runPass()
         bool candidate = false;
         if (state & kHasRect) {
             const QRectF& rect = *a.rect;
-            window.update(a.viewport);
-            centre = rect.center().y();
-            distance = centre - window.centre;
+            const QRectF& viewport = a.viewport;
+            // The vertical centres, as QRectF::center() works them out.
+            centre = rect.y() + rect.height() / 2;
+            distance = centre - (viewport.y() + viewport.height() / 2);
+            const double reach = kNeighbourViewports * viewport.height();
             // Beyond a neighbour's reach vertically a member is no candidate
             // and shows nothing (the reach holds the viewport): only its
             // distance counts, for the anchors.
-            if ((state & kEligible) && (rect.bottom() >= window.reachTop) & (rect.top() <= window.reachBottom)) {
-                const double fraction = visibleShare(rect, window);
+            if ((state & kEligible) && (rect.bottom() >= viewport.top() - reach)
+                & (rect.top() <= viewport.bottom() + reach)) {
+                const double fraction = visibleShare(rect, viewport);
                 if (fraction >= kActiveFraction) {
                     const FeedPreviewHandle* handle = members[i];
                     if (handle == wasActive) {
@@ -362,30 +340,26 @@ void FeedPreviewCoordinator::runPass()
                         contenderCentre = centre;
                     }
                 }
-                candidate = !(state & kPlaying) && (rect.right() > window.left) & (rect.left() < window.right);
+                candidate = !(state & kPlaying) && (rect.right() > viewport.left()) & (rect.left() < viewport.right());
             }
         }
-        if (a.group >= 0) {
-            const int g = a.group;
-            const unsigned bit = 1u << g;
-            state |= groupBits(g);
-            groupPresent |= (state & kEligible) ? bit : 0u;
-            if (state & kHasRect) {
-                const double away = std::abs(distance);
-                groupNonFinite |= away <= kLargest ? 0u : bit;
-                if (g == 0) {
-                    if (away < homeNearness) {
-                        homeNearness = away;
-                        nearestHome = i;
-                    }
-                } else if (away < catalogNearness) {
-                    catalogNearness = away;
-                    nearestCatalog = i;
+        const unsigned group = a.group;
+        groupPresent |= (state & kEligible) ? group : 0u;
+        if (group && (state & kHasRect)) {
+            const double away = std::abs(distance);
+            awaySum += away;
+            if (group == kHomeBit) {
+                if (away < homeNearness) {
+                    homeNearness = away;
+                    nearestHome = i;
                 }
+            } else if (away < catalogNearness) {
+                catalogNearness = away;
+                nearestCatalog = i;
             }
         }
         if (candidate) {
-            m_near.push_back(Near{static_cast<quint32>(i), a.group, centre, distance});
+            m_near.push_back(Near{static_cast<quint32>(i), static_cast<quint8>(group), centre, distance});
         }
         states[i] = state;
         distances[i] = distance;
@@ -405,7 +379,6 @@ void FeedPreviewCoordinator::runPass()
     const double activeCentre = kept != kNone ? keptCentre : contenderCentre;
     const bool belowAhead = feedAheadIsBelow(
         active != kNone, active != kNone && m_active->scrollPosition ? m_active->scrollPosition() : std::nullopt);
-    constexpr auto kHome = static_cast<qint8>(FeedWarmupGroup::Home);
     const Near* firstAhead = nullptr;
     const Near* firstHomeAhead = nullptr;
     const Near* firstClipAhead = nullptr;
@@ -427,7 +400,7 @@ void FeedPreviewCoordinator::runPass()
                 aheadBest = nearness;
                 firstAhead = &s;
             }
-            const bool home = s.group == kHome;
+            const bool home = s.group == kHomeBit;
             if (home && nearness < homeBest) {
                 homeBest = nearness;
                 firstHomeAhead = &s;
@@ -455,11 +428,11 @@ void FeedPreviewCoordinator::runPass()
     // the current route (else any) nearest the centre that can warm.
     for (const FeedWarmupGroup group : {FeedWarmupGroup::Home, FeedWarmupGroup::Catalog}) {
         const int g = static_cast<int>(group);
-        if (!(groupPresent & (1u << g))) {
+        if (!(groupPresent & groupBit(g))) {
             continue;
         }
-        const std::size_t best = groupNonFinite & (1u << g) ? anchorInOrder(g)
-                                                            : anchorNearest(g, g == 0 ? nearestHome : nearestCatalog);
+        const std::size_t best = !(awaySum <= kLargest) ? anchorInOrder(g)
+                                                       : anchorNearest(g, g == 0 ? nearestHome : nearestCatalog);
         if (best != kNone) {
             m_state[best] |= kPrepared | kAnchor;
             m_marked.push_back(static_cast<quint32>(best));
@@ -480,14 +453,15 @@ void FeedPreviewCoordinator::runPass()
     }
 
     // Releases first, then preparations, then playback, each in member
-    // order. A callback may unregister handles, so the round walks a copy
-    // and skips the gone; should one register a handle or run a pass, the
-    // rest of the round reads the stages afresh from the flags.
+    // order. Every handle is a member until a callback unregisters one,
+    // registers one or runs a pass; each of these moves the epoch, and the
+    // rest of the round then walks a copy of the members, skips the gone
+    // and reads the stages afresh from the flags.
     m_round = m_members;
     const quint64 epoch = m_epoch;
     const auto tell = [this, epoch](std::size_t i) {
-        FeedPreviewHandle* handle = m_round[i];
-        if (handle->m_member && handle->onChanged) {
+        const FeedPreviewHandle* handle = m_round[i];
+        if (handle->onChanged) {
             handle->onChanged();
         }
         return m_epoch == epoch;
@@ -546,7 +520,7 @@ std::size_t FeedPreviewCoordinator::anchorNearest(int group, std::size_t nearest
         }
         bestOther = nearest;
     }
-    const quint8 wanted = groupBits(group) | kHasRect;
+    const quint8 wanted = static_cast<quint8>((groupBit(group) << kGroupShift) | kHasRect);
     for (std::size_t i = 0; i < m_state.size(); ++i) {
         if (i == nearest || (m_state[i] & (kGroupMask | kHasRect)) != wanted
             || (bestCurrent != kNone && !(std::abs(m_distance[i]) < std::abs(m_distance[bestCurrent])))) {
@@ -570,7 +544,7 @@ std::size_t FeedPreviewCoordinator::anchorInOrder(int group)
 {
     std::size_t best = kNone;
     bool bestCurrent = false;
-    const quint8 wanted = groupBits(group) | kHasRect;
+    const quint8 wanted = static_cast<quint8>((groupBit(group) << kGroupShift) | kHasRect);
     for (std::size_t i = 0; i < m_state.size(); ++i) {
         const FeedPreviewHandle* handle = m_members[i];
         if ((m_state[i] & (kGroupMask | kHasRect)) != wanted || !answers(handle->canWarm)) {

@@ -127,8 +127,8 @@ private:
     // The handles whose flags the last pass set: the next one clears these
     // instead of every member's.
     std::vector<FeedPreviewHandle*> m_flagged;
-    // Moves on with every pass and registration; the resync trusts the
-    // stages it noted only while it stands still.
+    // Moves on with every pass, registration and unregistration; the resync
+    // trusts the stages it noted only while it stands still.
     quint64 m_epoch = 0;
 };
 
