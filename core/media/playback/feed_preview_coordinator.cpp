@@ -232,7 +232,11 @@ void FeedPreviewCoordinator::runPass()
 {
     m_scheduled = false;
     ++m_epoch;
-    const std::size_t count = m_members.size();
+    // The pass reads the members as they stand now, by index; should an
+    // answer or a resync change them, the epoch moves on.
+    m_round = m_members;
+    const quint64 epoch = m_epoch;
+    const std::size_t count = m_round.size();
     m_state.resize(count);
     m_distance.resize(count);
     m_near.clear();
@@ -265,7 +269,7 @@ void FeedPreviewCoordinator::runPass()
     // nothing of the decisions live across them.
     m_answers.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const FeedPreviewHandle* handle = m_members[i];
+        const FeedPreviewHandle* handle = m_round[i];
         Answers& a = m_answers[i];
         const bool eligible = answers(handle->isEligible);
         bool hasRect = false;
@@ -289,6 +293,12 @@ void FeedPreviewCoordinator::runPass()
         }
         a.group = static_cast<quint8>(group);
         a.state = static_cast<quint8>((eligible ? kEligible : 0) | (hasRect ? kHasRect : 0) | (group << kGroupShift));
+        if (m_epoch != epoch) {
+            // An answer registered or unregistered a handle, or ran a pass:
+            // decide afresh.
+            schedule();
+            return;
+        }
     }
 
     // No calls from here on: the scratch is reached through locals, which
@@ -296,7 +306,7 @@ void FeedPreviewCoordinator::runPass()
     const Answers* const gathered = m_answers.data();
     quint8* const states = m_state.data();
     double* const distances = m_distance.data();
-    FeedPreviewHandle* const* const members = m_members.data();
+    FeedPreviewHandle* const* const members = m_round.data();
     const FeedPreviewHandle* const wasActive = m_active;
     // A sum of the distances that count for the anchors: no number or
     // infinite when one of them does not compare (or, harmlessly, when
@@ -365,20 +375,19 @@ void FeedPreviewCoordinator::runPass()
         distances[i] = distance;
     }
     const std::size_t active = kept != kNone ? kept : contender;
-    m_active = active != kNone ? m_members[active] : nullptr;
+    FeedPreviewHandle* const activeHandle = active != kNone ? m_round[active] : nullptr;
     if (active != kNone) {
         // Never an independent one: those do not compete for the slot.
         m_state[active] |= kPlaying | kPrepared;
         m_marked.push_back(static_cast<quint32>(active));
     }
-    m_queue.setSimultaneousPreviewVideoCount(independent);
 
     // Neighbours: the nearest ahead, the nearest home clip card ahead, the
     // nearest behind, and the nearest home preview ahead. The active one
     // has a rectangle, else it could not be seen.
     const double activeCentre = kept != kNone ? keptCentre : contenderCentre;
     const bool belowAhead = feedAheadIsBelow(
-        active != kNone, active != kNone && m_active->scrollPosition ? m_active->scrollPosition() : std::nullopt);
+        active != kNone, activeHandle && activeHandle->scrollPosition ? activeHandle->scrollPosition() : std::nullopt);
     const Near* firstAhead = nullptr;
     const Near* firstHomeAhead = nullptr;
     const Near* firstClipAhead = nullptr;
@@ -405,7 +414,7 @@ void FeedPreviewCoordinator::runPass()
                 homeBest = nearness;
                 firstHomeAhead = &s;
             }
-            if (home && nearness < clipBest && m_members[s.index]->isClipCard) {
+            if (home && nearness < clipBest && m_round[s.index]->isClipCard) {
                 clipBest = nearness;
                 firstClipAhead = &s;
             }
@@ -414,7 +423,6 @@ void FeedPreviewCoordinator::runPass()
             firstBehind = &s;
         }
     }
-    m_nextHome = firstHomeAhead ? m_members[firstHomeAhead->index] : nullptr;
     if (independent < kMaxIndependentForNeighbours) {
         for (const Near* s : {firstAhead, firstClipAhead, firstBehind}) {
             if (s) {
@@ -439,12 +447,21 @@ void FeedPreviewCoordinator::runPass()
         }
     }
 
+    // Likewise for the few answers asked since.
+    if (m_epoch != epoch) {
+        schedule();
+        return;
+    }
+    m_active = activeHandle;
+    m_nextHome = firstHomeAhead ? m_round[firstHomeAhead->index] : nullptr;
+    m_queue.setSimultaneousPreviewVideoCount(independent);
+
     // The prepared are few: noted as they were chosen, put in member order,
     // and only their handles' flags are set.
     std::sort(m_marked.begin(), m_marked.end());
     m_marked.erase(std::unique(m_marked.begin(), m_marked.end()), m_marked.end());
     for (const quint32 i : m_marked) {
-        FeedPreviewHandle* handle = m_members[i];
+        FeedPreviewHandle* handle = m_round[i];
         const quint8 state = m_state[i];
         handle->m_prepared = true;
         handle->m_playing = (state & kPlaying) != 0;
@@ -455,10 +472,8 @@ void FeedPreviewCoordinator::runPass()
     // Releases first, then preparations, then playback, each in member
     // order. Every handle is a member until a callback unregisters one,
     // registers one or runs a pass; each of these moves the epoch, and the
-    // rest of the round then walks a copy of the members, skips the gone
-    // and reads the stages afresh from the flags.
-    m_round = m_members;
-    const quint64 epoch = m_epoch;
+    // rest of the round then skips the gone and reads the stages afresh
+    // from the flags.
     const auto tell = [this, epoch](std::size_t i) {
         const FeedPreviewHandle* handle = m_round[i];
         if (handle->onChanged) {
@@ -506,7 +521,7 @@ std::size_t FeedPreviewCoordinator::anchorNearest(int group, std::size_t nearest
         return kNone;
     }
     const auto current = [this](std::size_t i) {
-        const FeedPreviewHandle* handle = m_members[i];
+        const FeedPreviewHandle* handle = m_round[i];
         return !handle->isRouteCurrent || handle->isRouteCurrent();
     };
     // The group's nearest, earliest among equals: when it can warm on the
@@ -514,7 +529,7 @@ std::size_t FeedPreviewCoordinator::anchorNearest(int group, std::size_t nearest
     // of those.
     std::size_t bestCurrent = kNone;
     std::size_t bestOther = kNone;
-    if (answers(m_members[nearest]->canWarm)) {
+    if (answers(m_round[nearest]->canWarm)) {
         if (current(nearest)) {
             return nearest;
         }
@@ -526,7 +541,7 @@ std::size_t FeedPreviewCoordinator::anchorNearest(int group, std::size_t nearest
             || (bestCurrent != kNone && !(std::abs(m_distance[i]) < std::abs(m_distance[bestCurrent])))) {
             continue;
         }
-        if (!answers(m_members[i]->canWarm)) {
+        if (!answers(m_round[i]->canWarm)) {
             continue;
         }
         if (current(i)) {
@@ -546,7 +561,7 @@ std::size_t FeedPreviewCoordinator::anchorInOrder(int group)
     bool bestCurrent = false;
     const quint8 wanted = static_cast<quint8>((groupBit(group) << kGroupShift) | kHasRect);
     for (std::size_t i = 0; i < m_state.size(); ++i) {
-        const FeedPreviewHandle* handle = m_members[i];
+        const FeedPreviewHandle* handle = m_round[i];
         if ((m_state[i] & (kGroupMask | kHasRect)) != wanted || !answers(handle->canWarm)) {
             continue;
         }

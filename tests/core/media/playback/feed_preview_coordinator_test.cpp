@@ -265,6 +265,35 @@ TEST_F(FeedPreviewCoordinatorTest, AnchorsComeFromFarMembersOverflowingDistances
     }
 }
 
+TEST_F(FeedPreviewCoordinatorTest, AnAnswerThatChangesTheMembersMakesThePassGiveWayToAFreshOne)
+{
+    Stub& a = add(QStringLiteral("a"), card(250));
+    Stub& b = add(QStringLiteral("b"), card(700));
+    Stub& c = add(QStringLiteral("c"), card(1100), false, false);
+    int asked = 0;
+    // The first answer takes b out, the second brings c in, as previews
+    // torn down or built while the pass reads them would.
+    a.handle.isEligible = [&] {
+        ++asked;
+        if (asked == 1) {
+            coordinator.unregisterHandle(&b.handle);
+        } else if (asked == 2) {
+            coordinator.registerHandle(&c.handle);
+        }
+        return a.eligible;
+    };
+    for (int round = 0; round < 2; ++round) {
+        pass();
+        EXPECT_TRUE(resynced.isEmpty()) << "round " << round << ": nobody is told what a stale pass decided";
+        EXPECT_TRUE(coordinator.scheduled()) << "round " << round;
+    }
+    pass();
+    EXPECT_EQ(resynced, QStringList({QStringLiteral("c"), QStringLiteral("a")})) << "c waits as the neighbour below";
+    EXPECT_TRUE(playing(a));
+    EXPECT_FALSE(prepared(b));
+    EXPECT_EQ(coordinator.memberCount(), 2);
+}
+
 TEST_F(FeedPreviewCoordinatorTest, ReleasesComeBeforePreparationsAndPreparationsBeforePlayback)
 {
     add(QStringLiteral("play"), card(250));
