@@ -248,10 +248,11 @@ void FeedPreviewCoordinator::runPass()
     }
     m_flagged.clear();
 
-    // One walk reads every member's answers and settles what depends on
-    // nothing else: the kept active preview, the nearest contender, the
-    // independent players, the neighbour candidates, the groups present and
-    // each group's nearest. Members far off only note their distance.
+    // Two walks: one gathers every member's answers, the other settles
+    // what depends on nothing else: the kept active preview, the nearest
+    // contender, the independent players, the neighbour candidates, the
+    // groups present and each group's nearest. Members far off only note
+    // their distance.
     std::size_t kept = kNone;
     double keptCentre = 0;
     std::size_t contender = kNone;
