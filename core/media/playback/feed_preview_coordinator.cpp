@@ -309,11 +309,9 @@ void FeedPreviewCoordinator::runPass()
     double* const distances = m_distance.data();
     FeedPreviewHandle* const* const members = m_round.data();
     const FeedPreviewHandle* const wasActive = m_active;
-    // A sum of the distances that count for the anchors: no number or
-    // infinite when one of them does not compare (or, harmlessly, when
-    // they overflow: the anchors are then read in member order, which
-    // gives the same answer for finite ones).
-    double awaySum = 0;
+    // Some distance that counts for the anchors does not compare (no
+    // number, or infinite): the anchors are then read in member order.
+    bool awayUnordered = false;
     for (std::size_t i = 0; i < count; ++i) {
         const Answers& a = gathered[i];
         quint8 state = a.state;
@@ -358,7 +356,7 @@ void FeedPreviewCoordinator::runPass()
         groupPresent |= (state & kEligible) ? group : 0u;
         if (group && (state & kHasRect)) {
             const double away = std::abs(distance);
-            awaySum += away;
+            awayUnordered |= !(away <= kLargest);
             if (group == kHomeBit) {
                 if (away < homeNearness) {
                     homeNearness = away;
@@ -440,8 +438,8 @@ void FeedPreviewCoordinator::runPass()
         if (!(groupPresent & groupBit(g))) {
             continue;
         }
-        const std::size_t best = !(awaySum <= kLargest) ? anchorInOrder(g)
-                                                       : anchorNearest(g, g == 0 ? nearestHome : nearestCatalog);
+        const std::size_t best = awayUnordered ? anchorInOrder(g)
+                                               : anchorNearest(g, g == 0 ? nearestHome : nearestCatalog);
         if (best != kNone) {
             m_state[best] |= kPrepared | kAnchor;
             m_marked.push_back(static_cast<quint32>(best));

@@ -228,17 +228,17 @@ struct AnchorCase {
     int anchor;
 };
 
-TEST_F(FeedPreviewCoordinatorTest, AnchorsComeFromFarMembersOverflowingDistancesAndKnownGroupsOnly)
+TEST_F(FeedPreviewCoordinatorTest, AnchorsComeFromFarMembersHugeDistancesAndKnownGroupsOnly)
 {
     constexpr auto home = FeedWarmupGroup::Home;
     const AnchorCase cases[] = {
         {"beyond a neighbour's reach, the nearer of two far cards",
          {{250, home, false, true}, {5000, home, true, true}, {-4000, home, true, true}},
          2},
-        {"distances whose sum overflows still give the nearest current card",
+        {"distances near the largest double still give the nearest current card",
          {{250, home, true, false}, {1e308, home, true, true, 1e300}, {-1.5e308, home, true, true, 1e300}},
          1},
-        {"distances whose sum overflows, and no current card can warm",
+        {"distances near the largest double, and no current card can warm",
          {{1e308, home, true, false, 1e300}, {-1.5e308, home, true, false, 1e300}, {250, home, false, true}},
          0},
         {"a group of no known value is none",
