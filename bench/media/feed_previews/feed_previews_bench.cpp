@@ -1,7 +1,7 @@
 // A coordinator pass over 200 previews of a scrolled feed (a column of
 // cards, some on screen, the rest above and below) against a bare loop of
 // the same rectangle intersections, and the floor the handle's callbacks
-// set on their own.
+// set on their own: asked in one walk, and in the order a pass asks them.
 #include "core/media/playback/feed_preview_coordinator.h"
 #include "core/media/playback/preview_video_queue.h"
 #include "core/util/async/fake_timer_source.h"
@@ -124,9 +124,36 @@ void BM_HandleCallbacks200(benchmark::State& state)
     }
 }
 
+// The same callbacks in the order a pass must ask them: every answer
+// first, since each decision depends on all members, then every resync.
+void BM_AnswersThenResyncs200(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<Card>> cards;
+    int resyncs = 0;
+    makeHandles(cards, resyncs);
+    for (auto _ : state) {
+        double total = 0;
+        for (const auto& card : cards) {
+            const vesk::FeedPreviewHandle& handle = card->handle;
+            const std::optional<QRectF> rect = handle.rect();
+            const QRectF viewport = handle.viewport();
+            if (handle.isEligible() && rect && handle.group()) {
+                const QRectF shown = rect->intersected(viewport);
+                total += shown.isEmpty() ? 0 : (shown.width() * shown.height()) / (rect->width() * rect->height());
+            }
+        }
+        for (const auto& card : cards) {
+            card->handle.onChanged();
+        }
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(resyncs);
+    }
+}
+
 BENCHMARK(BM_CoordinatorPass200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareIntersections200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandleCallbacks200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnswersThenResyncs200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -12,15 +12,23 @@ namespace vesk {
 
 namespace {
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kLargest = std::numeric_limits<double>::max();
+
 bool answers(const std::function<bool()>& predicate)
 {
     return predicate && predicate();
 }
 
+// Finite corners and a positive extent: NaN fails every comparison, and a
+// corner at an infinity fails its own or its extent's.
 [[gnu::always_inline]] inline bool usable(const QRectF& rect)
 {
-    return std::isfinite(rect.left()) && std::isfinite(rect.top()) && std::isfinite(rect.right())
-        && std::isfinite(rect.bottom()) && rect.left() < rect.right() && rect.top() < rect.bottom();
+    const double left = rect.left();
+    const double top = rect.top();
+    const double right = rect.right();
+    const double bottom = rect.bottom();
+    return left < right && top < bottom && left > -kInf && right < kInf && top > -kInf && bottom < kInf;
 }
 
 [[gnu::always_inline]] inline std::optional<QRectF> rectOf(const FeedPreviewHandle& handle)
@@ -52,29 +60,50 @@ bool answers(const std::function<bool()>& predicate)
     if (!(left < right) || !(top < bottom)) {
         return 0;
     }
+    // Both factors are positive, so the share is too, or it is no number
+    // or infinite when an area overflows.
     const double share = ((right - left) * (bottom - top)) / (rect.width() * rect.height());
-    return std::isfinite(share) ? std::clamp(share, 0.0, 1.0) : 0.0;
+    return share <= kLargest ? std::min(share, 1.0) : 0.0;
 }
+
+// A member's state byte.
+constexpr quint8 kEligible = 1;
+constexpr quint8 kHasRect = 2;
+constexpr quint8 kPrepared = 4;
+constexpr quint8 kPlaying = 8;
+constexpr quint8 kAnchor = 16;
+// The group as a bit (home 1, catalog 2; none 0).
+constexpr int kGroupShift = 5;
+constexpr quint8 kGroupMask = 3 << kGroupShift;
+
+constexpr unsigned groupBit(int group)
+{
+    return 1u << group;
+}
+constexpr unsigned kHomeBit = groupBit(static_cast<int>(FeedWarmupGroup::Home));
 
 } // namespace
 
-// What one pass keeps of a member: its answers read once, reduced to what
-// the later steps compare.
-struct FeedPreviewCoordinator::Sample {
-    FeedPreviewHandle* handle = nullptr;
-    double fraction = 0;
+// What a member answered, as the pass's first walk gathers it.
+struct FeedPreviewCoordinator::Answers {
+    // Present and usable when the state says so; the viewport is asked
+    // only then.
+    std::optional<QRectF> rect;
+    QRectF viewport;
+    // groupBit of the group, or 0.
+    quint8 group = 0;
+    quint8 state = 0;
+};
+
+// A member within a neighbour's reach that does not play on its own.
+struct FeedPreviewCoordinator::Near {
+    quint32 index = 0;
+    // groupBit of the group, or 0.
+    quint8 group = 0;
     // Vertical centre of the rectangle, and its distance from the viewport's.
     double centre = 0;
     double distance = 0;
-    bool eligible = false;
-    bool hasRect = false;
-    bool playing = false;
-    bool prepared = false;
-    // Overlaps the viewport horizontally and lies within reach vertically.
-    bool inReach = false;
-    qint8 group = -1;
 };
-
 
 bool feedAheadIsBelow(bool hasActive, const std::optional<FeedScrollPosition>& position)
 {
@@ -117,6 +146,11 @@ void FeedPreviewCoordinator::unregisterHandle(FeedPreviewHandle* handle)
         return;
     }
     std::erase(m_members, handle);
+    // A resync round under way reads the stages afresh from here on.
+    ++m_epoch;
+    if (handle->m_prepared) {
+        std::erase(m_flagged, handle);
+    }
     handle->m_member = false;
     handle->m_playing = false;
     handle->m_prepared = false;
@@ -198,114 +232,175 @@ void FeedPreviewCoordinator::runPass()
 {
     m_scheduled = false;
     ++m_epoch;
-    std::vector<Sample>& samples = m_samples;
-    samples.resize(m_members.size());
+    // The pass reads the members as they stand now, by index; should an
+    // answer or a resync change them, the epoch moves on.
+    m_round = m_members;
+    const quint64 epoch = m_epoch;
+    const std::size_t count = m_round.size();
+    m_state.resize(count);
+    m_distance.resize(count);
+    m_near.clear();
     m_marked.clear();
-
-    // One walk reads every member's geometry and settles what depends on
-    // nothing else: the kept active preview, the nearest contender, the
-    // independent players, the groups present and each group's nearest.
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    std::size_t kept = kNone;
-    std::size_t contender = kNone;
-    double contenderBest = kInf;
-    int independent = 0;
-    bool groupPresent[2] = {false, false};
-    std::size_t nearest[2] = {kNone, kNone};
-    double nearestBest[2] = {kInf, kInf};
-    bool groupNonFinite[2] = {false, false};
-    for (std::size_t i = 0; i < m_members.size(); ++i) {
-        FeedPreviewHandle* handle = m_members[i];
-        Sample& s = samples[i];
-        s.handle = handle;
-        s.eligible = answers(handle->isEligible);
-        const std::optional<QRectF> rect = rectOf(*handle);
-        const QRectF viewport = viewportOf(*handle);
-        const std::optional<FeedWarmupGroup> group = handle->group ? handle->group() : std::nullopt;
-        s.group = group ? static_cast<qint8>(*group) : qint8(-1);
-        s.hasRect = rect.has_value();
-        s.fraction = s.eligible && rect ? visibleShare(*rect, viewport) : 0;
-        s.centre = rect ? rect->center().y() : 0;
-        s.distance = rect ? s.centre - viewport.center().y() : 0;
-        s.inReach = false;
-        if (s.eligible && rect) {
-            const QRectF& r = *rect;
-            const QRectF& v = viewport;
-            const double reach = kNeighbourViewports * v.height();
-            s.inReach = r.right() > v.left() && r.left() < v.right() && r.bottom() >= v.top() - reach
-                && r.top() <= v.bottom() + reach;
-        }
-        s.playing = false;
-        s.prepared = false;
+    for (FeedPreviewHandle* handle : m_flagged) {
         handle->m_playing = false;
         handle->m_prepared = false;
         handle->m_anchor = false;
+    }
+    m_flagged.clear();
 
-        if (handle == m_active) {
-            kept = s.fraction >= kActiveFraction ? i : kNone;
+    // Two walks: one gathers every member's answers, the other settles
+    // what depends on nothing else: the kept active preview, the nearest
+    // contender, the independent players, the neighbour candidates, the
+    // groups present and each group's nearest. Members far off only note
+    // their distance.
+    std::size_t kept = kNone;
+    double keptCentre = 0;
+    std::size_t contender = kNone;
+    double contenderBest = kInf;
+    double contenderCentre = 0;
+    int independent = 0;
+    // The groups present among the eligible (a bit each), and each group's
+    // nearest member.
+    unsigned groupPresent = 0;
+    std::size_t nearestHome = kNone;
+    std::size_t nearestCatalog = kNone;
+    double homeNearness = kInf;
+    double catalogNearness = kInf;
+    // The answers first, straight into the scratch: the calls then keep
+    // nothing of the decisions live across them.
+    m_answers.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const FeedPreviewHandle* handle = m_round[i];
+        Answers& a = m_answers[i];
+        const bool eligible = answers(handle->isEligible);
+        bool hasRect = false;
+        if (handle->rect) {
+            ::new (static_cast<void*>(&a.rect)) std::optional<QRectF>(handle->rect());
+            hasRect = a.rect && usable(*a.rect);
         }
-        if (s.eligible && s.fraction >= kActiveFraction) {
-            if (handle->playsIndependently) {
-                if (s.fraction >= kIndependentFraction) {
-                    s.playing = true;
-                    s.prepared = true;
-                    handle->m_playing = true;
-                    handle->m_prepared = true;
-                    m_marked.push_back(static_cast<quint32>(i));
-                    ++independent;
-                }
-            } else if (std::abs(s.distance) < contenderBest) {
-                contenderBest = std::abs(s.distance);
-                contender = i;
+        if (hasRect) {
+            if (handle->viewport) {
+                ::new (static_cast<void*>(&a.viewport)) QRectF(handle->viewport());
+            } else {
+                a.viewport = QRectF();
             }
         }
-        if (s.group >= 0) {
-            const int g = s.group;
-            groupPresent[g] = groupPresent[g] || s.eligible;
-            if (rect) {
-                const double away = std::abs(s.distance);
-                groupNonFinite[g] = groupNonFinite[g] || !std::isfinite(away);
-                if (away < nearestBest[g]) {
-                    nearestBest[g] = away;
-                    nearest[g] = i;
-                }
-            }
+        unsigned group = 0;
+        if ((eligible || hasRect) && handle->group) {
+            // Home and catalog only; any other value is no group.
+            const std::optional<FeedWarmupGroup> answer = handle->group();
+            const auto value = static_cast<unsigned>(answer ? *answer : FeedWarmupGroup{});
+            group = answer && value <= static_cast<unsigned>(FeedWarmupGroup::Catalog) ? 1u << value : 0u;
+        }
+        a.group = static_cast<quint8>(group);
+        a.state = static_cast<quint8>((eligible ? kEligible : 0) | (hasRect ? kHasRect : 0) | (group << kGroupShift));
+        if (m_epoch != epoch) {
+            // An answer registered or unregistered a handle, or ran a pass:
+            // decide afresh.
+            schedule();
+            return;
         }
     }
-    Sample* active = kept != kNone ? &samples[kept] : contender != kNone ? &samples[contender] : nullptr;
-    m_active = active ? active->handle : nullptr;
-    if (active) {
+
+    // No calls from here on: the scratch is reached through locals, which
+    // the byte stores would otherwise make the compiler read again.
+    const Answers* const gathered = m_answers.data();
+    quint8* const states = m_state.data();
+    double* const distances = m_distance.data();
+    FeedPreviewHandle* const* const members = m_round.data();
+    const FeedPreviewHandle* const wasActive = m_active;
+    // Some distance that counts for the anchors does not compare (no
+    // number, or infinite): the anchors are then read in member order.
+    bool awayUnordered = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Answers& a = gathered[i];
+        quint8 state = a.state;
+        double distance = 0;
+        double centre = 0;
+        bool candidate = false;
+        if (state & kHasRect) {
+            const QRectF& rect = *a.rect;
+            const QRectF& viewport = a.viewport;
+            // The vertical centres, as QRectF::center() works them out.
+            centre = rect.y() + rect.height() / 2;
+            distance = centre - (viewport.y() + viewport.height() / 2);
+            const double reach = kNeighbourViewports * viewport.height();
+            // Beyond a neighbour's reach vertically a member is no candidate
+            // and shows nothing (the reach holds the viewport): only its
+            // distance counts, for the anchors.
+            if ((state & kEligible) && (rect.bottom() >= viewport.top() - reach)
+                & (rect.top() <= viewport.bottom() + reach)) {
+                const double fraction = visibleShare(rect, viewport);
+                if (fraction >= kActiveFraction) {
+                    const FeedPreviewHandle* handle = members[i];
+                    if (handle == wasActive) {
+                        kept = i;
+                        keptCentre = centre;
+                    }
+                    if (handle->playsIndependently) {
+                        if (fraction >= kIndependentFraction) {
+                            state |= kPlaying | kPrepared;
+                            m_marked.push_back(static_cast<quint32>(i));
+                            ++independent;
+                        }
+                    } else if (std::abs(distance) < contenderBest) {
+                        contenderBest = std::abs(distance);
+                        contender = i;
+                        contenderCentre = centre;
+                    }
+                }
+                candidate = !(state & kPlaying) && (rect.right() > viewport.left()) & (rect.left() < viewport.right());
+            }
+        }
+        const unsigned group = a.group;
+        groupPresent |= (state & kEligible) ? group : 0u;
+        if (group && (state & kHasRect)) {
+            const double away = std::abs(distance);
+            awayUnordered |= !(away <= kLargest);
+            if (group == kHomeBit) {
+                if (away < homeNearness) {
+                    homeNearness = away;
+                    nearestHome = i;
+                }
+            } else if (away < catalogNearness) {
+                catalogNearness = away;
+                nearestCatalog = i;
+            }
+        }
+        if (candidate) {
+            m_near.push_back(Near{static_cast<quint32>(i), static_cast<quint8>(group), centre, distance});
+        }
+        states[i] = state;
+        distances[i] = distance;
+    }
+    const std::size_t active = kept != kNone ? kept : contender;
+    FeedPreviewHandle* const activeHandle = active != kNone ? m_round[active] : nullptr;
+    if (active != kNone) {
         // Never an independent one: those do not compete for the slot.
-        active->playing = true;
-        active->prepared = true;
-        active->handle->m_playing = true;
-        active->handle->m_prepared = true;
-        m_marked.push_back(static_cast<quint32>(active - samples.data()));
+        m_state[active] |= kPlaying | kPrepared;
+        m_marked.push_back(static_cast<quint32>(active));
     }
-    m_queue.setSimultaneousPreviewVideoCount(independent);
 
     // Neighbours: the nearest ahead, the nearest home clip card ahead, the
-    // nearest behind, and the nearest home preview ahead.
-    const bool fromActive = active && active->hasRect;
-    const double activeCentre = fromActive ? active->centre : 0.0;
-    const bool belowAhead =
-        feedAheadIsBelow(active != nullptr, active && active->handle->scrollPosition ? active->handle->scrollPosition()
-                                                                                     : std::nullopt);
-    constexpr auto kHome = static_cast<qint8>(FeedWarmupGroup::Home);
-    Sample* firstAhead = nullptr;
-    Sample* firstHomeAhead = nullptr;
-    Sample* firstClipAhead = nullptr;
-    Sample* firstBehind = nullptr;
+    // nearest behind, and the nearest home preview ahead. The active one
+    // has a rectangle, else it could not be seen.
+    const double activeCentre = kept != kNone ? keptCentre : contenderCentre;
+    const bool belowAhead = feedAheadIsBelow(
+        active != kNone, activeHandle && activeHandle->scrollPosition ? activeHandle->scrollPosition() : std::nullopt);
+    const Near* firstAhead = nullptr;
+    const Near* firstHomeAhead = nullptr;
+    const Near* firstClipAhead = nullptr;
+    const Near* firstBehind = nullptr;
     double aheadBest = kInf;
     double homeBest = kInf;
     double clipBest = kInf;
     double behindBest = kInf;
-    for (Sample& s : samples) {
-        if (!s.inReach || s.playing) {
+    for (const Near& s : m_near) {
+        if (s.index == active) {
             continue;
         }
         // Without an active rectangle the offset is the distance itself.
-        const double offset = fromActive ? s.centre - activeCentre : s.distance;
+        const double offset = active != kNone ? s.centre - activeCentre : s.distance;
         const bool below = offset >= 0;
         const double nearness = std::abs(offset);
         if (below == belowAhead) {
@@ -313,12 +408,12 @@ void FeedPreviewCoordinator::runPass()
                 aheadBest = nearness;
                 firstAhead = &s;
             }
-            const bool home = s.group == kHome;
+            const bool home = s.group == kHomeBit;
             if (home && nearness < homeBest) {
                 homeBest = nearness;
                 firstHomeAhead = &s;
             }
-            if (home && s.handle->isClipCard && nearness < clipBest) {
+            if (home && nearness < clipBest && m_round[s.index]->isClipCard) {
                 clipBest = nearness;
                 firstClipAhead = &s;
             }
@@ -327,13 +422,11 @@ void FeedPreviewCoordinator::runPass()
             firstBehind = &s;
         }
     }
-    m_nextHome = firstHomeAhead ? firstHomeAhead->handle : nullptr;
     if (independent < kMaxIndependentForNeighbours) {
-        for (Sample* s : {firstAhead, firstClipAhead, firstBehind}) {
+        for (const Near* s : {firstAhead, firstClipAhead, firstBehind}) {
             if (s) {
-                s->prepared = true;
-                s->handle->m_prepared = true;
-                m_marked.push_back(static_cast<quint32>(s - samples.data()));
+                m_state[s->index] |= kPrepared;
+                m_marked.push_back(s->index);
             }
         }
     }
@@ -342,45 +435,62 @@ void FeedPreviewCoordinator::runPass()
     // the current route (else any) nearest the centre that can warm.
     for (const FeedWarmupGroup group : {FeedWarmupGroup::Home, FeedWarmupGroup::Catalog}) {
         const int g = static_cast<int>(group);
-        if (!groupPresent[g]) {
+        if (!(groupPresent & groupBit(g))) {
             continue;
         }
-        Sample* best = groupNonFinite[g] ? anchorInOrder(g) : anchorNearest(g, nearest[g]);
-        if (best) {
-            m_marked.push_back(static_cast<quint32>(best - samples.data()));
-            best->prepared = true;
-            best->handle->m_anchor = true;
-            best->handle->m_prepared = true;
+        const std::size_t best = awayUnordered ? anchorInOrder(g)
+                                               : anchorNearest(g, g == 0 ? nearestHome : nearestCatalog);
+        if (best != kNone) {
+            m_state[best] |= kPrepared | kAnchor;
+            m_marked.push_back(static_cast<quint32>(best));
         }
     }
 
-    // Releases first, then preparations, then playback, each in member
-    // order. A callback may unregister handles, so the round walks a copy
-    // and skips the gone; should one register a handle or run a pass, the
-    // rest of the round reads the stages afresh from the flags.
-    m_round = m_members;
-    // The prepared are few: noted as they were chosen, put in member order.
+    // Likewise for the few answers asked since.
+    if (m_epoch != epoch) {
+        schedule();
+        return;
+    }
+    m_active = activeHandle;
+    m_nextHome = firstHomeAhead ? m_round[firstHomeAhead->index] : nullptr;
+    m_queue.setSimultaneousPreviewVideoCount(independent);
+
+    // The prepared are few: noted as they were chosen, put in member order,
+    // and only their handles' flags are set.
     std::sort(m_marked.begin(), m_marked.end());
     m_marked.erase(std::unique(m_marked.begin(), m_marked.end()), m_marked.end());
-    const quint64 epoch = m_epoch;
-    const auto tell = [this, epoch](std::size_t i) {
+    for (const quint32 i : m_marked) {
         FeedPreviewHandle* handle = m_round[i];
-        if (handle->m_member && handle->onChanged) {
+        const quint8 state = m_state[i];
+        handle->m_prepared = true;
+        handle->m_playing = (state & kPlaying) != 0;
+        handle->m_anchor = (state & kAnchor) != 0;
+        m_flagged.push_back(handle);
+    }
+
+    // Releases first, then preparations, then playback, each in member
+    // order. Every handle is a member until a callback unregisters one,
+    // registers one or runs a pass; each of these moves the epoch, and the
+    // rest of the round then skips the gone and reads the stages afresh
+    // from the flags.
+    const auto tell = [this, epoch](std::size_t i) {
+        const FeedPreviewHandle* handle = m_round[i];
+        if (handle->onChanged) {
             handle->onChanged();
         }
         return m_epoch == epoch;
     };
-    for (std::size_t i = 0; i < m_round.size(); ++i) {
-        if (!m_samples[i].prepared && !tell(i)) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!(m_state[i] & kPrepared) && !tell(i)) {
             resyncFrom(0, i + 1);
             return;
         }
     }
-    for (const int stage : {1, 2}) {
+    for (const quint8 stage : {kPrepared, quint8(kPrepared | kPlaying)}) {
         for (std::size_t k = 0; k < m_marked.size(); ++k) {
             const quint32 i = m_marked[k];
-            if (int(m_samples[i].playing) + 1 == stage && !tell(i)) {
-                resyncFrom(stage, i + 1);
+            if ((m_state[i] & (kPrepared | kPlaying)) == stage && !tell(i)) {
+                resyncFrom(stage == kPrepared ? 1 : 2, i + 1);
                 return;
             }
         }
@@ -404,55 +514,60 @@ void FeedPreviewCoordinator::resyncFrom(int stage, std::size_t from)
 // member nearest the centre that can warm, earliest among equals, else the
 // nearest that can warm on any route. Members no nearer than the best
 // current one found cannot win, so their answers are not asked for.
-FeedPreviewCoordinator::Sample* FeedPreviewCoordinator::anchorNearest(int group, std::size_t nearest)
+std::size_t FeedPreviewCoordinator::anchorNearest(int group, std::size_t nearest)
 {
     if (nearest == kNone) {
-        return nullptr;
+        return kNone;
     }
-    const auto current = [](const Sample& s) { return !s.handle->isRouteCurrent || s.handle->isRouteCurrent(); };
+    const auto current = [this](std::size_t i) {
+        const FeedPreviewHandle* handle = m_round[i];
+        return !handle->isRouteCurrent || handle->isRouteCurrent();
+    };
     // The group's nearest, earliest among equals: when it can warm on the
     // current route nothing beats it, and on another route it is the best
     // of those.
-    Sample& first = m_samples[nearest];
-    Sample* bestCurrent = nullptr;
-    Sample* bestOther = nullptr;
-    if (answers(first.handle->canWarm)) {
-        if (current(first)) {
-            return &first;
+    std::size_t bestCurrent = kNone;
+    std::size_t bestOther = kNone;
+    if (answers(m_round[nearest]->canWarm)) {
+        if (current(nearest)) {
+            return nearest;
         }
-        bestOther = &first;
+        bestOther = nearest;
     }
-    for (Sample& s : m_samples) {
-        if (&s == &first || s.group != group || !s.hasRect
-            || (bestCurrent && !(std::abs(s.distance) < std::abs(bestCurrent->distance)))) {
+    const quint8 wanted = static_cast<quint8>((groupBit(group) << kGroupShift) | kHasRect);
+    for (std::size_t i = 0; i < m_state.size(); ++i) {
+        if (i == nearest || (m_state[i] & (kGroupMask | kHasRect)) != wanted
+            || (bestCurrent != kNone && !(std::abs(m_distance[i]) < std::abs(m_distance[bestCurrent])))) {
             continue;
         }
-        if (!answers(s.handle->canWarm)) {
+        if (!answers(m_round[i]->canWarm)) {
             continue;
         }
-        if (current(s)) {
-            bestCurrent = &s;
-        } else if (!bestOther || std::abs(s.distance) < std::abs(bestOther->distance)) {
-            bestOther = &s;
+        if (current(i)) {
+            bestCurrent = i;
+        } else if (bestOther == kNone || std::abs(m_distance[i]) < std::abs(m_distance[bestOther])) {
+            bestOther = i;
         }
     }
-    return bestCurrent ? bestCurrent : bestOther;
+    return bestCurrent != kNone ? bestCurrent : bestOther;
 }
 
 // The group's anchor read in member order, for distances that do not
 // compare (a viewport that is not finite).
-FeedPreviewCoordinator::Sample* FeedPreviewCoordinator::anchorInOrder(int group)
+std::size_t FeedPreviewCoordinator::anchorInOrder(int group)
 {
-    Sample* best = nullptr;
+    std::size_t best = kNone;
     bool bestCurrent = false;
-    for (Sample& s : m_samples) {
-        if (s.group != group || !s.hasRect || !answers(s.handle->canWarm)) {
+    const quint8 wanted = static_cast<quint8>((groupBit(group) << kGroupShift) | kHasRect);
+    for (std::size_t i = 0; i < m_state.size(); ++i) {
+        const FeedPreviewHandle* handle = m_round[i];
+        if ((m_state[i] & (kGroupMask | kHasRect)) != wanted || !answers(handle->canWarm)) {
             continue;
         }
-        const bool current = !s.handle->isRouteCurrent || s.handle->isRouteCurrent();
-        if (!best || (current && !bestCurrent)
-            || (current == bestCurrent && std::abs(s.distance) < std::abs(best->distance))) {
-            best = &s;
+        const bool current = !handle->isRouteCurrent || handle->isRouteCurrent();
+        if (best == kNone || (current && !bestCurrent)
+            || (current == bestCurrent && std::abs(m_distance[i]) < std::abs(m_distance[best]))) {
+            best = i;
             bestCurrent = current;
         }
     }

@@ -108,18 +108,27 @@ private:
     FeedPreviewHandle* m_nextHome = nullptr;
     TimerHandle m_ticker;
     bool m_scheduled = false;
-    // Scratch of the pass, kept so that a pass allocates nothing.
-    struct Sample;
+    // Scratch of the pass, kept so that a pass allocates nothing: per
+    // member a state byte and the distance from the centre, side by side in
+    // member order, and the few members within a neighbour's reach.
+    struct Answers;
+    struct Near;
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    [[nodiscard]] Sample* anchorNearest(int group, std::size_t nearest);
-    [[nodiscard]] Sample* anchorInOrder(int group);
+    [[nodiscard]] std::size_t anchorNearest(int group, std::size_t nearest);
+    [[nodiscard]] std::size_t anchorInOrder(int group);
     void resyncFrom(int stage, std::size_t from);
-    std::vector<Sample> m_samples;
+    std::vector<Answers> m_answers;
+    std::vector<quint8> m_state;
+    std::vector<double> m_distance;
+    std::vector<Near> m_near;
     std::vector<FeedPreviewHandle*> m_round;
     // Members made prepared or playing by the pass, by index.
     std::vector<quint32> m_marked;
-    // Moves on with every pass and registration; the resync trusts the
-    // stages it noted only while it stands still.
+    // The handles whose flags the last pass set: the next one clears these
+    // instead of every member's.
+    std::vector<FeedPreviewHandle*> m_flagged;
+    // Moves on with every pass, registration and unregistration; the resync
+    // trusts the stages it noted only while it stands still.
     quint64 m_epoch = 0;
 };
 

@@ -211,6 +211,89 @@ TEST_F(FeedPreviewCoordinatorTest, EachGroupHasItsAnchorNearestTheCentre)
     EXPECT_TRUE(coordinator.isWarmupAnchor(&catalog.handle));
 }
 
+// Members of one anchor case: where the card's top is and what it answers.
+struct AnchorMember {
+    double top;
+    std::optional<FeedWarmupGroup> group;
+    bool canWarm;
+    bool routeCurrent;
+    // Far out a card needs some height to keep one in doubles.
+    double height = 300;
+};
+
+struct AnchorCase {
+    const char* what;
+    std::vector<AnchorMember> members;
+    // Index of the expected anchor, or -1 for none.
+    int anchor;
+};
+
+TEST_F(FeedPreviewCoordinatorTest, AnchorsComeFromFarMembersHugeDistancesAndKnownGroupsOnly)
+{
+    constexpr auto home = FeedWarmupGroup::Home;
+    const AnchorCase cases[] = {
+        {"beyond a neighbour's reach, the nearer of two far cards",
+         {{250, home, false, true}, {5000, home, true, true}, {-4000, home, true, true}},
+         2},
+        {"distances near the largest double still give the nearest current card",
+         {{250, home, true, false}, {1e308, home, true, true, 1e300}, {-1.5e308, home, true, true, 1e300}},
+         1},
+        {"distances near the largest double, and no current card can warm",
+         {{1e308, home, true, false, 1e300}, {-1.5e308, home, true, false, 1e300}, {250, home, false, true}},
+         0},
+        {"a group of no known value is none",
+         {{250, static_cast<FeedWarmupGroup>(7), true, true}},
+         -1},
+    };
+    for (const AnchorCase& c : cases) {
+        std::vector<Stub*> members;
+        for (const AnchorMember& m : c.members) {
+            Stub& s = add(QStringLiteral("m"), QRectF(0, m.top, 400, m.height));
+            s.group = m.group;
+            s.canWarm = m.canWarm;
+            s.routeCurrent = m.routeCurrent;
+            members.push_back(&s);
+        }
+        pass();
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            EXPECT_EQ(coordinator.isWarmupAnchor(&members[i]->handle), static_cast<int>(i) == c.anchor)
+                << c.what << ", member " << i;
+        }
+        for (Stub* s : members) {
+            coordinator.unregisterHandle(&s->handle);
+        }
+    }
+}
+
+TEST_F(FeedPreviewCoordinatorTest, AnAnswerThatChangesTheMembersMakesThePassGiveWayToAFreshOne)
+{
+    Stub& a = add(QStringLiteral("a"), card(250));
+    Stub& b = add(QStringLiteral("b"), card(700));
+    Stub& c = add(QStringLiteral("c"), card(1100), false, false);
+    int asked = 0;
+    // The first answer takes b out, the second brings c in, as previews
+    // torn down or built while the pass reads them would.
+    a.handle.isEligible = [&] {
+        ++asked;
+        if (asked == 1) {
+            coordinator.unregisterHandle(&b.handle);
+        } else if (asked == 2) {
+            coordinator.registerHandle(&c.handle);
+        }
+        return a.eligible;
+    };
+    for (int round = 0; round < 2; ++round) {
+        pass();
+        EXPECT_TRUE(resynced.isEmpty()) << "round " << round << ": nobody is told what a stale pass decided";
+        EXPECT_TRUE(coordinator.scheduled()) << "round " << round;
+    }
+    pass();
+    EXPECT_EQ(resynced, QStringList({QStringLiteral("c"), QStringLiteral("a")})) << "c waits as the neighbour below";
+    EXPECT_TRUE(playing(a));
+    EXPECT_FALSE(prepared(b));
+    EXPECT_EQ(coordinator.memberCount(), 2);
+}
+
 TEST_F(FeedPreviewCoordinatorTest, ReleasesComeBeforePreparationsAndPreparationsBeforePlayback)
 {
     add(QStringLiteral("play"), card(250));
