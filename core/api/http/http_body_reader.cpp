@@ -106,9 +106,8 @@ public:
         m_gather.setSingleShot(true);
         m_gather.setInterval(kGatherMillis);
         QObject::connect(&m_gather, &QTimer::timeout, this, [this] {
-            if (!m_done && !m_chunk.isEmpty()) {
-                handOver();
-            }
+            m_flushDue = true;
+            pump();
         });
     }
 
@@ -151,8 +150,9 @@ private:
         pump();
     }
 
-    // Reads straight into the chunk being gathered, what the socket has and
-    // never past the body's end; hands each whole chunk over.
+    // Takes a whole chunk out of the socket in one read once it holds one
+    // (the socket buffers a chunk's worth), never past the body's end; a
+    // part waits for the rest at most a gathering's time.
     void pump()
     {
         if (m_done) {
@@ -160,7 +160,8 @@ private:
         }
         QAbstractSocket* socket = m_socket.socket.get();
         for (;;) {
-            if (m_chunk.size() >= kChunkBytes || (m_remaining == 0 && !m_chunk.isEmpty())) {
+            if (m_chunk.size() >= kChunkBytes || (m_remaining == 0 && !m_chunk.isEmpty())
+                || (m_flushDue && !m_chunk.isEmpty() && socket->bytesAvailable() <= 0)) {
                 if (!handOver()) {
                     return;
                 }
@@ -172,16 +173,17 @@ private:
                 return;
             }
             const qint64 available = socket->bytesAvailable();
-            if (available <= 0) {
+            const qint64 wanted = std::min(kChunkBytes - m_chunk.size(), m_remaining);
+            if (available <= 0 || (available < wanted && !m_flushDue && !m_peerClosed)) {
                 break;
             }
             if (m_chunk.capacity() < kChunkBytes) {
                 m_chunk.reserve(kChunkBytes);
             }
             const qsizetype at = m_chunk.size();
-            const qint64 wanted = std::min({available, kChunkBytes - at, m_remaining});
-            m_chunk.resize(at + qsizetype(wanted));
-            const qint64 got = socket->read(m_chunk.data() + at, wanted);
+            const qint64 count = std::min(available, wanted);
+            m_chunk.resize(at + qsizetype(count));
+            const qint64 got = socket->read(m_chunk.data() + at, count);
             m_chunk.resize(at + qsizetype(std::max<qint64>(got, 0)));
             if (got <= 0) {
                 break;
@@ -193,7 +195,7 @@ private:
             endLocked(connectionClosedError(m_url, true), false);
             return;
         }
-        if (!m_chunk.isEmpty() && !m_gather.isActive()) {
+        if ((!m_chunk.isEmpty() || socket->bytesAvailable() > 0) && !m_gather.isActive()) {
             m_gather.start();
         }
     }
@@ -212,6 +214,7 @@ private:
             return false;
         }
         m_gather.stop();
+        m_flushDue = false;
         m_handoff->ready = std::exchange(m_chunk, QByteArray());
         m_handoff->notifyLocked();
         return true;
@@ -297,6 +300,8 @@ private:
     qint64 m_remaining;
     bool m_keepsConnection;
     bool m_peerClosed = false;
+    // The gathering's time is over: what the socket has goes now.
+    bool m_flushDue = false;
     bool m_done = false;
 };
 
