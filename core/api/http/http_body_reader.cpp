@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <mutex>
 
 namespace vesk {
@@ -51,17 +50,32 @@ public:
         }
     }
 
-    QThread* next() { return m_threads[size_t(m_next.fetch_add(1) % kThreads)]; }
+    // The thread with the fewest bodies now, so bodies read at the same time
+    // run on different threads; give it back with release().
+    int take()
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto least = std::min_element(m_bodies.begin(), m_bodies.end());
+        ++*least;
+        return int(least - m_bodies.begin());
+    }
+    void release(int index)
+    {
+        const std::lock_guard lock(m_mutex);
+        --m_bodies[size_t(index)];
+    }
+    [[nodiscard]] QThread* thread(int index) const { return m_threads[size_t(index)]; }
 
 private:
     std::array<QThread*, kThreads> m_threads{};
-    std::atomic<unsigned> m_next{0};
+    std::mutex m_mutex;
+    std::array<int, kThreads> m_bodies{};
 };
 
-QThread* readerThread()
+ReaderThreads& readerThreads()
 {
     static ReaderThreads threads;
-    return threads.next();
+    return threads;
 }
 
 } // namespace
@@ -101,7 +115,7 @@ public:
     HttpBodyPump(std::shared_ptr<HttpBodyHandoff> handoff, PooledSocket socket, qint64 remaining,
                  bool keepsConnection, QUrl url)
         : m_handoff(std::move(handoff)), m_socket(std::move(socket)), m_url(std::move(url)), m_gather(this),
-          m_remaining(remaining), m_keepsConnection(keepsConnection)
+          m_remaining(remaining), m_keepsConnection(keepsConnection), m_threadIndex(readerThreads().take())
     {
         m_gather.setSingleShot(true);
         m_gather.setInterval(kGatherMillis);
@@ -111,10 +125,15 @@ public:
         });
     }
 
+    HttpBodyPump(const HttpBodyPump&) = delete;
+    HttpBodyPump& operator=(const HttpBodyPump&) = delete;
+    ~HttpBodyPump() override { readerThreads().release(m_threadIndex); }
+
     // Home's thread, on a turn of its own: a socket never changes threads
     // inside one of its own signals.
-    void launch(QThread* thread)
+    void launch()
     {
+        QThread* thread = readerThreads().thread(m_threadIndex);
         {
             const std::lock_guard lock(m_handoff->mutex);
             if (m_handoff->stopped) {
@@ -299,6 +318,7 @@ private:
     QByteArray m_chunk;
     qint64 m_remaining;
     bool m_keepsConnection;
+    int m_threadIndex;
     bool m_peerClosed = false;
     // The gathering's time is over: what the socket has goes now.
     bool m_flushDue = false;
@@ -312,11 +332,10 @@ HttpBodyReader::HttpBodyReader(PooledSocket socket, qint64 remaining, bool keeps
     m_handoff->home = home;
     m_handoff->homeThread = home->thread();
     m_handoff->wake = std::move(wake);
-    QThread* thread = readerThread();
     socket.socket->disconnect(home);
     auto* pump = new HttpBodyPump(m_handoff, std::move(socket), remaining, keepsConnection, std::move(url));
     m_handoff->pump = pump;
-    QMetaObject::invokeMethod(pump, [pump, thread] { pump->launch(thread); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(pump, [pump] { pump->launch(); }, Qt::QueuedConnection);
 }
 
 HttpBodyReader::~HttpBodyReader()
