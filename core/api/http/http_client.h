@@ -50,7 +50,8 @@ public:
 
 // The head of an answer and its body as a pull stream: nothing more is read
 // from the connection while nobody asks for the next chunk (that is the
-// pause), and a bounded read buffer keeps the peer waiting.
+// pause; a long body, read on a reader thread, has at most one chunk read
+// ahead), and a bounded read buffer keeps the peer waiting.
 class HttpResponse {
 public:
     virtual ~HttpResponse();

@@ -33,6 +33,16 @@ public:
     [[nodiscard]] int statusCode() const noexcept { return m_status; }
     [[nodiscard]] const HttpHeaders& headers() const noexcept { return m_headers; }
     [[nodiscard]] Framing framing() const noexcept { return m_framing; }
+    // Body bytes still due of an answer framed by its length; -1 otherwise.
+    [[nodiscard]] qint64 remainingBody() const noexcept
+    {
+        return m_state == State::Body && m_framing == Framing::Length ? m_remaining : -1;
+    }
+    // Whether the connection may carry another request once the body ended.
+    [[nodiscard]] bool keepsConnection() const noexcept
+    {
+        return !m_closeRequested && !m_http10 && m_framing != Framing::UntilClose;
+    }
     // Whether the connection may carry another request after this answer.
     [[nodiscard]] bool connectionReusable() const noexcept;
 

@@ -1,5 +1,6 @@
 #include "core/api/http/qt_http_exchange.h"
 
+#include "core/api/http/http_body_reader.h"
 #include "core/api/http/http_body_source.h"
 #include "core/api/http/http_errors.h"
 #include "core/api/http/http_overrides.h"
@@ -294,6 +295,37 @@ void QtHttpExchange::finish()
     releaseSlot();
 }
 
+bool QtHttpExchange::detachBody()
+{
+    QAbstractSocket* socket = m_socket.socket.get();
+    const bool uploadDone = !body || m_bodyHanded == body->size();
+    if (!socket || m_peerClosed || !uploadDone || !m_input.isEmpty()
+        || m_parser.remainingBody() < HttpBodyReader::kMinBodyBytes
+        || socket->state() != QAbstractSocket::ConnectedState || unsentBytes(socket) > 0) {
+        return false;
+    }
+    const std::weak_ptr<QtHttpExchange> weak = weak_from_this();
+    m_reader = std::make_unique<HttpBodyReader>(std::exchange(m_socket, PooledSocket()), m_parser.remainingBody(),
+                                                m_parser.keepsConnection(), url, this, [weak] {
+        if (const auto live = weak.lock()) {
+            live->wakeBody();
+        }
+    });
+    return true;
+}
+
+void QtHttpExchange::finishDetached(PooledSocket reusable)
+{
+    m_reader.reset();
+    m_finished = true;
+    m_connectTimer.cancel();
+    const auto core = m_client.lock();
+    if (core && reusable.socket && reusable.socket->state() == QAbstractSocket::ConnectedState) {
+        core->keepIdle(std::move(reusable));
+    }
+    releaseSlot();
+}
+
 void QtHttpExchange::fail(std::exception_ptr error)
 {
     // Waking a waiter may drop the last reference: stay alive to the end.
@@ -369,7 +401,16 @@ void QtHttpExchange::releaseSlot()
 void QtHttpExchange::dropSocket()
 {
     // An answer not read to the end leaves the connection unusable: it closes.
+    stopReader();
     m_socket = PooledSocket();
+}
+
+void QtHttpExchange::stopReader()
+{
+    if (m_reader) {
+        m_reader->stop();
+        m_reader.reset();
+    }
 }
 
 QCoro::Task<std::optional<QByteArray>> QtHttpExchange::next(std::shared_ptr<QtHttpExchange> self,
@@ -388,24 +429,39 @@ QCoro::Task<std::optional<QByteArray>> QtHttpExchange::next(std::shared_ptr<QtHt
         if (!self->m_headReceived) {
             throw StateError(QStringLiteral("Response body read before the answer"));
         }
-        if (self->readSome()) {
-            if (self->m_parser.isComplete()) {
-                self->finish();
+        if (self->m_reader || self->detachBody()) {
+            HttpBodyReader::Take took = self->m_reader->take();
+            if (took.chunk) {
+                co_return std::move(took.chunk);
             }
-            continue;
-        }
-        if (self->m_failure) {
-            continue;
-        }
-        if (self->m_peerClosed) {
-            try {
-                self->m_parser.finishInput();
-            } catch (const HttpProtocolError&) {
-                self->fail(connectionClosedError(self->url, true));
+            if (took.failure) {
+                self->fail(took.failure);
                 continue;
             }
-            self->finish();
-            continue;
+            if (took.ended) {
+                self->finishDetached(std::move(took.reusable));
+                continue;
+            }
+        } else {
+            if (self->readSome()) {
+                if (self->m_parser.isComplete()) {
+                    self->finish();
+                }
+                continue;
+            }
+            if (self->m_failure) {
+                continue;
+            }
+            if (self->m_peerClosed) {
+                try {
+                    self->m_parser.finishInput();
+                } catch (const HttpProtocolError&) {
+                    self->fail(connectionClosedError(self->url, true));
+                    continue;
+                }
+                self->finish();
+                continue;
+            }
         }
         OneShot<void> waiter;
         self->m_bodyWaiter = waiter;

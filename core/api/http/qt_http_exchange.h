@@ -16,6 +16,7 @@
 
 namespace vesk {
 
+class HttpBodyReader;
 class HttpBodySource;
 class QtHttpClientCore;
 
@@ -64,6 +65,9 @@ private:
     // Reads what the socket holds into the parser; false when nothing was there.
     bool readSome();
     void finish();
+    // A long body goes on a reader thread; false when it stays here.
+    bool detachBody();
+    void finishDetached(PooledSocket reusable);
     // A reused connection that the peer had closed while idle: one fresh try.
     bool retryOnFreshConnection();
     void fail(std::exception_ptr error);
@@ -71,6 +75,7 @@ private:
     void wakeBodyLater();
     void releaseSlot();
     void dropSocket();
+    void stopReader();
 
     std::weak_ptr<QtHttpClientCore> m_client;
     std::shared_ptr<HostGate::Slot> m_slot;
@@ -78,6 +83,7 @@ private:
     HttpResponseParser m_parser;
     QByteArray m_input;
     QByteArray m_pendingBody;
+    std::unique_ptr<HttpBodyReader> m_reader;
     OneShot<void> m_head;
     std::optional<OneShot<void>> m_bodyWaiter;
     TimerHandle m_connectTimer;

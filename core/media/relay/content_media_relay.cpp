@@ -637,6 +637,9 @@ QCoro::Task<void> serveAdmitted(StatePtr state, ConnectionPtr connection, RelayR
     if (!writeAll(connection, start)) {
         throw StateError(QStringLiteral("media_account_changed"));
     }
+    // Out now: a frame that fails its check later cuts a transfer the
+    // player has seen begin, not one it never saw.
+    connection->socket->flush();
     if (!exchange->prefix.isEmpty()) {
         QCoro::Task<void> writing = writeFlushed(connection, exchange->prefix.view());
         co_await std::move(writing);

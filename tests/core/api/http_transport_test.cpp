@@ -11,6 +11,7 @@
 #include <QNetworkProxy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace vesk {
@@ -26,6 +27,7 @@ struct Fetched {
     std::optional<qint64> contentLength;
     QByteArray body;
     qint64 bytesSent = 0;
+    qsizetype largestChunk = 0;
 };
 
 struct Call {
@@ -50,6 +52,7 @@ QCoro::Task<Fetched> fetch(std::shared_ptr<HttpClient> client, Call call)
     fetched.contentLength = response->contentLength();
     while (std::optional<QByteArray> chunk = co_await response->next(std::nullopt)) {
         fetched.body += *chunk;
+        fetched.largestChunk = std::max(fetched.largestChunk, chunk->size());
     }
     fetched.bytesSent = request->bytesSent();
     co_return fetched;
@@ -431,6 +434,82 @@ TEST_F(HeldBodyTest, AbortCancelOrIdleLimitMidBodyEndTheReadAndCloseTheConnectio
         }
         EXPECT_TRUE(test::waitUntil([&] { return peer.connectionsClosedByClient() == closedBefore + 1; }));
         EXPECT_EQ(client->idleConnectionCount(), 0);
+    }
+}
+
+// Bytes whose order shows: a chunk lost, doubled or swapped on the way
+// between threads changes the body.
+QByteArray patterned(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = char((i * 131 + i / 4093) & 0xff);
+    }
+    return bytes;
+}
+
+// A long body is read off the caller's thread; it must still come whole, in
+// chunks of at most 256 KiB, and its connection (TLS too) must come back
+// for the next request exactly when the answer allows it.
+TEST(HttpTransportLongBodyTest, ComesWholeInBoundedChunksAndKeepsItsConnectionOnlyWhenAllowed)
+{
+    VESK_REQUIRE_ISOLATED_NETWORK();
+    struct Row {
+        const char* name;
+        QString tlsHost;
+        QByteArray extraField;
+        qsizetype sent;   // body bytes the peer sends of the 3 MiB it announces
+        QByteArray after; // bytes after the body
+        RawAnswer::After then;
+        int connections;  // for two requests one after the other
+        QString failure;
+    };
+    constexpr qsizetype kLength = 3 * 1024 * 1024;
+    const QString tls = QStringLiteral("api.vesk.test");
+    const std::vector<Row> rows{
+        {"plain, kept", {}, {}, kLength, {}, RawAnswer::After::Keep, 1, {}},
+        {"TLS, kept", tls, {}, kLength, {}, RawAnswer::After::Keep, 1, {}},
+        {"connection close", {}, "Connection: close\r\n", kLength, {}, RawAnswer::After::Keep, 2, {}},
+        {"bytes after the body", {}, {}, kLength, "JUNK", RawAnswer::After::Keep, 2, {}},
+        {"plain, cut short", {}, {}, kLength / 3, {}, RawAnswer::After::Close, 0,
+         QStringLiteral("Connection closed while receiving data")},
+        {"TLS, cut short", tls, {}, kLength / 3, {}, RawAnswer::After::Close, 0,
+         QStringLiteral("Connection closed while receiving data")},
+    };
+    const QByteArray body = patterned(kLength);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RawHttpPeer peer(row.tlsHost);
+        QString error;
+        ASSERT_TRUE(peer.start(&error)) << error.toStdString();
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kLength) + "\r\n"
+            + row.extraField + "\r\n" + body.first(row.sent) + row.after;
+        peer.setScript([&](const RawRequest&) { return RawAnswer{answer, row.then}; });
+        const QString url = row.tlsHost.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/long/").arg(peer.port())
+                                                  : QStringLiteral("https://%1/long/").arg(row.tlsHost);
+        auto client = std::make_shared<QtHttpClient>(HttpClientOptions{});
+        for (int i = 0; i < (row.failure.isEmpty() ? 2 : 1); ++i) {
+            const auto pending =
+                test::finishTask(test::startTask(fetch(client, Call{"GET", url})), std::chrono::seconds(20));
+            if (!row.failure.isEmpty()) {
+                ASSERT_FALSE(pending.succeeded());
+                EXPECT_TRUE(test::failureText(pending.error()).contains(row.failure))
+                    << test::failureText(pending.error()).toStdString();
+                EXPECT_THROW(std::rethrow_exception(pending.error()), HttpProtocolError);
+                break;
+            }
+            ASSERT_TRUE(pending.succeeded()) << test::failureText(pending.error()).toStdString();
+            EXPECT_EQ(pending.value().body.size(), kLength);
+            EXPECT_TRUE(pending.value().body == body);
+            EXPECT_LE(pending.value().largestChunk, 256 * 1024);
+        }
+        if (row.failure.isEmpty()) {
+            EXPECT_EQ(peer.requests().size(), 2);
+            EXPECT_EQ(peer.connectionsAccepted(), row.connections);
+            EXPECT_EQ(client->idleConnectionCount(), row.connections == 1 ? 1 : 0);
+        } else {
+            EXPECT_EQ(client->idleConnectionCount(), 0);
+        }
     }
 }
 

@@ -450,6 +450,42 @@ TEST_F(RelayTest, APlayerLeavingCancelsTheUpstreamRead)
     EXPECT_TRUE(waitUntil([&] { return relay->activeReads() == 0; }, 20s));
 }
 
+// The upstream body is read on a thread of its own: it still reaches the
+// player byte for byte, and a player that leaves while that thread is
+// reading still cancels the read.
+TEST_F(RelayTest, ALongBodyReachesThePlayerWholeAndLeavingMidReadCancelsIt)
+{
+    const QString segment = kShortFolder + QStringLiteral("hls/segment_00001.ts");
+    QByteArray body(12'000'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        body[i] = char((i * 131 + i / 4093) & 0xff);
+    }
+    service.on("GET", segment, ScriptedResponse::text(200, body, "video/mp2t"));
+    struct Case {
+        const char* name;
+        bool leave;
+    };
+    const Case cases[] = {{"left mid-read", true}, {"read to the end", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto relay = relayFor(kMasterPath);
+        RawClient client(relay->port());
+        client.send(request(*relay, pathOf(*relay, segment)));
+        if (c.leave) {
+            ASSERT_TRUE(waitUntil([&] { return relay->activeReads() == 1 && service.requests().size() == 1; }, 20s));
+            client.close();
+            EXPECT_TRUE(service.waitForConnectionsClosed(1)) << "the upstream read was cancelled";
+        } else {
+            const Reply reply = client.read();
+            EXPECT_EQ(reply.status, 200);
+            EXPECT_TRUE(reply.complete);
+            EXPECT_EQ(reply.body.size(), body.size());
+            EXPECT_TRUE(reply.body == body);
+        }
+        EXPECT_TRUE(waitUntil([&] { return relay->activeReads() == 0; }, 20s));
+    }
+}
+
 TEST_F(RelayTest, AnAccountSwitchMidBodyDropsTheConnection)
 {
     const QString segment = kShortFolder + QStringLiteral("hls/segment_00001.ts");
