@@ -99,6 +99,19 @@ void BM_BareIntersections200(benchmark::State& state)
     }
 }
 
+// What a pass asks of one handle before deciding: its answers and geometry,
+// and the share of it the viewport shows.
+double askedShare(const vesk::FeedPreviewHandle& handle)
+{
+    const std::optional<QRectF> rect = handle.rect();
+    const QRectF viewport = handle.viewport();
+    if (!handle.isEligible() || !rect || !handle.group()) {
+        return 0;
+    }
+    const QRectF shown = rect->intersected(viewport);
+    return shown.isEmpty() ? 0 : (shown.width() * shown.height()) / (rect->width() * rect->height());
+}
+
 // The floor the handle interface sets: one call of each callback a pass
 // asks of every handle (the answers, the geometry, the group and the
 // resync), and the same intersection, with no decisions.
@@ -110,14 +123,8 @@ void BM_HandleCallbacks200(benchmark::State& state)
     for (auto _ : state) {
         double total = 0;
         for (const auto& card : cards) {
-            const vesk::FeedPreviewHandle& handle = card->handle;
-            const std::optional<QRectF> rect = handle.rect();
-            const QRectF viewport = handle.viewport();
-            if (handle.isEligible() && rect && handle.group()) {
-                const QRectF shown = rect->intersected(viewport);
-                total += shown.isEmpty() ? 0 : (shown.width() * shown.height()) / (rect->width() * rect->height());
-            }
-            handle.onChanged();
+            total += askedShare(card->handle);
+            card->handle.onChanged();
         }
         benchmark::DoNotOptimize(total);
         benchmark::DoNotOptimize(resyncs);
@@ -134,13 +141,7 @@ void BM_AnswersThenResyncs200(benchmark::State& state)
     for (auto _ : state) {
         double total = 0;
         for (const auto& card : cards) {
-            const vesk::FeedPreviewHandle& handle = card->handle;
-            const std::optional<QRectF> rect = handle.rect();
-            const QRectF viewport = handle.viewport();
-            if (handle.isEligible() && rect && handle.group()) {
-                const QRectF shown = rect->intersected(viewport);
-                total += shown.isEmpty() ? 0 : (shown.width() * shown.height()) / (rect->width() * rect->height());
-            }
+            total += askedShare(card->handle);
         }
         for (const auto& card : cards) {
             card->handle.onChanged();

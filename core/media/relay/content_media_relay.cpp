@@ -402,6 +402,22 @@ QCoro::Task<void> batchSent(ConnectionPtr connection)
     }
 }
 
+// The upstream's next chunk, counted into `sent`; none at its end. A relay
+// closed meanwhile, or a body longer than it said, ends the answer.
+QCoro::Task<std::optional<QByteArray>> nextBodyChunk(StatePtr state, const ContentMediaResponse& response,
+                                                     qint64& sent)
+{
+    QCoro::Task<std::optional<QByteArray>> reading = response.body->next();
+    std::optional<QByteArray> chunk = co_await std::move(reading);
+    if (chunk) {
+        if (!state->live() || sent + chunk->size() > response.contentLength) {
+            throw StateError(QStringLiteral("media_incomplete"));
+        }
+        sent += chunk->size();
+    }
+    co_return chunk;
+}
+
 // The head and the body on the connection's lane: while one chunk is being
 // sent, the next is read from the upstream, never more.
 QCoro::Task<void> sendBodyThroughLane(StatePtr state, ConnectionPtr connection, QByteArray start,
@@ -418,15 +434,11 @@ QCoro::Task<void> sendBodyThroughLane(StatePtr state, ConnectionPtr connection, 
     QList<QByteArray> batch{std::move(start)};
     qint64 sent = 0;
     while (response.body) {
-        QCoro::Task<std::optional<QByteArray>> reading = response.body->next();
+        QCoro::Task<std::optional<QByteArray>> reading = nextBodyChunk(state, response, sent);
         std::optional<QByteArray> chunk = co_await std::move(reading);
         if (!chunk) {
             break;
         }
-        if (!state->live() || sent + chunk->size() > response.contentLength) {
-            throw StateError(QStringLiteral("media_incomplete"));
-        }
-        sent += chunk->size();
         batch.append(std::move(*chunk));
         if (out) {
             QCoro::Task<void> waiting = batchSent(connection);
@@ -515,15 +527,11 @@ QCoro::Task<void> servePlain(StatePtr state, ConnectionPtr connection, RelayRequ
     }
     qint64 sent = 0;
     while (response.body) {
-        QCoro::Task<std::optional<QByteArray>> reading = response.body->next();
+        QCoro::Task<std::optional<QByteArray>> reading = nextBodyChunk(state, response, sent);
         std::optional<QByteArray> chunk = co_await std::move(reading);
         if (!chunk) {
             break;
         }
-        if (!state->live() || sent + chunk->size() > response.contentLength) {
-            throw StateError(QStringLiteral("media_incomplete"));
-        }
-        sent += chunk->size();
         QCoro::Task<void> writing = writeFlushed(connection, *chunk, kWriteWindow);
         co_await std::move(writing);
     }
