@@ -88,7 +88,14 @@ JsonObject ChatRecoveryEnvelope::argon2idDescriptor()
 
 std::optional<ChatRecoveryEnvelope::Kdf> ChatRecoveryEnvelope::kdfOf(const JsonObject& descriptor)
 {
-    const QByteArray text = canonicalJsonUtf8(descriptor);
+    QByteArray text;
+    try {
+        text = canonicalJsonUtf8(descriptor);
+    } catch (const ArgumentError&) {
+        // A number past the double range from the service reads as
+        // infinity, which no descriptor of ours holds.
+        return std::nullopt;
+    }
     if (text == canonicalJsonUtf8(currentDescriptor())) {
         return Kdf::Hkdf;
     }

@@ -39,7 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const ChatRecoveryEnvelope envelope = ChatRecoveryEnvelope::fromJson(parsed->toObject());
-    check(writeJson(ChatRecoveryEnvelope::fromJson(envelope.toJson()).toJson()) == writeJson(envelope.toJson()),
+    QByteArray written;
+    try {
+        written = writeJson(envelope.toJson());
+    } catch (const ArgumentError&) {
+        // A number past the double range reads as infinity, which JSON
+        // cannot carry: such an envelope must never be taken.
+        bool refused = false;
+        try {
+            envelope.validate();
+        } catch (const FormatError&) {
+            refused = true;
+        }
+        check(refused, "an envelope that cannot be written passes validation");
+        return 0;
+    }
+    check(writeJson(ChatRecoveryEnvelope::fromJson(envelope.toJson()).toJson()) == written,
           "an envelope that does not read back to itself");
     try {
         envelope.validate();

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <limits>
 #include <stdexcept>
 
 namespace vesk {
@@ -255,6 +256,9 @@ TEST_F(RecoveryEnvelopeTest, BadEnvelopesAndRequestsFailWithTheirErrors)
     wide.insert(QStringLiteral("output_bytes"), 64);
     JsonObject asDouble = descriptor;
     asDouble.insert(QStringLiteral("version"), 1.0);
+    // What "version": 8e999 from the service reads as.
+    JsonObject infinite = descriptor;
+    infinite.insert(QStringLiteral("version"), std::numeric_limits<double>::infinity());
     const QByteArray sealed = b64decodeStrict(created.envelope.envelope);
     QByteArray flipped = sealed;
     flipped[3] = char(flipped[3] ^ 1);
@@ -276,6 +280,8 @@ TEST_F(RecoveryEnvelopeTest, BadEnvelopesAndRequestsFailWithTheirErrors)
          QStringLiteral("FormatException: unsupported recovery envelope")},
         {"a version 1.0 in the descriptor", with(QStringLiteral("kdf"), asDouble), &created.secret, kRecoveryUser, publicKey,
          QStringLiteral("FormatException: unsupported recovery envelope")},
+        {"an infinite version in the descriptor", with(QStringLiteral("kdf"), infinite), &created.secret, kRecoveryUser,
+         publicKey, QStringLiteral("FormatException: unsupported recovery envelope")},
         {"version 0", with(QStringLiteral("version"), 0), &created.secret, kRecoveryUser, publicKey,
          QStringLiteral("FormatException: unsupported recovery envelope")},
         {"a short signature", with(QStringLiteral("signature"), b64(QByteArray(63, 1))), &created.secret, kRecoveryUser,
