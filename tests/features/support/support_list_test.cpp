@@ -126,6 +126,14 @@ TEST_F(SupportList, CardsShowTheBadgeOnlyForANumericUnreadCount)
     // A tap opens the conversation as a page; closing it reloads the list.
     auto* screen = qobject_cast<SupportScreenState*>(qml.root()->property("supportState").value<QObject*>());
     screen->services().setUiHost(&host);
+    // Both cards laid out one below the other before the tap, or it may
+    // land on the second one still drawn over the first.
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem* first = qml.findItem(QStringLiteral("support-ticket-card-t1"));
+        QQuickItem* second = qml.findItem(QStringLiteral("support-ticket-card-t2"));
+        return first && second && first->height() > 0
+            && second->mapToScene(QPointF()).y() >= first->mapToScene(QPointF(0, first->height())).y();
+    }));
     ASSERT_TRUE(qml.click(QStringLiteral("support-ticket-card-t1")));
     ASSERT_TRUE(waitUntil([&] { return host.countOf(QStringLiteral("push")) == 1; }));
     EXPECT_EQ(host.calls().last().request.name, QStringLiteral("SupportTicketScreen"));
