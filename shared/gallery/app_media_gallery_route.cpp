@@ -75,17 +75,15 @@ void AppMediaGalleryRoute::runMenuAction(int page, int entry) const
 
 void AppMediaGalleryRoute::save(int page, AppMediaGalleryPageState* state)
 {
-    if (!m_saveHandler && m_saver && page >= 0 && page < m_list.count()) {
+    // A caller's handler takes the place of our own saver.
+    if (page >= 0 && page < m_list.count() && m_saveHandler) {
+        spawnScreenTask(this, nullptr,
+                        runSave(m_saveHandler, m_context, m_list.urls.at(page), m_list.mediaItems.at(page), state));
+    } else if (page >= 0 && page < m_list.count() && m_saver) {
         m_saver->save(state);
-        return;
+    } else if (state) {
+        state->finishSave();
     }
-    if (page < 0 || page >= m_list.count() || !m_saveHandler) {
-        if (state)
-            state->finishSave();
-        return;
-    }
-    spawnScreenTask(this, nullptr,
-                    runSave(m_saveHandler, m_context, m_list.urls.at(page), m_list.mediaItems.at(page), state));
 }
 
 } // namespace vesk
