@@ -5,6 +5,7 @@
 #include "engine/plugin_registry.h"
 #include "engine/vesk_app_host.h"
 #include "engine/vesk_engine.h"
+#include "tests/support/test_build_paths.h"
 
 #include <QFile>
 #include <QLibrary>
@@ -20,7 +21,7 @@ namespace {
 
 QString realDataFolder()
 {
-    return QStringLiteral(VESK_APP_DATA_DIR);
+    return test::buildProgramFolder() + QStringLiteral("/data");
 }
 
 QQuickItem* appRoot(QQuickWindow& window)
@@ -85,7 +86,7 @@ TEST(EngineWindow, TheHostAppWasGivenLivesAsLongAsTheWindow)
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
     const QString library = data.filePath(QStringLiteral("libapp.so"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_HOST_KEEPING_APP), library));
+    ASSERT_TRUE(QFile::copy(test::builtTargetFile(u"vesk_test_host_keeping_app"), library));
     EngineWindow window({data.path(), {QStringLiteral("--one"), QStringLiteral("--two")}});
     ASSERT_TRUE(window.create()) << window.errorString().toStdString();
 
@@ -105,7 +106,7 @@ TEST(EngineWindow, LibraryWithoutEntryFails)
 {
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_NO_ENTRY_APP), data.filePath(QStringLiteral("libapp.so"))));
+    ASSERT_TRUE(QFile::copy(test::builtTargetFile(u"vesk_test_no_entry_app"), data.filePath(QStringLiteral("libapp.so"))));
     EngineWindow window({data.path(), {}});
     EXPECT_FALSE(window.create());
     EXPECT_TRUE(window.errorString().contains(QStringLiteral("has no entry point vesk_app_main")))

@@ -1,6 +1,7 @@
 #include "tests/support/network_isolation.h"
 #include "tests/support/private_user_folders.h"
 #include "tests/support/test_pki.h"
+#include "tests/support/test_build_paths.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -95,17 +96,17 @@ int main(int argc, char** argv)
     }
     // The build's folders and the fixed rendering settings, also when a test
     // binary is started by hand.
-    const std::pair<const char*, const char*> defaults[] = {
-        {"QT_QUICK_BACKEND", "software"},
-        {"QT_SCALE_FACTOR", "1"},
-        {"QT_FONT_DPI", "96"},
-        {"VESK_SOURCE_DIR", VESK_TEST_SOURCE_DIR},
-        {"VESK_BIN_DIR", VESK_TEST_BIN_DIR},
-        {"VESK_QML_DIR", VESK_TEST_QML_DIR},
+    const std::pair<const char*, QString> defaults[] = {
+        {"QT_QUICK_BACKEND", QStringLiteral("software")},
+        {"QT_SCALE_FACTOR", QStringLiteral("1")},
+        {"QT_FONT_DPI", QStringLiteral("96")},
+        {"VESK_SOURCE_DIR", vesk::test::buildSourceFolder()},
+        {"VESK_BIN_DIR", vesk::test::buildProgramFolder()},
+        {"VESK_QML_DIR", vesk::test::buildQmlFolder()},
     };
     for (const auto& [name, value] : defaults) {
         if (qEnvironmentVariableIsEmpty(name)) {
-            qputenv(name, value);
+            qputenv(name, value.toUtf8());
         }
     }
     ::testing::InitGoogleTest(&argc, argv);

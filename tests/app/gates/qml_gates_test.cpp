@@ -5,6 +5,7 @@
 #include "tests/app/gates/gate_fixture.h"
 #include "tests/core/state/network_state_test.h"
 #include "tests/support/qml_harness.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -79,8 +80,8 @@ protected:
         QTest::qWait(50);
         const QImage image = harness->grab();
         ASSERT_FALSE(image.isNull());
-        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-        const QString path = QStringLiteral(VESK_ARTIFACT_DIR "/") + name + QStringLiteral(".png");
+        QDir().mkpath(vesk::test::artifactFolder());
+        const QString path = vesk::test::artifactFolder() + u'/' + name + QStringLiteral(".png");
         EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
 

@@ -2,6 +2,7 @@
 #include "engine/vesk_app_entry.h"
 #include "engine/vesk_app_host.h"
 #include "engine/vesk_engine.h"
+#include "tests/support/test_build_paths.h"
 
 #include <QLibrary>
 #include <QProcess>
@@ -14,7 +15,7 @@
 namespace vesk {
 namespace {
 
-const QString kBinDir = QStringLiteral(VESK_BUILT_BIN_DIR);
+const QString kBinDir = test::buildProgramFolder();
 const QString kAppLibrary = kBinDir + QStringLiteral("/data/libapp.so");
 
 QString runTool(const QString& program, const QStringList& arguments)

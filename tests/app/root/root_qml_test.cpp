@@ -7,6 +7,7 @@
 #include "shared/services/ui_services.h"
 #include "shared/theme/tolvane_theme.h"
 #include "tests/support/qml_harness.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -298,11 +299,11 @@ TEST_F(RootQmlTest, TheShellGuardsASessionThatGoesUnderIt)
     // Looked at in both palettes (artifacts/root).
     TolvaneTheme& theme = UiServices::forEngine(&shell.engine())->theme();
     theme.setFollowsPlatform(false);
-    QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
+    QDir().mkpath(vesk::test::artifactFolder());
     for (const bool dark : {false, true}) {
         theme.setDark(dark);
         waitUntil([] { return false; }, std::chrono::milliseconds(200));
-        EXPECT_TRUE(shell.grab().save(QStringLiteral(VESK_ARTIFACT_DIR "/shell-%1-session-retry-guard.png")
+        EXPECT_TRUE(shell.grab().save(vesk::test::artifactFolder() + QStringLiteral("/shell-%1-session-retry-guard.png")
                                           .arg(QLatin1String(dark ? "dark" : "light"))));
     }
     EXPECT_FALSE(shell.findItem(u"shell-sign-in"_s)->isVisible());

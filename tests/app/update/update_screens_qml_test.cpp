@@ -2,6 +2,7 @@
 #include "core/util/async/blocking_wait.h"
 #include "tests/app/update/update_root_fixture.h"
 #include "tests/support/qml_harness.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 #include "shared/services/ui_services.h"
 #include "shared/theme/tolvane_theme.h"
@@ -190,8 +191,8 @@ TEST_P(InstallerRefusalScreens, ReadAsRussianInBothPalettes)
         EXPECT_EQ(status->property("text").toString(), expected);
         waitUntil([] { return false; }, std::chrono::milliseconds(200));
         const QImage image = harness.grab();
-        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-        EXPECT_TRUE(image.save(QStringLiteral(VESK_ARTIFACT_DIR "/update-%1-%2-installer-refused.png")
+        QDir().mkpath(vesk::test::artifactFolder());
+        EXPECT_TRUE(image.save(vesk::test::artifactFolder() + QStringLiteral("/update-%1-%2-installer-refused.png")
                                    .arg(QLatin1String(dark ? "dark" : "light"), QLatin1String(screen.name))));
     }
 }

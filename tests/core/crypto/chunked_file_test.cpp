@@ -11,6 +11,7 @@
 #include "core/util/sha256.h"
 #include "tests/core/crypto/chunked_file_fixture.h"
 #include "tests/core/crypto/crypto_test_support.h"
+#include "tests/support/test_build_paths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -618,7 +619,7 @@ class ReferenceFiles : public ChunkedFileFixture, public ::testing::WithParamInt
 protected:
     QString artifact(const QString& name) const
     {
-        return QStringLiteral(VESK_ARTIFACT_DIR "/files/") + QString::number(GetParam().chunk) + u'-'
+        return vesk::test::artifactFolder() + QStringLiteral("/files/") + QString::number(GetParam().chunk) + u'-'
             + QString::number(GetParam().size) + u'-' + name;
     }
 };

@@ -2,6 +2,7 @@
 
 #include "core/json/json_parser.h"
 #include "core/json/json_writer.h"
+#include "tests/support/test_build_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +73,7 @@ JsonObject askCryptoReference(const JsonObject& request)
 
 void writeCryptoArtifact(const QString& relativePath, const QByteArray& bytes)
 {
-    const QString path = QStringLiteral(VESK_ARTIFACT_DIR "/") + relativePath;
+    const QString path = vesk::test::artifactFolder() + u'/' + relativePath;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {

@@ -7,6 +7,7 @@
 #include "desktop/video_editor/work_directory.h"
 #include "tests/desktop/video_editor/export_fixture.h"
 #include "tests/desktop/video_editor/ffmpeg_frames.h"
+#include "tests/support/test_build_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +96,7 @@ TEST_F(Thumbnails, PicturesAreSpreadEvenlyAndToldApartByColour)
     EXPECT_EQ(result.height, 36u);
     EXPECT_EQ(result.videoSamples, 0u);
     ASSERT_EQ(result.paths.size(), 12);
-    const QString kept = QStringLiteral(VESK_ARTIFACT_DIR);
+    const QString kept = vesk::test::artifactFolder();
     QDir().mkpath(kept);
     for (int i = 0; i < 12; ++i) {
         const QString path = result.paths[i];

@@ -13,6 +13,7 @@
 #include "shared/testing/fake_ui_host.h"
 #include "shared/theme/tolvane_theme.h"
 #include "tests/support/qml_harness.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -160,8 +161,8 @@ TEST(VideoPlayerPageXvfb, ThePageWithItsMenuOverARealVideo)
                 return middle.saturation() > 60 || middle.value() > 60;
             },
             30s);
-        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-        image.save(QStringLiteral(VESK_ARTIFACT_DIR "/video-player-page-menu-%1.png").arg(dark ? u"dark"_qs : u"light"_qs));
+        QDir().mkpath(vesk::test::artifactFolder());
+        image.save((vesk::test::artifactFolder() + QStringLiteral("/video-player-page-menu-%1.png")).arg(dark ? u"dark"_qs : u"light"_qs));
         EXPECT_TRUE(drawn) << "the picture reached the page";
         EXPECT_EQ(page.menuActions().first().toMap().value(u"label"_qs).toString(), u"Открыть веск");
         harness.root()->setProperty("pageState", QVariant::fromValue(static_cast<QObject*>(nullptr)));

@@ -6,6 +6,7 @@
 
 #include "tests/shared/gallery/gallery_steps.h"
 #include "tests/support/qml_harness.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QColor>
@@ -234,10 +235,10 @@ protected:
     QImage keep(const QString& what)
     {
         const QImage shot = harness.grab();
-        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
+        QDir().mkpath(vesk::test::artifactFolder());
         const QString name = QStringLiteral("gallery-%1-%2-%3.png")
                                  .arg(what, GetParam() ? u"dark"_s : u"light"_s, QGuiApplication::platformName());
-        EXPECT_TRUE(shot.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name));
+        EXPECT_TRUE(shot.save(vesk::test::artifactFolder() + u'/' + name));
         return shot;
     }
 };

@@ -7,6 +7,7 @@
 
 #include "tests/support/qml_harness.h"
 #include "tests/support/task_probe.h"
+#include "tests/support/test_build_paths.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -87,7 +88,7 @@ TEST_P(GalleryRouteShots, OverAPage)
         return true;
     };
     const QString name = u"gallery-route-%1-%2"_s.arg(QString::fromLatin1(shotCase.name), QGuiApplication::platformName());
-    const QImage image = shootPage(shot, QStringLiteral(VESK_ARTIFACT_DIR), name);
+    const QImage image = shootPage(shot, vesk::test::artifactFolder(), name);
     ASSERT_FALSE(image.isNull());
     ASSERT_TRUE(opened);
     EXPECT_TRUE(homeShown);

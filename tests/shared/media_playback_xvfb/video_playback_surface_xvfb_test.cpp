@@ -8,6 +8,7 @@
 #include "plugins/mpv/mpv_system_backend.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/task_probe.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -95,8 +96,8 @@ TEST(VideoPlaybackSurfaceXvfb, ShowsItsControlsOverARealVideo)
                 return middle.saturation() > 60 || middle.value() > 60;
             },
             30s);
-        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-        image.save(QStringLiteral(VESK_ARTIFACT_DIR "/video-playback-surface-%1.png").arg(dark ? u"dark"_qs : u"light"_qs));
+        QDir().mkpath(vesk::test::artifactFolder());
+        image.save((vesk::test::artifactFolder() + QStringLiteral("/video-playback-surface-%1.png")).arg(dark ? u"dark"_qs : u"light"_qs));
         ASSERT_TRUE(drawn) << "the picture reached the surface";
         EXPECT_TRUE(harness.findItem(u"video-playback-toggle"_qs)->isVisible());
         EXPECT_EQ(harness.findItem(u"video-playback-toggle"_qs)->property("label").toString(), u"Воспроизвести");

@@ -9,6 +9,7 @@
 #include "plugins/mpv/mpv_system_backend.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/task_probe.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -169,8 +170,8 @@ TEST_F(NaturalSurfaceXvfb, AWideVideoTakesItsOwnAspectInsideA4To3Box)
             return !dark(image.pixel(200, 150));
         },
         30s);
-    QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-    image.save(QStringLiteral(VESK_ARTIFACT_DIR "/natural-surface-fitted.png"));
+    QDir().mkpath(vesk::test::artifactFolder());
+    image.save(vesk::test::artifactFolder() + QStringLiteral("/natural-surface-fitted.png"));
     ASSERT_TRUE(drawn) << "the controller's picture reached the QML surface";
     for (const int x : {20, 200, 380}) {
         EXPECT_TRUE(dark(image.pixel(x, 20))) << x;
@@ -310,7 +311,7 @@ TEST_F(WidgetScreenshotsXvfb, TheThreeWidgetsInBothPalettes)
     VideoController* round = controllerFor(roundClip);
     play(wide);
     play(round);
-    QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
+    QDir().mkpath(vesk::test::artifactFolder());
     for (const bool darkPalette : {false, true}) {
         const QString palette = darkPalette ? QStringLiteral("dark") : QStringLiteral("light");
         SCOPED_TRACE(palette.toStdString());
@@ -336,7 +337,7 @@ TEST_F(WidgetScreenshotsXvfb, TheThreeWidgetsInBothPalettes)
             },
             30s))
             << "both videos drawn";
-        const QString path = QStringLiteral(VESK_ARTIFACT_DIR "/playback-widgets-") + palette + QStringLiteral(".png");
+        const QString path = vesk::test::artifactFolder() + QStringLiteral("/playback-widgets-") + palette + QStringLiteral(".png");
         EXPECT_TRUE(image.save(path)) << path.toStdString();
         // The round video is clipped to its circle: the square's corner is the page's black.
         const QPoint corner = circle->mapToScene(QPointF(6, 6)).toPoint();

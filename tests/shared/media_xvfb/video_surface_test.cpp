@@ -3,6 +3,7 @@
 #include "plugins/mpv/mpv_system_backend.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/task_probe.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -117,8 +118,8 @@ TEST_F(VideoSurfaceTest, AWideVideoIsFittedWithBarsAboveAndBelow)
             return !dark(image.pixel(200, 150));
         },
         30s);
-    QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-    image.save(QStringLiteral(VESK_ARTIFACT_DIR "/video-surface-fitted.png"));
+    QDir().mkpath(vesk::test::artifactFolder());
+    image.save(vesk::test::artifactFolder() + QStringLiteral("/video-surface-fitted.png"));
     ASSERT_TRUE(drawn) << "the picture reached the surface";
     // 2:1 in 400×300: the picture is 400×200, with 50-pixel bars.
     for (const int x : {20, 200, 380}) {

@@ -18,6 +18,7 @@
 #include "tests/support/core/fake_state_host.h"
 #include "tests/support/qml_harness.h"
 #include "tests/support/task_probe.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QAccessible>
@@ -182,10 +183,10 @@ TEST_P(UserSelectionSheetShots, TheOpenSheetTakesThePalette)
     QTest::qWait(500);
     const QImage shot = harness.grab();
     ASSERT_FALSE(shot.isNull());
-    QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
+    QDir().mkpath(vesk::test::artifactFolder());
     const QString name = QStringLiteral("selection-sheet-%1-%2.png")
                              .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), QGuiApplication::platformName());
-    EXPECT_TRUE(shot.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name));
+    EXPECT_TRUE(shot.save(vesk::test::artifactFolder() + u'/' + name));
 
     // The sheet's surface follows the palette: bright in the light one, dim in the dark one.
     QQuickItem* sheet = shown(QStringLiteral("user-selection-sheet"));

@@ -1,5 +1,6 @@
 #include "tests/vesk_voice_codec/binding/binding_test_support.h"
 
+#include "tests/support/test_build_paths.h"
 #include "tests/vesk_voice_codec/support/voice_test_files.h"
 
 
@@ -8,7 +9,7 @@ namespace vesk::test {
 QString builtProgramFolder()
 {
     const QString fromEnvironment = qEnvironmentVariable("VESK_BIN_DIR");
-    return fromEnvironment.isEmpty() ? QStringLiteral(VESK_BUILT_BIN_DIR) : fromEnvironment;
+    return fromEnvironment.isEmpty() ? buildProgramFolder() : fromEnvironment;
 }
 
 QCoro::Task<void> ScriptedVoiceCodecEngine::decode(QString input, QString output) const

@@ -1,5 +1,6 @@
 // The binding: finding the library, its version check, and status mapping.
 #include "tests/vesk_voice_codec/binding/binding_test_support.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/vesk_voice_codec/support/ogg_test_pages.h"
 #include "tests/vesk_voice_codec/support/voice_test_files.h"
 #include "vesk_voice_codec/binding/vesk_voice_codec.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,15 +42,16 @@ TEST_F(VeskVoiceCodecTest, LibraryPathIsAbsoluteInTheProgramFolder)
 
 TEST_F(VeskVoiceCodecTest, AvailableOnlyWithTheRightLibrary)
 {
+    const QString wrongVersionFolder = QFileInfo(test::builtTargetFile(u"test_wrong_version_voice_codec")).absolutePath();
     EXPECT_TRUE(m_codec.available());
 
     QTemporaryDir empty;
     EXPECT_FALSE(VeskVoiceCodec(empty.path()).available()) << "no library there";
     EXPECT_FALSE(VeskVoiceCodec(QStringLiteral("bin")).available()) << "relative folders are never searched";
     EXPECT_FALSE(VeskVoiceCodec(QString()).available());
-    EXPECT_TRUE(VeskVoiceCodec(QStringLiteral(VESK_WRONG_VERSION_CODEC_DIR)).libraryPath().endsWith(
+    EXPECT_TRUE(VeskVoiceCodec(wrongVersionFolder).libraryPath().endsWith(
         QStringLiteral("/libvesk_voice_codec.so")));
-    EXPECT_FALSE(VeskVoiceCodec(QStringLiteral(VESK_WRONG_VERSION_CODEC_DIR)).available()) << "version 67074";
+    EXPECT_FALSE(VeskVoiceCodec(wrongVersionFolder).available()) << "version 67074";
 
     // A file of that name that is no library.
     QTemporaryDir junk;

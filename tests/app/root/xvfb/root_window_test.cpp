@@ -6,6 +6,7 @@
 #include "core/util/async/blocking_wait.h"
 #include "shared/services/ui_services.h"
 #include "tests/support/qml_harness.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -107,8 +108,8 @@ public:
     {
         waitUntil([] { return false; }, 500ms);
         const QImage image = qml.grab();
-        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-        EXPECT_TRUE(image.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name + u".png"_s)) << name.toStdString();
+        QDir().mkpath(vesk::test::artifactFolder());
+        EXPECT_TRUE(image.save(vesk::test::artifactFolder() + u'/' + name + u".png"_s)) << name.toStdString();
         return image;
     }
 
@@ -253,8 +254,8 @@ TEST(RootWindow, StartUpScreensInBothPalettes)
                 << surface.errors().toStdString();
             waitUntil([] { return false; }, 500ms);
             const QImage image = surface.grab();
-            QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-            EXPECT_TRUE(image.save(QStringLiteral(VESK_ARTIFACT_DIR "/root-%1-platform-error-surface.png").arg(palette)));
+            QDir().mkpath(vesk::test::artifactFolder());
+            EXPECT_TRUE(image.save((vesk::test::artifactFolder() + QStringLiteral("/root-%1-platform-error-surface.png")).arg(palette)));
             EXPECT_EQ(image.pixelColor(5, 5), dark ? QColor(0x0F, 0x10, 0x12) : QColor(0xF6, 0xF7, 0xF9));
         }
     }

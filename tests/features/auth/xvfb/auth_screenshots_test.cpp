@@ -4,6 +4,7 @@
 #include "shared/theme/tolvane_theme.h"
 #include "tests/features/auth/auth_flow_fixture.h"
 #include "tests/support/private_user_folders.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/test_pki.h"
 
 #include <QDir>
@@ -62,8 +63,8 @@ protected:
         QTest::qWait(400);
         const QImage image = window.grabWindow();
         EXPECT_FALSE(image.isNull());
-        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-        EXPECT_TRUE(image.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+        QDir().mkpath(vesk::test::artifactFolder());
+        EXPECT_TRUE(image.save(vesk::test::artifactFolder() + u'/' + name + (dark ? u"-dark.png"_s : u"-light.png"_s)));
     }
 
     EmailAuthScreenState* signIn(QObject* root)

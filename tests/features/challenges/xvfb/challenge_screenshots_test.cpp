@@ -7,6 +7,7 @@
 #include "tests/features/challenges/challenge_fixtures.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QImage>
@@ -56,7 +57,7 @@ protected:
                             .dark = dark,
                             .size = QSize(520, 1150),
                             .ready = std::move(ready)};
-        return shootPage(shot, QStringLiteral(VESK_ARTIFACT_DIR), name);
+        return shootPage(shot, vesk::test::artifactFolder(), name);
     }
 
     FakeService api{FakeService::Options{.host = QStringLiteral("api.vesk.test")}};

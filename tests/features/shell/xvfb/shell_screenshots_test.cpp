@@ -11,6 +11,7 @@
 
 #include "core/util/async/async_runtime.h"
 #include "tests/support/qml_harness.h"
+#include "tests/support/test_build_paths.h"
 
 #include <QDir>
 #include <QImage>
@@ -71,8 +72,8 @@ public:
     {
         QTest::qWait(600);
         const QImage image = window.grabWindow();
-        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-        const QString path = QStringLiteral(VESK_ARTIFACT_DIR "/") + name + QStringLiteral(".png");
+        QDir().mkpath(vesk::test::artifactFolder());
+        const QString path = vesk::test::artifactFolder() + u'/' + name + QStringLiteral(".png");
         EXPECT_TRUE(image.save(path)) << path.toStdString();
         return image;
     }

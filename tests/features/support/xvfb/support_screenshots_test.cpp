@@ -6,6 +6,7 @@
 #include "tests/core/state/state_harness.h"
 #include "tests/support/fake_service.h"
 #include "tests/support/network_isolation.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -52,7 +53,7 @@ protected:
                             .dark = dark,
                             .size = QSize(520, 900),
                             .ready = ready};
-        return shootPage(shot, QStringLiteral(VESK_ARTIFACT_DIR), name);
+        return shootPage(shot, vesk::test::artifactFolder(), name);
     }
 
     static bool listSettled(QObject* root)

@@ -2,6 +2,7 @@
 #include "shared/theme/tolvane_theme.h"
 
 #include "tests/support/qml_harness.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -46,8 +47,8 @@ TEST(ImageScreenshots, ImagesDemoPanelsAvatarsAndPickerRowsInBothPalettes)
         ASSERT_TRUE(test::waitUntil([&] { return loaded->property("ready").toBool(); }));
         QTest::qWait(600);
         const QImage shot = harness.grab();
-        QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-        EXPECT_TRUE(shot.save(QStringLiteral(VESK_ARTIFACT_DIR "/images-") + palette + QStringLiteral(".png")));
+        QDir().mkpath(vesk::test::artifactFolder());
+        EXPECT_TRUE(shot.save(vesk::test::artifactFolder() + QStringLiteral("/images-") + palette + QStringLiteral(".png")));
         // The loaded card shows the photo's warm sky, not the soft surface.
         const QColor sky = shot.pixelColor(24 + 256 + 10, 24 + 10);
         EXPECT_GT(sky.red(), 180);

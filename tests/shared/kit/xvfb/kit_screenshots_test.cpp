@@ -3,6 +3,7 @@
 
 #include "core/json/json_parser.h"
 #include "tests/support/qml_harness.h"
+#include "tests/support/test_build_paths.h"
 
 #include <QDir>
 #include <QImage>
@@ -30,8 +31,8 @@ QImage shoot(test::QmlHarness& harness, const QString& name)
 {
     QTest::qWait(700);
     const QImage image = harness.grab();
-    QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-    const QString path = QStringLiteral(VESK_ARTIFACT_DIR "/") + name + QStringLiteral(".png");
+    QDir().mkpath(vesk::test::artifactFolder());
+    const QString path = vesk::test::artifactFolder() + u'/' + name + QStringLiteral(".png");
     EXPECT_TRUE(image.save(path)) << path.toStdString();
     return image;
 }

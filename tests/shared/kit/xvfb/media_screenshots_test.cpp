@@ -2,6 +2,7 @@
 #include "shared/theme/tolvane_theme.h"
 
 #include "tests/support/qml_harness.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -18,8 +19,8 @@ namespace {
 
 void save(const QImage& image, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-    const QString path = QStringLiteral(VESK_ARTIFACT_DIR "/") + name + QStringLiteral(".png");
+    QDir().mkpath(vesk::test::artifactFolder());
+    const QString path = vesk::test::artifactFolder() + u'/' + name + QStringLiteral(".png");
     EXPECT_TRUE(image.save(path)) << path.toStdString();
 }
 

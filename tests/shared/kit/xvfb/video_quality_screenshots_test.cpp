@@ -4,6 +4,7 @@
 #include "shared/theme/tolvane_theme.h"
 
 #include "tests/support/qml_harness.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ PlaybackVariant choice(const char* id, qint64 height, qint64 sizeBytes, qint64 b
 // The sheet in both palettes, kept in the build's artifacts/media folder.
 TEST(VideoQualityScreenshots, TheSheetInBothPalettes)
 {
-    const QString folder = QStringLiteral(VESK_ARTIFACT_DIR "/../media");
+    const QString folder = vesk::test::buildArtifactFolder(u"media");
     QDir().mkpath(folder);
     for (const bool dark : {false, true}) {
         const QString palette = dark ? QStringLiteral("dark") : QStringLiteral("light");

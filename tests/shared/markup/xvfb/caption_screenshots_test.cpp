@@ -1,5 +1,6 @@
 #include "shared/services/ui_services.h"
 #include "shared/theme/tolvane_theme.h"
+#include "tests/support/test_build_paths.h"
 
 #include <QDir>
 #include <QImage>
@@ -40,8 +41,8 @@ QImage shoot(bool dark, const QString& name)
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
     QTest::qWait(400);
     const QImage image = window.grabWindow();
-    QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
-    EXPECT_TRUE(image.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name + QStringLiteral(".png")));
+    QDir().mkpath(vesk::test::artifactFolder());
+    EXPECT_TRUE(image.save(vesk::test::artifactFolder() + u'/' + name + QStringLiteral(".png")));
     return image;
 }
 

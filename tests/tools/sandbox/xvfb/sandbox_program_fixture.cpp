@@ -1,6 +1,7 @@
 #include "tests/tools/sandbox/xvfb/sandbox_program_fixture.h"
 
 #include "tests/support/network_isolation.h"
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 #include <QColor>
@@ -74,7 +75,7 @@ void SandboxProgramTest::SetUp()
     ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("run"))));
     QFile::setPermissions(home.filePath(QStringLiteral("run")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QDir().mkpath(QStringLiteral(VESK_ARTIFACT_DIR));
+    QDir().mkpath(vesk::test::artifactFolder());
 }
 
 void SandboxProgramTest::TearDown()
@@ -90,7 +91,7 @@ void SandboxProgramTest::startSandbox(const QStringList& switches)
 {
     sandboxOutput.clear();
     sandbox.setProcessChannelMode(QProcess::MergedChannels);
-    sandbox.start(QStringLiteral(VESK_SANDBOX_PROGRAM),
+    sandbox.start(test::builtTargetFile(u"vesk_sandbox"),
                   QStringList{QStringLiteral("--data"), data.path(), QStringLiteral("--no-media")} + switches);
     ASSERT_TRUE(waitUntil([&] {
         sandboxOutput += sandbox.readAll();
@@ -232,7 +233,7 @@ QImage SandboxProgramTest::grab(WId window, const QString& name)
     }, 20s);
     EXPECT_NE(program.state(), QProcess::NotRunning) << programDiagnostics();
     EXPECT_FALSE(shot.isNull()) << "no window titled VESK could be grabbed\n" << programDiagnostics();
-    shot.save(QStringLiteral(VESK_ARTIFACT_DIR "/") + name + QStringLiteral(".png"));
+    shot.save(vesk::test::artifactFolder() + u'/' + name + QStringLiteral(".png"));
     return shot;
 }
 

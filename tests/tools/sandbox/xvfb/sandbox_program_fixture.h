@@ -5,6 +5,7 @@
 // and mount namespaces; the sandbox's hosts file is mounted over the test's
 // own. The X display is reached through its socket file.
 #include "tests/tools/sandbox/xvfb/accessibility_tree.h"
+#include "tests/support/test_build_paths.h"
 
 #include <QImage>
 #include <QProcess>
@@ -32,7 +33,7 @@ protected:
     void choosePalette(const QString& palette);
     // The program in its own session bus, keyring and process group, with
     // its accessibility bridge on; the sandbox build unless told otherwise.
-    void startProgram(const QString& executable = QStringLiteral(VESK_SANDBOX_CLIENT));
+    void startProgram(const QString& executable = test::builtTargetFile(u"vesk_sandbox_client"));
     void stopProgram();
 
     // The X window id of the viewable top-level window titled "VESK".

@@ -1,6 +1,7 @@
 // The sandbox build of the real program against vesk-sandbox, signed out.
 #include "tests/tools/sandbox/xvfb/sandbox_program_fixture.h"
 
+#include "tests/support/test_build_paths.h"
 #include "tests/support/wait_until.h"
 
 namespace vesk::test {
@@ -42,7 +43,7 @@ TEST_F(SandboxProgramTest, TheProductionBuildIgnoresTheSandbox)
 {
     startSandbox();
     choosePalette(QStringLiteral("light"));
-    startProgram(QStringLiteral(VESK_PRODUCTION_CLIENT));
+    startProgram(test::builtTargetFile(u"vesk"));
     ASSERT_NE(waitForWindow(), WId(0)) << "no window titled VESK\n" << programDiagnostics();
     // Long enough for the start's binding and config requests to be made.
     waitUntil([] { return false; }, 15s);
