@@ -16,9 +16,10 @@ endif()
 # number itself; `xvfb-run -a` lets two tests started together race for one.
 set(VESK_XVFB /bin/bash ${PROJECT_SOURCE_DIR}/scripts/xvfb-test)
 
-# Test code is built to be checked, not shipped: light optimisation and line
-# tables are a third of the cost of -O2 -g and still give backtraces.
-set(VESK_TEST_CODE_OPTIONS -O1 -g1)
+# Test code is built to be checked, not shipped: -Og and line tables cost
+# about a third of -O2 -g (and a fifth less than -O1) and still give
+# backtraces.
+set(VESK_TEST_CODE_OPTIONS -Og -g1)
 
 # Small translation units spend most of their time in the same Qt headers:
 # compiled in batches, each batch parses them once. What ships (the engine,
