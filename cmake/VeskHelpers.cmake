@@ -96,6 +96,19 @@ function(vesk_static_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# Compiles a test target's sources with the shared test precompiled header.
+# Its generated moc file is mostly empty, and loading the header would cost
+# more than it saves there.
+function(vesk_use_test_pch target)
+  if(NOT VESK_TEST_PCH)
+    return()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM vesk_test_pch)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # One GoogleTest executable per test folder:
 #   vesk_test(tests/core/json LIBS vesk_core_json [SOURCES ...] [LABEL name] [NO_DISCOVER])
 # Sources default to every *.cpp of the folder. Each test runs offscreen.
@@ -116,6 +129,7 @@ function(vesk_test folder)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_options(${target} PRIVATE ${VESK_WARNINGS})
   vesk_unity_build(${target})
+  vesk_use_test_pch(${target})
   # Every test runs on the *.vesk.test profile, never on production hosts.
   target_link_libraries(${target} PRIVATE ${VT_LIBS} vesk_build_profile_test vesk_test_main)
   set(env

@@ -1,0 +1,1 @@
+// The translation unit the shared test precompiled header is built from.
