@@ -82,6 +82,19 @@ if(VESK_SANITIZE)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
+# Every rule Qt's CMake functions make for a build tool runs
+# cmake/<script>.py instead, with the real tool as its first argument.
+function(vesk_wrap_qt_tool tool script)
+  get_target_property(_real_tool ${tool} LOCATION)
+  set(wrapper ${CMAKE_BINARY_DIR}/tools/${script})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/qt-tool-wrapper.in ${wrapper} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  foreach(property IMPORTED_LOCATION IMPORTED_LOCATION_NONE IMPORTED_LOCATION_RELEASE
+      IMPORTED_LOCATION_RELWITHDEBINFO IMPORTED_LOCATION_MINSIZEREL IMPORTED_LOCATION_DEBUG)
+    set_property(TARGET ${tool} PROPERTY ${property} ${wrapper})
+  endforeach()
+endfunction()
+
 # mold links much faster than bfd where it is installed.
 find_program(VESK_MOLD mold)
 if(VESK_MOLD)
