@@ -721,6 +721,11 @@ bool decryptInto(const QString& input, const QString& output, const SecureBytes&
     return done;
 }
 
+bool digestMatchesBinding(const QByteArray& digest, const JsonObject& binding)
+{
+    return QString::fromLatin1(digest.toHex()) == binding.value(u"ciphertext_sha256").toString();
+}
+
 Verified decryptVerified(const QString& input, const QString& output, const SecureBytes& key, QByteArrayView prefix,
                          const JsonObject& binding, const Layout& layout)
 {
@@ -737,7 +742,7 @@ Verified decryptVerified(const QString& input, const QString& output, const Secu
     }
     // Nothing is decrypted, and no plaintext file made, before the whole
     // file matched its digest; the same descriptor is then read again.
-    if (QString::fromLatin1(digest.toHex()) != binding.value(u"ciphertext_sha256").toString()) {
+    if (!digestMatchesBinding(digest, binding)) {
         ::close(source);
         return Verified::DigestMismatch;
     }

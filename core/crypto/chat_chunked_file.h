@@ -59,6 +59,8 @@ void decryptFrames(int input, int output, const SecureBytes& key, QByteArrayView
 // The SHA-256 of everything `descriptor` holds from its start, read ahead
 // on a second thread while it is hashed. StorageIoError for a failed read.
 [[nodiscard]] QByteArray sha256OfDescriptor(int descriptor);
+// Whether a raw SHA-256 is the binding's "ciphertext_sha256".
+[[nodiscard]] bool digestMatchesBinding(const QByteArray& digest, const JsonObject& binding);
 
 // What the caller of a whole-file or frame decryption expects.
 struct Expectation {

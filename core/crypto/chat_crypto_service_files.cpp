@@ -170,7 +170,7 @@ QCoro::Task<std::optional<QString>> ChatCryptoService::decryptFileV4(JsonObject 
     QCoro::Task<QByteArray> hashing
         = onCryptoWorker<QByteArray>([input]() { return chunked_file::sha256OfDescriptor(input->get()); });
     const QByteArray digest = co_await std::move(hashing);
-    if (QString::fromLatin1(digest.toHex()) != binding.value(u"ciphertext_sha256").toString()) {
+    if (!chunked_file::digestMatchesBinding(digest, binding)) {
         co_return std::nullopt;
     }
     QCoro::Task<std::optional<QString>> creating = createTemporaryPlaintextFile(cleanExtension(extension), generation);

@@ -76,10 +76,11 @@ void AppMediaGalleryRoute::runMenuAction(int page, int entry) const
 void AppMediaGalleryRoute::save(int page, AppMediaGalleryPageState* state)
 {
     // A caller's handler takes the place of our own saver.
-    if (page >= 0 && page < m_list.count() && m_saveHandler) {
+    const bool known = page >= 0 && page < m_list.count();
+    if (known && m_saveHandler) {
         spawnScreenTask(this, nullptr,
                         runSave(m_saveHandler, m_context, m_list.urls.at(page), m_list.mediaItems.at(page), state));
-    } else if (page >= 0 && page < m_list.count() && m_saver) {
+    } else if (known && m_saver) {
         m_saver->save(state);
     } else if (state) {
         state->finishSave();

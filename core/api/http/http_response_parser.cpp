@@ -48,7 +48,7 @@ HttpResponseParser::HttpResponseParser(bool headRequest, qsizetype maxHeaderByte
 
 bool HttpResponseParser::connectionReusable() const noexcept
 {
-    return m_state == State::Done && !m_closeRequested && !m_http10 && m_framing != Framing::UntilClose;
+    return m_state == State::Done && keepsConnection();
 }
 
 std::optional<QByteArray> HttpResponseParser::takeLine(QByteArray& input)

@@ -12,6 +12,7 @@
 #include "tests/core/crypto/chunked_file_fixture.h"
 #include "tests/core/crypto/crypto_test_support.h"
 #include "tests/support/test_build_paths.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -242,11 +243,7 @@ TEST_F(ChunkedFile, ATamperedFrameWithAMatchingDigestLeavesNoPlaintext)
     const ChatEncryptedFileV4Payload payload = encrypt(seededBytes(1000, 10), 300);
     QByteArray stored = readAll(payload.encryptedFile);
     stored[8 + 2 * 320 + 10] ^= 1; // the third frame: two were written already
-    {
-        QFile file(payload.encryptedFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(stored);
-    }
+    test::writeFile(payload.encryptedFile, stored);
     JsonObject binding = payload.fileBinding;
     binding.insert(QStringLiteral("ciphertext_sha256"), QString::fromLatin1(sha256(stored).toHex()));
     EXPECT_EQ(decrypt(payload, binding), std::nullopt);
@@ -329,9 +326,7 @@ TEST_P(OnePass, AnswersAndLeavesAPlaintextOnlyWhenAllHolds)
     QByteArray stored = readAll(payload.encryptedFile);
     if (c.tamperFrame) {
         stored[8 + 65'556 + 4 + 7] ^= 1;
-        QFile file(payload.encryptedFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(stored);
+        test::writeFile(payload.encryptedFile, stored);
     }
     JsonObject binding = payload.fileBinding;
     binding.insert(QStringLiteral("ciphertext_sha256"),
@@ -494,11 +489,7 @@ TEST_P(LateDamageOfAFile, AnswersNothingAndLeavesNoPlaintext)
     if (c.append) {
         stored.append('x');
     }
-    {
-        QFile file(payload.encryptedFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(stored);
-    }
+    test::writeFile(payload.encryptedFile, stored);
     JsonObject binding = payload.fileBinding;
     binding.insert(QStringLiteral("ciphertext_sha256"), QString::fromLatin1(sha256(stored).toHex()));
     EXPECT_EQ(decrypt(payload, binding), std::nullopt);
